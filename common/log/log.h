@@ -1,0 +1,29 @@
+#ifndef TARVO_LOG_H
+#define TARVO_LOG_H
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+class QTime;
+
+// The one way the system writes diagnostics. Each text is formatted here,
+// quoted and followed by a blank as log lines show it, and handed to Qt's
+// printf-style message functions: Qt 6's QDebug stream would escape
+// separator bytes and backslashes and drop the trailing blank.
+class Log
+{
+public:
+    static void debug(const QString &text);   // level word " debug "
+    static void info(const QString &text);    // sent as a warning: " info  "
+    static void error(const QString &text);   // sent as a critical message: " error "
+
+    // The text as it reaches the message handler: "\"" + text + "\" ".
+    static QString quoted(const QString &text);
+
+    // One log line "hh:mm:ss" + level word + text + "\n"; an empty array for
+    // a message type that has no level word (info messages of Qt 5+).
+    static QByteArray formatLine(QtMsgType type, const QTime &time, const QByteArray &text);
+};
+
+#endif // TARVO_LOG_H

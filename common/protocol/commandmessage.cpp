@@ -1,0 +1,433 @@
+#include "commandmessage.h"
+
+#include "commandkeywords.h"
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+// The empty text handed out for missing fields; never modified.
+const std::string sharedEmptyText{CommandKeywords::Empty};
+
+// Finds the next occurrence of either of two bytes. Each byte's position is
+// remembered until the scan passes it, so a long text is searched once for
+// each byte whatever the number of fields.
+class TwoByteFinder
+{
+public:
+    TwoByteFinder(const char *end, char a, char b)
+        : m_end(end), m_a(a), m_b(b)
+    {
+    }
+
+    const char *next(const char *from)
+    {
+        refresh(from, m_a, m_nextA, m_haveA);
+        refresh(from, m_b, m_nextB, m_haveB);
+        return m_nextA < m_nextB ? m_nextA : m_nextB;
+    }
+
+private:
+    void refresh(const char *from, char c, const char *&pos, bool &have)
+    {
+        if (have && pos >= from)
+            return;
+        const void *hit = std::memchr(from, c, static_cast<std::size_t>(m_end - from));
+        pos = hit ? static_cast<const char *>(hit) : m_end;
+        have = true;
+    }
+
+    const char *m_end;
+    char m_a;
+    char m_b;
+    const char *m_nextA = nullptr;
+    const char *m_nextB = nullptr;
+    bool m_haveA = false;
+    bool m_haveB = false;
+};
+
+CommandMessage::Kind kindFromToken(std::string_view token)
+{
+    if (token == CommandKeywords::KindParam)
+        return CommandMessage::ParamKind;
+    if (token == CommandKeywords::KindEvent)
+        return CommandMessage::EventKind;
+    if (token == CommandKeywords::KindInfo)
+        return CommandMessage::InfoKind;
+    if (token == CommandKeywords::KindDo)
+        return CommandMessage::DoKind;
+    return CommandMessage::NoKind;
+}
+
+std::string_view kindText(int kind)
+{
+    switch (kind) {
+    case CommandMessage::ParamKind:
+        return CommandKeywords::KindParam;
+    case CommandMessage::DoKind:
+        return CommandKeywords::KindDo;
+    case CommandMessage::InfoKind:
+        return CommandKeywords::KindInfo;
+    case CommandMessage::EventKind:
+        return CommandKeywords::KindEvent;
+    default:
+        return std::string_view();
+    }
+}
+
+void splitList(std::string_view text, std::vector<std::string> &list, std::string_view separators)
+{
+    if (text.empty())
+        return;
+    std::size_t position = 0;
+    do {
+        list.emplace_back();
+        position = readListToken(text, list.back(), position, separators);
+    } while (position != std::string_view::npos);
+}
+
+void joinList(const std::vector<std::string> &list, std::string &output, char separator)
+{
+    const std::string_view special(&separator, 1);
+    bool first = true;
+    for (const std::string &item : list) {
+        if (!first)
+            output += separator;
+        first = false;
+        escapeText(item, output, special);
+    }
+}
+
+} // namespace
+
+CommandMessage::CommandMessage(Kind kind)
+    : kind(kind)
+{
+}
+
+CommandMessage::CommandMessage(std::string_view text)
+    : kind(NoKind)
+{
+    parse(text);
+}
+
+void CommandMessage::clear()
+{
+    fields.clear();
+    getItems.clear();
+    listItems.clear();
+}
+
+void CommandMessage::addGet(std::string_view item)
+{
+    if (!item.empty())
+        getItems.emplace_back(item);
+}
+
+void CommandMessage::addList(std::string_view item)
+{
+    if (!item.empty())
+        listItems.emplace_back(item);
+}
+
+void CommandMessage::addListItems(const ItemList &items)
+{
+    listItems.insert(listItems.end(), items.begin(), items.end());
+}
+
+const std::string *CommandMessage::field(std::string_view key, bool orEmpty) const
+{
+    const auto it = fields.find(key);
+    if (it != fields.end())
+        return &it->second;
+    return orEmpty ? &sharedEmptyText : nullptr;
+}
+
+std::string_view CommandMessage::value(std::string_view key) const
+{
+    const auto it = fields.find(key);
+    return it != fields.end() ? std::string_view(it->second) : std::string_view();
+}
+
+bool CommandMessage::hasField(std::string_view key) const
+{
+    return fields.find(key) != fields.end();
+}
+
+void CommandMessage::setField(std::string_view key, std::string_view value, int mode, char separator)
+{
+    auto it = fields.lower_bound(key);
+    const bool present = it != fields.end() && it->first == key;
+    if (!present) {
+        fields.emplace_hint(it, std::string(key), std::string(value));
+        return;
+    }
+    switch (mode) {
+    case InsertField:
+        break;
+    case AppendField:
+        if (it->second.empty()) {
+            it->second.assign(value);
+        } else {
+            it->second += separator;
+            it->second += value;
+        }
+        break;
+    default:
+        it->second.assign(value);
+        break;
+    }
+}
+
+void CommandMessage::mergeFields(const FieldMap &map, int mode, char separator)
+{
+    for (const auto &[key, value] : map)
+        setField(key, value, mode, separator);
+}
+
+void CommandMessage::removeField(std::string_view key)
+{
+    const auto it = fields.find(key);
+    if (it != fields.end())
+        fields.erase(it);
+}
+
+CommandMessage::Operation CommandMessage::operation() const
+{
+    if (kind != ParamKind)
+        return NoOperation;
+    if (!listItems.empty())
+        return ListOperation;
+    if (!getItems.empty())
+        return GetOperation;
+    return SetOperation;
+}
+
+int CommandMessage::serialize(std::string &output) const
+{
+    const std::string_view kindToken = kindText(kind);
+    if (kindToken.empty())
+        return -1;
+
+    std::size_t size = kindToken.size() + 1;
+    for (const auto &[key, value] : fields)
+        size += key.size() + value.size() + 2;
+    for (const std::string &item : getItems)
+        size += item.size() + 5;
+    for (const std::string &item : listItems)
+        size += item.size() + 6;
+
+    std::string text;
+    text.reserve(size + size / 16);
+    text += kindToken;
+    text += ';';
+    for (const auto &[key, value] : fields) {
+        text += key;
+        text += keySeparator;
+        escapeText(value, text, ";");
+        text += ';';
+    }
+    for (const std::string &item : getItems) {
+        text += CommandKeywords::ItemGet;
+        text += keySeparator;
+        text += item;
+        text += ';';
+    }
+    for (const std::string &item : listItems) {
+        text += CommandKeywords::ItemList;
+        text += keySeparator;
+        text += item;
+        text += ';';
+    }
+    output.swap(text);
+    return 0;
+}
+
+std::string CommandMessage::toString() const
+{
+    std::string text;
+    serialize(text);
+    return text;
+}
+
+int CommandMessage::parse(std::string_view text)
+{
+    clear();
+
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    while (p < end && *p == ';')
+        ++p;
+    if (p == end)
+        return -1;
+    const void *kindEnd = std::memchr(p, ';', static_cast<std::size_t>(end - p));
+    if (!kindEnd)
+        return -1;
+    const char *semicolon = static_cast<const char *>(kindEnd);
+    const Kind parsedKind = kindFromToken(std::string_view(p, static_cast<std::size_t>(semicolon - p)));
+    if (parsedKind == NoKind)
+        return -1;
+    kind = parsedKind;
+
+    TwoByteFinder finder(end, ';', '\\');
+    std::string unescaped;
+    p = semicolon + 1;
+    for (;;) {
+        // A run of ";" and "\" between fields is skipped as a whole.
+        while (p < end && (*p == ';' || *p == '\\'))
+            ++p;
+        if (p == end)
+            break;
+
+        const char *stop = finder.next(p);
+        if (stop == end || *stop == ';') {
+            addParsedField(std::string_view(p, static_cast<std::size_t>(stop - p)));
+            p = stop;
+            continue;
+        }
+
+        // The field holds escapes: unescape it before splitting key and value.
+        unescaped.assign(p, stop);
+        p = stop;
+        while (p < end) {
+            if (*p == ';')
+                break;
+            if (*p == '\\') {
+                ++p;
+                if (p == end)
+                    break; // a trailing backslash adds nothing
+                unescaped += *p++;
+                continue;
+            }
+            stop = finder.next(p);
+            unescaped.append(p, stop);
+            p = stop;
+        }
+        addParsedField(unescaped);
+    }
+    return 0;
+}
+
+void CommandMessage::addParsedField(std::string_view text)
+{
+    std::size_t keyStart = 0;
+    while (keyStart < text.size() && text[keyStart] == keySeparator)
+        ++keyStart;
+    if (keyStart == text.size())
+        return; // a field of colons only has no key
+    const std::size_t colon = text.find(keySeparator, keyStart);
+    const std::string_view key = text.substr(keyStart, colon == std::string_view::npos
+                                                           ? std::string_view::npos
+                                                           : colon - keyStart);
+    const std::string_view value = colon == std::string_view::npos ? text : text.substr(colon + 1);
+    if (key == CommandKeywords::ItemGet)
+        addGet(value);
+    else if (key == CommandKeywords::ItemList)
+        addList(value);
+    else
+        setField(key, value, InsertField);
+}
+
+bool operator==(const CommandMessage &a, const CommandMessage &b)
+{
+    return a.kind == b.kind && a.fields == b.fields && a.getItems == b.getItems
+           && a.listItems == b.listItems;
+}
+
+void escapeText(std::string_view text, std::string &output, std::string_view specials)
+{
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    if (specials.size() <= 1) {
+        TwoByteFinder finder(end, '\\', specials.empty() ? '\\' : specials.front());
+        while (p < end) {
+            const char *hit = finder.next(p);
+            output.append(p, hit);
+            if (hit == end)
+                break;
+            output += '\\';
+            output += *hit;
+            p = hit + 1;
+        }
+        return;
+    }
+    for (; p < end; ++p) {
+        if (*p == '\\' || specials.find(*p) != std::string_view::npos)
+            output += '\\';
+        output += *p;
+    }
+}
+
+std::size_t readListToken(std::string_view text, std::string &token, std::size_t position,
+                          std::string_view separators)
+{
+    if (position == std::string_view::npos || position > text.size())
+        return std::string_view::npos;
+    for (;;) {
+        std::size_t hit = position;
+        while (hit < text.size() && text[hit] != '\\'
+               && separators.find(text[hit]) == std::string_view::npos)
+            ++hit;
+        if (hit == text.size()) {
+            token.append(text.substr(position));
+            return std::string_view::npos;
+        }
+        token.append(text.substr(position, hit - position));
+        if (text[hit] != '\\')
+            return hit + 1;
+        if (hit + 1 == text.size())
+            return std::string_view::npos; // a trailing backslash is dropped
+        token += text[hit + 1];
+        position = hit + 2;
+    }
+}
+
+void splitCommaList(std::string_view text, std::vector<std::string> &list)
+{
+    splitList(text, list, ",");
+}
+
+void splitSlashList(std::string_view text, std::vector<std::string> &list)
+{
+    splitList(text, list, "/");
+}
+
+void joinCommaList(const std::vector<std::string> &list, std::string &output)
+{
+    joinList(list, output, ',');
+}
+
+void joinSlashList(const std::vector<std::string> &list, std::string &output)
+{
+    joinList(list, output, '/');
+}
+
+std::string intToString(int value)
+{
+    return std::to_string(value);
+}
+
+int stringToInt(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    for (char c : text) {
+        if (std::strchr("+-.0123456789", c) == nullptr || c == '\0')
+            return 0;
+    }
+    std::size_t i = 0;
+    bool negative = false;
+    if (text[0] == '+' || text[0] == '-') {
+        negative = text[0] == '-';
+        ++i;
+    }
+    long long magnitude = 0;
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > limit)
+            magnitude = limit; // saturate instead of wrapping onto another value
+    }
+    return static_cast<int>(negative ? -magnitude : magnitude);
+}

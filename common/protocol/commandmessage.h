@@ -1,0 +1,94 @@
+#ifndef TARVO_COMMANDMESSAGE_H
+#define TARVO_COMMANDMESSAGE_H
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Separators used inside values of the text command language.
+inline constexpr char recordSeparator = '\x1D'; // records of a list value
+inline constexpr char fieldSeparator = '\x1E';  // fields of one record
+inline constexpr char lineSeparator = '\x1F';   // a line break inside a text field
+inline constexpr char keySeparator = ':';       // between key and value
+
+// One command of the text command language: a kind, key/value fields kept in
+// byte-wise key order, and the GET and LIST items in order of arrival.
+// All texts are byte strings; nothing here converts character sets.
+class CommandMessage
+{
+public:
+    enum Kind : int { NoKind = 0, ParamKind = 1, DoKind = 2, InfoKind = 3, EventKind = 4 };
+    enum Operation : int { NoOperation = 0, GetOperation = 1, SetOperation = 2, ListOperation = 3 };
+    enum FieldMode : int { InsertField = 0, ReplaceField = 1, AppendField = 2 };
+
+    using ItemList = std::vector<std::string>;
+    // std::less<> orders std::string by unsigned bytes and allows look-ups
+    // by string_view without building a key.
+    using FieldMap = std::map<std::string, std::string, std::less<>>;
+
+    explicit CommandMessage(Kind kind = NoKind);
+    // Parses the text; a text that does not parse leaves an empty NoKind message.
+    explicit CommandMessage(std::string_view text);
+
+    void clear();
+    void addGet(std::string_view item);
+    void addList(std::string_view item);
+    void addListItems(const ItemList &items);
+
+    // The stored value, or, for a missing key, the shared empty text when
+    // orEmpty is set and nullptr otherwise.
+    const std::string *field(std::string_view key, bool orEmpty = false) const;
+    // The stored value, or an empty text for a missing key.
+    std::string_view value(std::string_view key) const;
+    bool hasField(std::string_view key) const;
+    void setField(std::string_view key, std::string_view value, int mode = ReplaceField,
+                  char separator = ',');
+    void mergeFields(const FieldMap &map, int mode = ReplaceField, char separator = ',');
+    void removeField(std::string_view key);
+
+    Operation operation() const;
+
+    // 0 and the text replacing the output's content; -1 (output untouched)
+    // for a kind outside ParamKind..EventKind.
+    int serialize(std::string &output) const;
+    // Convenience form of serialize: the text, or an empty text on failure.
+    std::string toString() const;
+    // 0, or -1 when the text has no valid kind token (the message is then
+    // empty and keeps its previous kind).
+    int parse(std::string_view text);
+
+    friend bool operator==(const CommandMessage &a, const CommandMessage &b);
+    friend bool operator!=(const CommandMessage &a, const CommandMessage &b) { return !(a == b); }
+
+    Kind kind;
+    ItemList listItems;
+    ItemList getItems;
+    FieldMap fields;
+
+private:
+    void addParsedField(std::string_view text);
+};
+
+// Appends text to output with "\" before every "\" and every special character.
+void escapeText(std::string_view text, std::string &output, std::string_view specials);
+
+// Appends the next token of a "," or "/" list to token, unescaped. Returns the
+// position after its separator, or std::string_view::npos at the end of the
+// text; a start position of npos returns npos.
+std::size_t readListToken(std::string_view text, std::string &token, std::size_t position,
+                          std::string_view separators);
+
+void splitCommaList(std::string_view text, std::vector<std::string> &list);
+void splitSlashList(std::string_view text, std::vector<std::string> &list);
+void joinCommaList(const std::vector<std::string> &list, std::string &output);
+void joinSlashList(const std::vector<std::string> &list, std::string &output);
+
+std::string intToString(int value);
+// Leading decimal number of a text made only of "+-.0123456789"; 0 for any
+// other text. Values outside the 32-bit range saturate.
+int stringToInt(std::string_view text);
+
+#endif // TARVO_COMMANDMESSAGE_H
