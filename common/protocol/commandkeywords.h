@@ -205,24 +205,24 @@ inline constexpr std::string_view EventSipRegistration = "sip_registration";
 inline constexpr std::string_view EventSipRegistration2 = "sip_registration2";
 inline constexpr std::string_view EventConfigChangeset = "config_changeset";
 
-inline constexpr std::string_view AlarmAlarmPll1 = "alarm_pll1";
-inline constexpr std::string_view AlarmAlarmPll2 = "alarm_pll2";
-inline constexpr std::string_view AlarmAlarmClk1 = "alarm_clk1";
-inline constexpr std::string_view AlarmAlarmClk2 = "alarm_clk2";
-inline constexpr std::string_view AlarmAlarmSlipClk1 = "alarm_slip_clk1";
-inline constexpr std::string_view AlarmAlarmSlipClk2 = "alarm_slip_clk2";
-inline constexpr std::string_view AlarmAlarmDec1 = "alarm_dec1";
-inline constexpr std::string_view AlarmAlarmDec2 = "alarm_dec2";
-inline constexpr std::string_view AlarmAlarmFallbackEnc1 = "alarm_fallback_enc1";
-inline constexpr std::string_view AlarmAlarmFallbackEnc2 = "alarm_fallback_enc2";
-inline constexpr std::string_view AlarmAlarmFallbackDec1 = "alarm_fallback_dec1";
-inline constexpr std::string_view AlarmAlarmFallbackDec2 = "alarm_fallback_dec2";
-inline constexpr std::string_view AlarmAlarmOvl = "alarm_ovl";
-inline constexpr std::string_view AlarmAlarmTemperature = "alarm_temperature";
-inline constexpr std::string_view AlarmAlarmVoltage = "alarm_voltage";
-inline constexpr std::string_view AlarmAlarmAesUnlock = "alarm_aes_unlock";
-inline constexpr std::string_view AlarmAlarmAesValidity = "alarm_aes_validity";
-inline constexpr std::string_view AlarmAlarmAesError = "alarm_aes_error";
+inline constexpr std::string_view AlarmPll1 = "alarm_pll1";
+inline constexpr std::string_view AlarmPll2 = "alarm_pll2";
+inline constexpr std::string_view AlarmClk1 = "alarm_clk1";
+inline constexpr std::string_view AlarmClk2 = "alarm_clk2";
+inline constexpr std::string_view AlarmSlipClk1 = "alarm_slip_clk1";
+inline constexpr std::string_view AlarmSlipClk2 = "alarm_slip_clk2";
+inline constexpr std::string_view AlarmDec1 = "alarm_dec1";
+inline constexpr std::string_view AlarmDec2 = "alarm_dec2";
+inline constexpr std::string_view AlarmFallbackEnc1 = "alarm_fallback_enc1";
+inline constexpr std::string_view AlarmFallbackEnc2 = "alarm_fallback_enc2";
+inline constexpr std::string_view AlarmFallbackDec1 = "alarm_fallback_dec1";
+inline constexpr std::string_view AlarmFallbackDec2 = "alarm_fallback_dec2";
+inline constexpr std::string_view AlarmOvl = "alarm_ovl";
+inline constexpr std::string_view AlarmTemperature = "alarm_temperature";
+inline constexpr std::string_view AlarmVoltage = "alarm_voltage";
+inline constexpr std::string_view AlarmAesUnlock = "alarm_aes_unlock";
+inline constexpr std::string_view AlarmAesValidity = "alarm_aes_validity";
+inline constexpr std::string_view AlarmAesError = "alarm_aes_error";
 
 inline constexpr std::string_view AlgCelp = "CELP";
 inline constexpr std::string_view AlgPcma = "PCMA";
@@ -379,6 +379,18 @@ inline constexpr std::string_view DspNegotiating = "negotiating";
 inline constexpr std::string_view DspWaitingForSync = "waiting for sync";
 inline constexpr std::string_view DspSync = "sync";
 inline constexpr std::string_view DspSyncLost = "sync lost";
+
+// Keys and values of the server's "commStatus" record to its clients
+// (lowerCamelCase, unlike the codec's own keys).
+inline constexpr std::string_view KeyClientEventType = "eventType";
+inline constexpr std::string_view KeyClientCommStatus = "commStatus";
+inline constexpr std::string_view KeyClientCallStatus = "callStatus";
+inline constexpr std::string_view KeyClientCommSource = "commSource";
+inline constexpr std::string_view KeyClientCallerName = "callerName";
+inline constexpr std::string_view KeyClientNumbers = "numbers";
+inline constexpr std::string_view KeyClientCodecRx = "codecRx";
+inline constexpr std::string_view KeyClientCodecTx = "codecTx";
+inline constexpr std::string_view EventClientCommStatus = "commStatus";
 
 // The number of a cause text ("100-wrong password" gives 100). Only an exact,
 // whole match counts; anything else gives 200 ("200-unknown error").
