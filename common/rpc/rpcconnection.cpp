@@ -1,0 +1,478 @@
+#include "rpcconnection.h"
+
+#include "commandkeywords.h"
+#include "log.h"
+#include "rpcasynccalldata.h"
+#include "rpcasynccallwatcherhelper.h"
+#include "rpclogtext.h"
+
+#include <QLoggingCategory>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <climits>
+#include <vector>
+
+namespace {
+
+int tickMilliseconds = 1000;
+
+// Log texts of the traffic are built only when debug output is wanted: they
+// serialise bodies and would otherwise cost more than the exchange itself.
+bool debugWanted()
+{
+    return QLoggingCategory::defaultCategory()->isDebugEnabled();
+}
+
+QString number(qint64 value)
+{
+    return QString::number(value);
+}
+
+} // namespace
+
+RpcConnection::RpcConnection(QObject *parent)
+    : QObject(parent)
+    , parser(this)
+    , timer(new QTimer(this))
+    , socket(new QTcpSocket(this))
+{
+    QObject::connect(timer, &QTimer::timeout, this, qOverload<>(&RpcConnection::timerEvent),
+                     Qt::DirectConnection);
+    QObject::connect(socket, &QTcpSocket::readyRead, this, &RpcConnection::socketRead,
+                     Qt::DirectConnection);
+    QObject::connect(socket, &QTcpSocket::connected, this, &RpcConnection::socketConnected,
+                     Qt::DirectConnection);
+    QObject::connect(socket, &QTcpSocket::stateChanged, this, &RpcConnection::socketChanged,
+                     Qt::DirectConnection);
+    QObject::connect(socket, &QTcpSocket::errorOccurred, this, &RpcConnection::socketError,
+                     Qt::DirectConnection);
+}
+
+RpcConnection::~RpcConnection()
+{
+    // The socket's and the timer's reports must not reach a dying object.
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    QObject::disconnect(timer, nullptr, this, nullptr);
+    disconnect();
+}
+
+int RpcConnection::tickInterval()
+{
+    return tickMilliseconds;
+}
+
+void RpcConnection::setTickIntervalForTesting(int milliseconds)
+{
+    tickMilliseconds = milliseconds > 0 ? milliseconds : 1000;
+}
+
+QString RpcConnection::logText(const char *className, const char *operation,
+                               const QString &details) const
+{
+    QString text = QLatin1String(className);
+    text += QLatin1String("::");
+    text += QLatin1String(operation);
+    text += QLatin1String("(address=");
+    text += address;
+    text += QLatin1Char(':');
+    text += QString::number(port);
+    text += details;
+    text += QLatin1Char(')');
+    return text;
+}
+
+void RpcConnection::logDebug(const char *className, const char *operation,
+                             const QString &details) const
+{
+    if (debugWanted())
+        Log::debug(logText(className, operation, details));
+}
+
+void RpcConnection::logError(const char *className, const char *operation,
+                             const QString &details) const
+{
+    Log::error(logText(className, operation, details));
+}
+
+int RpcConnection::nextId()
+{
+    lastId = lastId == INT_MAX ? 0 : lastId + 1;
+    return lastId;
+}
+
+void RpcConnection::startTimer()
+{
+    timer->start(tickInterval());
+}
+
+RpcAsyncCall RpcConnection::asyncCall(const RpcMessage &request, int timeoutSeconds)
+{
+    RpcAsyncCall call(new RpcAsyncCallData(nextId(), nullptr));
+    RpcAsyncCallData *d = call.data();
+    if (state != ConnectedState) {
+        d->errorCode = NotConnectedError;
+        return call;
+    }
+    if (request.type != RpcMessage::RequestMessage) {
+        d->errorCode = UnexpectedMessageError;
+        return call;
+    }
+    std::string text;
+    if (request.body.serialize(text) != 0) {
+        d->errorCode = SerializationError;
+        return call;
+    }
+
+    QByteArray frame;
+    frame.reserve(rpcFrameHeaderSize + qsizetype(text.size()));
+    rpcAppendFrame(frame, d->id, RpcMessage::RequestMessage, NoError, text);
+    if (debugWanted()) {
+        Log::debug(logText("RpcConnection", "asyncCall",
+                           QStringLiteral(", header=%1/%2/%3, message=%4, timeout=%5")
+                               .arg(number(d->id), number(request.type), number(0),
+                                    rpcLogText(request.body, text), number(timeoutSeconds))));
+    }
+    if (socket->write(frame) < 0) {
+        d->errorCode = NetworkError;
+        return call;
+    }
+    d->setRequestKind(request.body);
+    d->setTimeout(timeoutSeconds);
+    pendingCalls[quint32(d->id)] = call;
+    return call;
+}
+
+bool RpcConnection::send(const RpcMessage &message)
+{
+    if (state != ConnectedState || message.type == RpcMessage::InvalidMessage)
+        return false;
+    std::string text;
+    if (message.body.kind != CommandMessage::NoKind && message.body.serialize(text) != 0)
+        return false;
+
+    QByteArray frame;
+    frame.reserve(rpcFrameHeaderSize + qsizetype(text.size()));
+    rpcAppendFrame(frame, message.id, quint32(message.type), message.errorCode, text);
+    if (debugWanted()) {
+        Log::debug(logText("RpcConnection", "send",
+                           QStringLiteral(", header=%1/%2/%3, message=%4")
+                               .arg(number(message.id), number(message.type),
+                                    number(message.errorCode),
+                                    rpcLogText(message.body, text))));
+    }
+    return socket->write(frame) >= 0;
+}
+
+void RpcConnection::disconnect()
+{
+    if (!active)
+        return;
+    active = false;
+    logDebug("RpcClientConnection", "disconnect", QStringLiteral(", disconnecting from host"));
+    timer->stop();
+    parser.reset();
+    deferredSignals.clear();
+    cancelPendingCalls();
+    // A handler of the cancelled calls may have started the link again.
+    if (active)
+        return;
+    switch (socket->state()) {
+    case QAbstractSocket::HostLookupState:
+    case QAbstractSocket::ConnectingState:
+        socket->abort();
+        break;
+    case QAbstractSocket::ConnectedState:
+        socket->disconnectFromHost();
+        break;
+    default:
+        break;
+    }
+}
+
+void RpcConnection::cancelPendingCalls()
+{
+    logDebug("RpcConnection", "cancelPendingCalls", QString());
+    std::map<quint32, RpcAsyncCall> calls;
+    calls.swap(pendingCalls);
+    for (auto &[id, call] : calls) {
+        if (!call.data())
+            continue;
+        logDebug("RpcConnection", "cancelPendingCalls",
+                 QStringLiteral(", canceling message %1").arg(call.data()->id));
+        failCall(call, CanceledError);
+    }
+    notifyDeferredSignals();
+}
+
+void RpcConnection::cancelPendingCall(const RpcAsyncCall &call)
+{
+    RpcAsyncCallData *d = call.data();
+    if (d) {
+        // Ids of different links overlap: only this link's own entry counts.
+        const auto it = pendingCalls.find(quint32(d->id));
+        if (it != pendingCalls.end() && it->second.data() == d) {
+            logDebug("RpcConnection", "cancelPendingCall",
+                     QStringLiteral(", canceling message %1").arg(d->id));
+            RpcAsyncCall held = it->second;
+            pendingCalls.erase(it);
+            failCall(held, CanceledError);
+        }
+    }
+    notifyDeferredSignals();
+}
+
+RpcMessage RpcConnection::dequeueSignal()
+{
+    if (deferredSignals.empty())
+        return RpcMessage();
+    RpcMessage message = std::move(deferredSignals.front());
+    deferredSignals.pop_front();
+    logDebug("RpcConnection", "dequeueSignal",
+             QStringLiteral(", dequeue message id=%1").arg(message.id));
+    return message;
+}
+
+void RpcConnection::notifyDeferredSignals()
+{
+    if (!pendingCalls.empty())
+        return;
+    while (!deferredSignals.empty()) {
+        const RpcMessage message = std::move(deferredSignals.front());
+        deferredSignals.pop_front();
+        logDebug("RpcConnection", "notifyDeferredSignals",
+                 QStringLiteral(", dequeue message id=%1").arg(message.id));
+        notifyMessageReceived(message);
+    }
+}
+
+void RpcConnection::socketRead()
+{
+    // All bytes available now, in pieces of a fixed block: nothing of the
+    // stream is kept here between reads.
+    // A handler that stops or restarts the link resets the parser; what is
+    // left of the stream then belongs to the old link and is not parsed.
+    // A stopped link reads and drops: its stream may stop in mid-frame.
+    char block[16384];
+    const quint32 generation = parser.generation();
+    while (parser.generation() == generation) {
+        const qint64 count = socket->read(block, sizeof(block));
+        if (count <= 0)
+            break;
+        if (active)
+            parser.feed(block, int(count));
+    }
+}
+
+void RpcConnection::parserError()
+{
+    notifyErrorOccurred(FrameError);
+}
+
+void RpcConnection::parserReady(const char *frame)
+{
+    const RpcFrameHeader header = RpcFrameHeader::read(frame);
+    logDebug("RpcConnection", "parserReady",
+             QStringLiteral(", header=%1/%2/%3")
+                 .arg(number(header.id), number(header.type), number(header.errorCode)));
+    const quint32 bodyLength =
+        header.length > quint32(rpcFrameHeaderSize) ? header.length - rpcFrameHeaderSize : 0;
+    const std::string_view bodyText(frame + rpcFrameHeaderSize, bodyLength);
+
+    switch (header.type) {
+    case RpcMessage::RequestMessage:
+    case RpcMessage::SignalMessage: {
+        RpcMessage message;
+        if (bodyLength == 0 || message.body.parse(bodyText) != 0) {
+            notifyErrorOccurred(MalformedMessageError);
+            break;
+        }
+        message.id = header.id;
+        message.type = RpcMessage::MessageType(header.type);
+        if (debugWanted()) {
+            Log::debug(logText("RpcConnection", "parserReady",
+                               QStringLiteral(", message=") + rpcLogText(message.body, bodyText)));
+        }
+        if (message.type == RpcMessage::SignalMessage && deferSignals && !pendingCalls.empty()) {
+            logDebug("RpcConnection", "parserReady",
+                     QStringLiteral(", enqueue message id=%1").arg(header.id));
+            deferredSignals.push_back(std::move(message));
+        } else {
+            notifyMessageReceived(message);
+        }
+        break;
+    }
+    case RpcMessage::ErrorMessage: {
+        const auto it = pendingCalls.find(quint32(header.id));
+        if (it == pendingCalls.end())
+            break;
+        RpcAsyncCall call = it->second;
+        pendingCalls.erase(it);
+        if (!call.data())
+            notifyErrorOccurred(UnknownError);
+        else
+            failCall(call, header.errorCode);
+        break;
+    }
+    case RpcMessage::ResponseMessage:
+        handleResponse(quint32(header.id), frame, bodyLength);
+        break;
+    default:
+        notifyErrorOccurred(UnknownMessageTypeError);
+        break;
+    }
+    notifyDeferredSignals();
+}
+
+void RpcConnection::handleResponse(quint32 id, const char *frame, quint32 length)
+{
+    const auto it = pendingCalls.find(id);
+    if (it == pendingCalls.end())
+        return;
+    if (!it->second.data()) {
+        pendingCalls.erase(it);
+        notifyErrorOccurred(UnknownError);
+        return;
+    }
+
+    const std::string_view bodyText(frame + rpcFrameHeaderSize, length);
+    CommandMessage body;
+    if (length == 0 || body.parse(bodyText) != 0) {
+        RpcAsyncCall call = it->second;
+        pendingCalls.erase(it);
+        failCall(call, MalformedMessageError);
+        notifyErrorOccurred(MalformedMessageError);
+        return;
+    }
+    if (debugWanted()) {
+        Log::debug(logText("RpcConnection", "parserReady",
+                           QStringLiteral(", message=") + rpcLogText(body, bodyText)));
+    }
+
+    RpcAsyncCallData *d = it->second.data();
+    const std::string_view result = body.value(CommandKeywords::KeyReturn);
+    // Lists gather their pieces; every other request keeps the first value of a key.
+    int mode = CommandMessage::InsertField;
+    char separator = ',';
+    if (d->requestKind == RpcAsyncCallData::ListRequest) {
+        mode = CommandMessage::AppendField;
+        if (body.value(CommandKeywords::KeyReturnFmt) == CommandKeywords::ReturnExt)
+            separator = recordSeparator;
+    }
+
+    if (result == CommandKeywords::ReturnProgress) {
+        body.removeField(CommandKeywords::KeyReturn);
+        body.removeField(CommandKeywords::KeyReturnFmt);
+        d->response.mergeFields(body.fields, mode, separator);
+        return;
+    }
+
+    RpcAsyncCall call = it->second;
+    pendingCalls.erase(it);
+    if (result == CommandKeywords::ReturnOk) {
+        d->response.kind = body.kind;
+        d->response.mergeFields(body.fields, mode, separator);
+        completeCall(call, NoError);
+    } else if (result == CommandKeywords::ReturnError) {
+        d->response.kind = body.kind;
+        d->response.mergeFields(body.fields, CommandMessage::InsertField, ',');
+        completeCall(call, NoError);
+    } else {
+        failCall(call, MalformedMessageError);
+        notifyErrorOccurred(MalformedMessageError);
+    }
+}
+
+void RpcConnection::finishCall(RpcAsyncCall &call, int status, int code)
+{
+    RpcAsyncCallData *d = call.data();
+    if (d) {
+        d->errorCode = code;
+        d->status = status;
+        // The caller's handle keeps the record, and with it the helper, alive
+        // while the watchers run.
+        if (d->helper)
+            d->helper->notifyFinished();
+    }
+    emit messageCompleted(RpcMessage::fromAsyncCall(call));
+}
+
+void RpcConnection::completeCall(RpcAsyncCall &call, int code)
+{
+    finishCall(call, RpcAsyncCall::Completed, code);
+}
+
+void RpcConnection::failCall(RpcAsyncCall &call, int code)
+{
+    finishCall(call, RpcAsyncCall::Failed, code);
+}
+
+void RpcConnection::timerEvent()
+{
+    std::vector<RpcAsyncCall> expired;
+    for (auto it = pendingCalls.begin(); it != pendingCalls.end();) {
+        if (it->second.data() && it->second.data()->isTimedOut()) {
+            expired.push_back(it->second);
+            it = pendingCalls.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (RpcAsyncCall &call : expired) {
+        logDebug("RpcConnection", "timerEvent",
+                 QStringLiteral(", time out on message %1").arg(call.data()->id));
+        failCall(call, TimeoutError);
+    }
+    notifyDeferredSignals();
+}
+
+void RpcConnection::socketConnected()
+{
+    state = ConnectedState;
+    notifyStateChanged(ConnectedState);
+}
+
+void RpcConnection::socketChanged(QAbstractSocket::SocketState socketState)
+{
+    int newState = UnconnectedState;
+    switch (socketState) {
+    case QAbstractSocket::HostLookupState:
+    case QAbstractSocket::ConnectingState:
+        newState = ConnectingState;
+        break;
+    case QAbstractSocket::ClosingState:
+        newState = ClosingState;
+        break;
+    default:
+        break;
+    }
+    if (newState == state)
+        return;
+    state = newState;
+    notifyStateChanged(newState);
+    deferredSignals.clear();
+    cancelPendingCalls();
+}
+
+void RpcConnection::socketError(QAbstractSocket::SocketError error)
+{
+    logError("RpcConnection", "socketError", QStringLiteral(", error=%1").arg(int(error)));
+    notifyErrorOccurred(NetworkError);
+}
+
+void RpcConnection::notifyStateChanged(int newState)
+{
+    logDebug("RpcConnection", "notifyStateChanged", QStringLiteral(", state=%1").arg(newState));
+    emit stateChanged(ConnectionState(newState));
+}
+
+void RpcConnection::notifyErrorOccurred(int code)
+{
+    logError("RpcConnection", "notifyErrorOccurred", QStringLiteral(", error=%1").arg(code));
+    emit errorOccurred(ConnectionError(code));
+}
+
+void RpcConnection::notifyMessageReceived(const RpcMessage &message)
+{
+    emit messageReceived(message);
+}

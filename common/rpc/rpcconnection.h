@@ -1,0 +1,122 @@
+#ifndef TARVO_RPCCONNECTION_H
+#define TARVO_RPCCONNECTION_H
+
+#include "rpcasynccall.h"
+#include "rpcframeparser.h"
+#include "rpcmessage.h"
+
+#include <QAbstractSocket>
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <map>
+
+class QTcpSocket;
+class QTimer;
+
+// One TCP link carrying frames both ways: calls with ids, time-outs and
+// progressive replies, answers to the peer's requests, and signal messages.
+// Every signal is emitted from inside the link's own processing (a frame, a
+// timer tick, a socket event or a cancel); handlers may make new calls, send,
+// cancel and disconnect, and may release the link with deleteLater().
+class RpcConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum ConnectionState : int {
+        UnconnectedState = 0,
+        ClosingState = 1,
+        ConnectingState = 2,
+        ConnectedState = 3
+    };
+    Q_ENUM(ConnectionState)
+
+    enum ConnectionError : int {
+        NoError = 0,
+        UnknownError = -1,
+        UnexpectedMessageError = -2,
+        NotConnectedError = -3,
+        NetworkError = -4,
+        TimeoutError = -5,
+        CanceledError = -6,
+        SerializationError = -7,
+        FrameError = -8,
+        UnknownMessageTypeError = -9,
+        MalformedMessageError = -10
+    };
+    Q_ENUM(ConnectionError)
+
+    explicit RpcConnection(QObject *parent = nullptr);
+    ~RpcConnection() override;
+
+    RpcAsyncCall asyncCall(const RpcMessage &request, int timeoutSeconds);
+    bool send(const RpcMessage &message);
+    void disconnect();
+    void cancelPendingCalls();
+    void cancelPendingCall(const RpcAsyncCall &call);
+    RpcMessage dequeueSignal();
+    void notifyDeferredSignals();
+
+    // The length of one timer tick in milliseconds: 1000, the unit of the
+    // call time-outs and of the reconnection delay. Tests shorten it so that
+    // time-outs and reconnections take milliseconds; the value is read when a
+    // link starts and when a call sets its time-out.
+    static int tickInterval();
+    static void setTickIntervalForTesting(int milliseconds);
+
+    // Used by the frame parser.
+    void parserReady(const char *frame);
+    void parserError();
+
+    bool deferSignals = false;
+    int state = UnconnectedState;
+    quint16 port = 0;
+    QString address = QStringLiteral("0.0.0.0");
+
+signals:
+    void stateChanged(RpcConnection::ConnectionState state);
+    void errorOccurred(RpcConnection::ConnectionError error);
+    void messageCompleted(const RpcMessage &message);
+    void messageReceived(const RpcMessage &message);
+
+protected slots:
+    virtual void timerEvent();
+    virtual void socketConnected();
+    virtual void socketChanged(QAbstractSocket::SocketState socketState);
+    virtual void socketError(QAbstractSocket::SocketError error);
+
+private slots:
+    void socketRead();
+
+protected:
+    // QObject's timer-event handler stays reachable beside the tick slot.
+    using QObject::timerEvent;
+
+    void notifyErrorOccurred(int code);
+    void notifyStateChanged(int newState);
+    void notifyMessageReceived(const RpcMessage &message);
+    void completeCall(RpcAsyncCall &call, int code);
+    void failCall(RpcAsyncCall &call, int code);
+    int nextId();
+    void startTimer();
+    // Log texts: "<className>::<operation>(address=<address>:<port><details>)".
+    void logDebug(const char *className, const char *operation, const QString &details) const;
+    void logError(const char *className, const char *operation, const QString &details) const;
+    QString logText(const char *className, const char *operation, const QString &details) const;
+
+    bool active = false;
+    int lastId = 0;
+    std::deque<RpcMessage> deferredSignals;
+    std::map<quint32, RpcAsyncCall> pendingCalls;
+    RpcFrameParser parser;
+    QTimer *timer;
+    QTcpSocket *socket;
+
+private:
+    void finishCall(RpcAsyncCall &call, int status, int code);
+    void handleResponse(quint32 id, const char *frame, quint32 length);
+};
+
+#endif // TARVO_RPCCONNECTION_H

@@ -1,0 +1,61 @@
+#ifndef TARVO_RPCFRAMEPARSER_H
+#define TARVO_RPCFRAMEPARSER_H
+
+#include <QtGlobal>
+
+class RpcConnection;
+
+// Cuts the byte stream of one link into frames. Each frame is collected in one
+// heap block (24 bytes for the header, grown once to the announced length),
+// handed to the owner in place and freed right after; an idle parser holds no
+// memory. After a failure every byte is dropped until reset() is called.
+class RpcFrameParser
+{
+public:
+    enum State : int {
+        Idle = 0,
+        ReadingHeader = 1,
+        ReadingBody = 2,
+        AllocationFailed = -1,
+        BadMagic = -2
+    };
+
+    explicit RpcFrameParser(RpcConnection *owner);
+    virtual ~RpcFrameParser();
+
+    RpcFrameParser(const RpcFrameParser &) = delete;
+    RpcFrameParser &operator=(const RpcFrameParser &) = delete;
+
+    // Consumes the bytes, hands every frame completed on the way to the owner
+    // and returns the state after the last byte. Stops early when the owner
+    // resets the parser from inside a notification: the rest of that input
+    // belongs to a link that no longer exists.
+    int feed(const char *data, int size);
+    void reset(int newState, bool freeBuffer);
+    void reset() { reset(Idle, true); }
+
+    int currentState() const { return state; }
+    bool hasBuffer() const { return buffer != nullptr; }
+    // Grows with every call of reset(): tells a reader whether the link
+    // restarted while it was feeding.
+    quint32 generation() const { return resets; }
+
+protected:
+    // The complete frame (header and body in one block, at least 24 bytes),
+    // valid only during the call.
+    virtual void notifyReady(const char *frame);
+    virtual void notifyError(int code);
+
+private:
+    void clear(int newState);
+    void fail(int failedState);
+
+    RpcConnection *owner;
+    int state = Idle;
+    quint32 received = 0;
+    quint32 expected = 0;
+    char *buffer = nullptr;
+    quint32 resets = 0;
+};
+
+#endif // TARVO_RPCFRAMEPARSER_H

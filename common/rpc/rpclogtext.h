@@ -1,0 +1,20 @@
+#ifndef TARVO_RPCLOGTEXT_H
+#define TARVO_RPCLOGTEXT_H
+
+#include "commandmessage.h"
+
+#include <QString>
+
+#include <string_view>
+
+// The text of a message body as log lines show it: the value of a "password"
+// field is written as "***". The mask is applied to a copy of the parsed
+// message, which is then serialised, so that no escaping inside the value can
+// hide the secret. Bytes are taken as Latin-1, one character each.
+QString rpcLogText(const CommandMessage &body);
+
+// The same for a body whose serialised text is at hand: the text is used as
+// it is when the body holds no password.
+QString rpcLogText(const CommandMessage &body, std::string_view text);
+
+#endif // TARVO_RPCLOGTEXT_H
