@@ -1,0 +1,72 @@
+#ifndef TARVO_TARVOABSTRACTDEVICE_H
+#define TARVO_TARVOABSTRACTDEVICE_H
+
+#include "devicecodec.h"
+#include "sipregistration.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+class TarvoBaseConnection;
+
+// Single or double codec mode, as the codec reports it.
+namespace CodecMode {
+enum : int { Unknown = -1, Single = 0, Double = 1 };
+}
+
+// What a program knows of one codec. The server's device link and the
+// client's device panel derive from it; the virtual setters are their hooks
+// to react to a change, and overrides call the base to store.
+// The device owns the connections in its map.
+class TarvoAbstractDevice
+{
+public:
+    explicit TarvoAbstractDevice(int id);
+    virtual ~TarvoAbstractDevice();
+
+    TarvoAbstractDevice(const TarvoAbstractDevice &) = delete;
+    TarvoAbstractDevice &operator=(const TarvoAbstractDevice &) = delete;
+
+    // Back to the state before identification. Writes the fields directly,
+    // never through the setters, so subclasses are not told of each field.
+    // The id and the codec names stay.
+    virtual void reset();
+    virtual void setDeviceModel(int model);
+    virtual void setDeviceState(int state);
+    virtual void setDefaultNetwork(const QString &network);
+    virtual void setSecondaryNetwork(const QString &network);
+    virtual void setAvailableNetworks(const QStringList &networks);
+    virtual void setCodecMode(int mode);
+    virtual void setDstreamMode(int enabled);
+    // Accounts other than 1 and 2 are ignored.
+    virtual void setSipRegistration(int account, bool registered, const QString &error);
+
+    TarvoBaseConnection *findConnection(int id) const;
+    // The lowest-id connection on that link, or null.
+    TarvoBaseConnection *findConnectionByKind(int commLink) const;
+    TarvoBaseConnection *findConnectionByNetwork(int commLink, const QString &network) const;
+
+    // Takes ownership and attaches the connection. On false (null, no id, no
+    // network, id already taken) nothing changes and the caller keeps it.
+    bool addConnection(TarvoBaseConnection *connection);
+    // Detaches and deletes the connection; an unknown id is ignored.
+    void removeConnection(int id);
+    void removeAllConnections();
+
+    const int id;
+    int deviceModel = -1;
+    int deviceState = -3;
+    int codecMode = CodecMode::Unknown;
+    int dstreamMode = 0;
+    DeviceCodec codec1;
+    DeviceCodec codec2;
+    SipRegistration sipRegistration1;
+    SipRegistration sipRegistration2;
+    QString defaultNetwork;
+    QString secondaryNetwork;
+    QStringList availableNetworks;
+    QMap<int, TarvoBaseConnection *> connections; // owned
+};
+
+#endif // TARVO_TARVOABSTRACTDEVICE_H

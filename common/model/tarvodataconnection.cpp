@@ -1,0 +1,37 @@
+#include "tarvodataconnection.h"
+
+#include "commandkeywords.h"
+#include "commandmessage.h"
+
+using namespace CommandKeywords;
+
+TarvoDataConnection::TarvoDataConnection()
+    : TarvoBaseConnection(CommLink::Data)
+{
+}
+
+void TarvoDataConnection::reset()
+{
+    TarvoBaseConnection::reset();
+    commStatus = CommStatus::Invalid;
+}
+
+bool TarvoDataConnection::update(const CommandMessage &message, bool fromCodec)
+{
+    if (!isAddressedBy(message, fromCodec))
+        return false;
+    if (!fromCodec) {
+        commStatus = commStatusFromText(messageText(message, KeyClientCommStatus));
+        return true;
+    }
+    const std::string_view eventType = message.value(KeyEventType);
+    if (eventType == EventDataConnected) {
+        setCommStatus(CommStatus::Connected);
+        return true;
+    }
+    if (eventType == EventDataDisconnected) {
+        setCommStatus(CommStatus::Disconnected);
+        return true;
+    }
+    return false;
+}
