@@ -23,8 +23,6 @@ class TarvoAbstractDevice
 {
 public:
     explicit TarvoAbstractDevice(int id);
-    virtual ~TarvoAbstractDevice();
-
     TarvoAbstractDevice(const TarvoAbstractDevice &) = delete;
     TarvoAbstractDevice &operator=(const TarvoAbstractDevice &) = delete;
 
@@ -41,6 +39,8 @@ public:
     virtual void setDstreamMode(int enabled);
     // Accounts other than 1 and 2 are ignored.
     virtual void setSipRegistration(int account, bool registered, const QString &error);
+    // Deletes the remaining connections, each detached first.
+    virtual ~TarvoAbstractDevice();
 
     TarvoBaseConnection *findConnection(int id) const;
     // The lowest-id connection on that link, or null.
@@ -54,7 +54,7 @@ public:
     void removeConnection(int id);
     void removeAllConnections();
 
-    const int id;
+    int id;
     int deviceModel = -1;
     int deviceState = -3;
     int codecMode = CodecMode::Unknown;

@@ -18,13 +18,12 @@ class TarvoBaseConnection
 {
 public:
     explicit TarvoBaseConnection(int commLink);
-    virtual ~TarvoBaseConnection();
-
     TarvoBaseConnection(const TarvoBaseConnection &) = delete;
     TarvoBaseConnection &operator=(const TarvoBaseConnection &) = delete;
 
     virtual void attach(TarvoAbstractDevice *device);
     virtual void detach();
+    virtual ~TarvoBaseConnection();
     // Forgets id, network and the resolved party; the status stays.
     virtual void reset();
     // Applies a codec EVENT (fromCodec) or a server "commStatus" record.
