@@ -1,0 +1,659 @@
+#include "fakepeer.h"
+#include "rpcasynccalldata.h"
+#include "rpcasynccallwatcher.h"
+#include "rpcclientconnection.h"
+#include "rpcserverconnection.h"
+
+#include <QtTest>
+
+namespace {
+
+constexpr int tick = 20;
+
+CommandMessage message(const char *text)
+{
+    CommandMessage result;
+    result.parse(text);
+    return result;
+}
+
+QByteArray text(const CommandMessage &body)
+{
+    const std::string s = body.toString();
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+// Hands every accepted socket to a new server connection.
+class Listener : public QTcpServer
+{
+public:
+    QList<RpcServerConnection *> connections;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *connection = new RpcServerConnection(this);
+        connection->accept(descriptor);
+        connections.append(connection);
+    }
+};
+
+} // namespace
+
+class TestRpcConnection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void connectShowsTwoZeroThree();
+    void idsAndRefusedCalls();
+    void writesRequestFrame();
+    void mergesReplies_data();
+    void mergesReplies();
+    void dropsAnswersForUnknownIds();
+    void receivesRequestsAndSignals();
+    void reportsMalformedFrames_data();
+    void reportsMalformedFrames();
+    void reassemblesSplitAndJoinedFrames();
+    void frameErrorStopsReadingUntilReset_data();
+    void frameErrorStopsReadingUntilReset();
+    void timesOutCalls();
+    void defersSignalsWhileCallsPending();
+    void deliversSignalsAtOnceWithoutDefer();
+    void lostLinkCancelsAndReconnects();
+    void retriesClosedPortUntilDisconnect();
+    void masksPasswordsInLogs();
+    void handlersMayReenter();
+    void handlerStoppingLinkDropsRestOfRead();
+    void serverConnectionServesClient();
+
+private:
+    void connectClient();
+
+    FakePeer *peer = nullptr;
+    RpcClientConnection *client = nullptr;
+};
+
+void TestRpcConnection::initTestCase()
+{
+    RpcConnection::setTickIntervalForTesting(tick);
+}
+
+void TestRpcConnection::init()
+{
+    peer = new FakePeer;
+    client = new RpcClientConnection;
+}
+
+void TestRpcConnection::cleanup()
+{
+    delete client;
+    delete peer;
+}
+
+void TestRpcConnection::connectClient()
+{
+    client->connect(QStringLiteral("127.0.0.1"), peer->port());
+    QTRY_COMPARE(client->state, int(RpcConnection::ConnectedState));
+    QVERIFY(peer->waitForConnection());
+}
+
+void TestRpcConnection::connectShowsTwoZeroThree()
+{
+    QSignalSpy states(client, &RpcConnection::stateChanged);
+    connectClient();
+    QCOMPARE(states.count(), 3);
+    QCOMPARE(states.at(0).at(0).value<RpcConnection::ConnectionState>(), RpcConnection::ConnectingState);
+    QCOMPARE(states.at(1).at(0).value<RpcConnection::ConnectionState>(), RpcConnection::UnconnectedState);
+    QCOMPARE(states.at(2).at(0).value<RpcConnection::ConnectionState>(), RpcConnection::ConnectedState);
+    QCOMPARE(client->address, QStringLiteral("127.0.0.1"));
+    QCOMPARE(client->port, peer->port());
+
+    // A second connect while started does nothing.
+    client->connect(QStringLiteral("127.0.0.1"), 1);
+    QCOMPARE(client->port, peer->port());
+    QCOMPARE(states.count(), 3);
+}
+
+void TestRpcConnection::idsAndRefusedCalls()
+{
+    QSignalSpy completed(client, &RpcConnection::messageCompleted);
+    const RpcAsyncCall refused = client->asyncCall(RpcMessage::createRequest(message("DO;a:1;")), 5);
+    QCOMPARE(refused.errorCode(), -3);
+    QCOMPARE(refused.data()->id, 1);
+    QVERIFY(!refused.isFinished());
+
+    connectClient();
+    const RpcAsyncCall notRequest = client->asyncCall(RpcMessage::createSignal(message("EVENT;a:1;")), 5);
+    QCOMPARE(notRequest.errorCode(), -2);
+    const RpcAsyncCall noBody = client->asyncCall(RpcMessage::createRequest(CommandMessage()), 5);
+    QCOMPARE(noBody.errorCode(), -7);
+    const RpcAsyncCall sent = client->asyncCall(RpcMessage::createRequest(99, message("DO;a:1;")), 5);
+    QCOMPARE(sent.errorCode(), 0);
+    QVERIFY(peer->waitForFrames(1));
+    QCOMPARE(peer->frames.size(), 1); // the refused calls wrote nothing
+    QCOMPARE(peer->frames.first().id, 4);
+    QCOMPARE(completed.count(), 0);
+
+    // Ids are not reset by a new connection.
+    client->disconnect();
+    QTRY_COMPARE(client->state, int(RpcConnection::UnconnectedState));
+    connectClient();
+    client->asyncCall(RpcMessage::createRequest(message("DO;a:1;")), 5);
+    QVERIFY(peer->waitForFrames(2));
+    QCOMPARE(peer->frames.last().id, 5);
+}
+
+void TestRpcConnection::writesRequestFrame()
+{
+    connectClient();
+    RpcMessage request = RpcMessage::createRequest(77, message("PARAM;target:general;GET:version;"));
+    request.errorCode = 12; // a call always writes 0
+    client->asyncCall(request, 5);
+    QVERIFY(peer->waitForFrames(1));
+    const RawFrame frame = peer->frames.first();
+    QCOMPARE(frame.id, 1);
+    QCOMPARE(frame.type, 1u);
+    QCOMPARE(frame.errorCode, 0);
+    QCOMPARE(frame.body, QByteArray("PARAM;target:general;GET:version;"));
+    QCOMPARE(frame.length, quint32(24 + frame.body.size()));
+
+    // send() writes the message's own id, type and error code.
+    RpcMessage error = RpcMessage::createError(RpcMessage::createRequest(31, CommandMessage()), 6);
+    QVERIFY(client->send(error));
+    QVERIFY(client->send(RpcMessage::createResponse(error, message("PARAM;return:OK;"))));
+    QVERIFY(!client->send(RpcMessage()));
+    QVERIFY(peer->waitForFrames(3));
+    QCOMPARE(peer->frames.at(1).id, 31);
+    QCOMPARE(peer->frames.at(1).type, 3u);
+    QCOMPARE(peer->frames.at(1).errorCode, 6);
+    QCOMPARE(peer->frames.at(1).length, 24u);
+    QCOMPARE(peer->frames.at(2).body, QByteArray("PARAM;return:OK;"));
+}
+
+void TestRpcConnection::mergesReplies_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QList<QByteArray>>("replies"); // "E<code>" is an error reply
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("errorCode");
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<int>("connectionErrors");
+
+    const int done = RpcAsyncCall::Completed;
+    const int failed = RpcAsyncCall::Failed;
+    QTest::newRow("LIST with EXT pieces")
+        << "PARAM;target:directory;LIST:x;"
+        << QList<QByteArray>{"PARAM;return:PROGRESS;returnFmt:EXT;x:1;",
+                             "PARAM;return:PROGRESS;returnFmt:EXT;x:2;",
+                             "PARAM;return:OK;returnFmt:EXT;x:3;"}
+        << done << 0 << QByteArray("PARAM;return:OK;returnFmt:EXT;x:1\x1d" "2\x1d" "3;") << 0;
+    QTest::newRow("LIST without EXT joins with commas")
+        << "PARAM;LIST:x;"
+        << QList<QByteArray>{"PARAM;return:PROGRESS;x:1;", "PARAM;return:OK;x:2;"}
+        << done << 0 << QByteArray("PARAM;return:OK;x:1,2;") << 0;
+    QTest::newRow("LIST empty first piece is replaced")
+        << "PARAM;LIST:x;"
+        << QList<QByteArray>{"PARAM;return:PROGRESS;returnFmt:EXT;x:;",
+                             "PARAM;return:OK;returnFmt:EXT;x:2;"}
+        << done << 0 << QByteArray("PARAM;return:OK;returnFmt:EXT;x:2;") << 0;
+    QTest::newRow("GET keeps first value")
+        << "PARAM;GET:x;"
+        << QList<QByteArray>{"PARAM;return:PROGRESS;returnFmt:EXT;x:1;",
+                             "PARAM;return:PROGRESS;returnFmt:EXT;x:2;",
+                             "PARAM;return:OK;returnFmt:EXT;x:3;"}
+        << done << 0 << QByteArray("PARAM;return:OK;returnFmt:EXT;x:1;") << 0;
+    QTest::newRow("ERROR completes with its cause")
+        << "DO;action:reboot;password:x;"
+        << QList<QByteArray>{"DO;cause:100-wrong password;return:ERROR;"}
+        << done << 0 << QByteArray("DO;cause:100-wrong password;return:ERROR;") << 0;
+    QTest::newRow("NOK fails as malformed")
+        << "DO;action:x;" << QList<QByteArray>{"DO;return:NOK;"} << failed << -10 << QByteArray() << 1;
+    QTest::newRow("absent return fails as malformed")
+        << "DO;action:x;" << QList<QByteArray>{"DO;a:1;"} << failed << -10 << QByteArray() << 1;
+    QTest::newRow("response without body")
+        << "DO;action:x;" << QList<QByteArray>{""} << failed << -10 << QByteArray() << 1;
+    QTest::newRow("response that does not parse")
+        << "DO;action:x;" << QList<QByteArray>{"nonsense"} << failed << -10 << QByteArray() << 1;
+    QTest::newRow("error reply -6")
+        << "DO;action:x;" << QList<QByteArray>{"E-6"} << failed << -6 << QByteArray() << 0;
+    QTest::newRow("error reply with the peer's positive code")
+        << "DO;action:x;" << QList<QByteArray>{"E7"} << failed << 7 << QByteArray() << 0;
+}
+
+void TestRpcConnection::mergesReplies()
+{
+    QFETCH(QString, request);
+    QFETCH(QList<QByteArray>, replies);
+    QFETCH(int, status);
+    QFETCH(int, errorCode);
+    QFETCH(QByteArray, response);
+    QFETCH(int, connectionErrors);
+
+    connectClient();
+    QSignalSpy completed(client, &RpcConnection::messageCompleted);
+    QSignalSpy errors(client, &RpcConnection::errorOccurred);
+    const RpcAsyncCall call =
+        client->asyncCall(RpcMessage::createRequest(message(request.toLatin1().constData())), 5);
+    QVERIFY(peer->waitForFrames(1));
+    const qint32 id = peer->frames.first().id;
+    for (const QByteArray &reply : replies) {
+        if (reply.startsWith('E'))
+            peer->writeFrame(id, 3, reply.mid(1).toInt(), "ignored body");
+        else
+            peer->writeFrame(id, 2, 0, reply);
+    }
+    QVERIFY(completed.wait(2000) || completed.count() == 1);
+    QCOMPARE(completed.count(), 1);
+    QCOMPARE(call.data()->status, status);
+    QCOMPARE(call.errorCode(), errorCode);
+    QCOMPARE(text(call.data()->response), response);
+    QCOMPARE(errors.count(), connectionErrors);
+    if (connectionErrors)
+        QCOMPARE(errors.first().first().value<RpcConnection::ConnectionError>(), RpcConnection::MalformedMessageError);
+
+    const RpcMessage reported = completed.first().first().value<RpcMessage>();
+    QCOMPARE(reported.id, id);
+    QCOMPARE(int(reported.type), status == RpcAsyncCall::Completed ? 2 : 3);
+    QCOMPARE(reported.errorCode, errorCode);
+}
+
+void TestRpcConnection::dropsAnswersForUnknownIds()
+{
+    connectClient();
+    QSignalSpy completed(client, &RpcConnection::messageCompleted);
+    QSignalSpy errors(client, &RpcConnection::errorOccurred);
+    QSignalSpy received(client, &RpcConnection::messageReceived);
+    const RpcAsyncCall call = client->asyncCall(RpcMessage::createRequest(message("DO;a:1;")), 0);
+    peer->writeFrame(55, 2, 0, "DO;return:OK;");
+    peer->writeFrame(56, 3, -6, "");
+    peer->writeFrame(57, 2, 0, "");
+    peer->writeFrame(7, 4, 0, "EVENT;e:1;"); // marks the end of what was written
+    QVERIFY(received.wait(2000));
+    QCOMPARE(completed.count(), 0);
+    QCOMPARE(errors.count(), 0);
+    QVERIFY(!call.isFinished());
+}
+
+void TestRpcConnection::receivesRequestsAndSignals()
+{
+    connectClient();
+    QSignalSpy received(client, &RpcConnection::messageReceived);
+    peer->writeFrame(41, 1, 5, "PARAM;target:general;GET:version;");
+    peer->writeFrame(-1, 4, 0, "EVENT;eventType:x;");
+    QTRY_COMPARE(received.count(), 2);
+    const RpcMessage request = received.at(0).at(0).value<RpcMessage>();
+    QCOMPARE(request.type, RpcMessage::RequestMessage);
+    QCOMPARE(request.id, 41);
+    QCOMPARE(request.errorCode, 0);
+    QCOMPARE(text(request.body), QByteArray("PARAM;target:general;GET:version;"));
+    const RpcMessage signal = received.at(1).at(0).value<RpcMessage>();
+    QCOMPARE(signal.type, RpcMessage::SignalMessage);
+    QCOMPARE(signal.id, -1);
+}
+
+void TestRpcConnection::reportsMalformedFrames_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("error");
+    QTest::newRow("request without body") << FakePeer::frame(1, 1, 0, "") << -10;
+    QTest::newRow("request header length 10") << FakePeer::header(10, 1, 1, 0) << -10;
+    QTest::newRow("signal that does not parse") << FakePeer::frame(1, 4, 0, "hello;") << -10;
+    QTest::newRow("type 0") << FakePeer::frame(1, 0, 0, "DO;a:1;") << -9;
+    QTest::newRow("type 5") << FakePeer::frame(1, 5, 0, "DO;a:1;") << -9;
+    QTest::newRow("type 0xffffffff") << FakePeer::frame(1, 0xffffffffu, 0, "") << -9;
+}
+
+void TestRpcConnection::reportsMalformedFrames()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, error);
+    connectClient();
+    QSignalSpy received(client, &RpcConnection::messageReceived);
+    QSignalSpy errors(client, &RpcConnection::errorOccurred);
+    LogCapture log;
+    peer->write(bytes + FakePeer::frame(2, 1, 0, "DO;a:1;"));
+    QVERIFY(received.wait(2000));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(int(errors.first().first().value<RpcConnection::ConnectionError>()), error);
+    QVERIFY(log.contains(QStringLiteral("error \"RpcConnection::notifyErrorOccurred(address=127.0.0.1:%1, error=%2)\" ")
+                             .arg(peer->port()).arg(error)));
+    // The link goes on: the next frame arrives.
+    QCOMPARE(received.count(), 1);
+    QCOMPARE(received.first().first().value<RpcMessage>().id, 2);
+    QCOMPARE(client->state, int(RpcConnection::ConnectedState));
+}
+
+void TestRpcConnection::reassemblesSplitAndJoinedFrames()
+{
+    connectClient();
+    QSignalSpy received(client, &RpcConnection::messageReceived);
+    const QByteArray a = FakePeer::frame(1, 1, 0, "DO;action:a;");
+    const QByteArray b = FakePeer::frame(2, 4, 0, "EVENT;b:1;");
+    peer->writeBytewise(a);
+    QTRY_COMPARE(received.count(), 1);
+    peer->write(a + b + a.left(10));
+    QTRY_COMPARE(received.count(), 3);
+    peer->write(a.mid(10));
+    QTRY_COMPARE(received.count(), 4);
+    QCOMPARE(received.at(0).at(0).value<RpcMessage>().id, 1);
+    QCOMPARE(received.at(2).at(0).value<RpcMessage>().id, 2);
+    QCOMPARE(received.at(3).at(0).value<RpcMessage>().id, 1);
+}
+
+void TestRpcConnection::frameErrorStopsReadingUntilReset_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray badMagic = FakePeer::frame(1, 1, 0, "DO;a:1;");
+    badMagic[0] = 'X';
+    QTest::newRow("bad magic") << badMagic;
+    QTest::newRow("oversized length") << FakePeer::header(rpcMaxFrameLength + 1, 1, 1, 0);
+}
+
+void TestRpcConnection::frameErrorStopsReadingUntilReset()
+{
+    QFETCH(QByteArray, bytes);
+    connectClient();
+    QSignalSpy received(client, &RpcConnection::messageReceived);
+    QSignalSpy errors(client, &RpcConnection::errorOccurred);
+    const QByteArray good = FakePeer::frame(2, 1, 0, "DO;a:1;");
+    peer->write(bytes + good);
+    QVERIFY(errors.wait(2000));
+    peer->write(good);
+    const RpcAsyncCall call = client->asyncCall(RpcMessage::createRequest(message("DO;b:1;")), 0);
+    QVERIFY(peer->waitForFrames(1));
+    peer->writeFrame(peer->frames.first().id, 2, 0, "DO;return:OK;");
+    // The link stays open and deaf; nothing more is reported.
+    QTRY_VERIFY(!client->asyncCall(RpcMessage::createRequest(message("DO;c:1;")), 0).errorCode()
+                && peer->frames.size() >= 2);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first().first().value<RpcConnection::ConnectionError>(), RpcConnection::FrameError);
+    QCOMPARE(received.count(), 0);
+    QVERIFY(!call.isFinished());
+
+    // Disconnecting and connecting again resets the parser.
+    client->disconnect();
+    QTRY_COMPARE(client->state, int(RpcConnection::UnconnectedState));
+    client->connect(QStringLiteral("127.0.0.1"), peer->port());
+    QVERIFY(peer->waitForConnection(2));
+    QTRY_COMPARE(client->state, int(RpcConnection::ConnectedState));
+    peer->write(good);
+    QVERIFY(received.wait(2000));
+}
+
+void TestRpcConnection::timesOutCalls()
+{
+    connectClient();
+    QSignalSpy completed(client, &RpcConnection::messageCompleted);
+    QSignalSpy errors(client, &RpcConnection::errorOccurred);
+    LogCapture log;
+    QElapsedTimer clock;
+    clock.start();
+    const RpcAsyncCall timed = client->asyncCall(RpcMessage::createRequest(message("DO;a:1;")), 5);
+    const RpcAsyncCall untimed = client->asyncCall(RpcMessage::createRequest(message("DO;a:2;")), 0);
+    QVERIFY(completed.wait(5000));
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(elapsed > 5 * tick, qPrintable(QString::number(elapsed)));
+    QCOMPARE(completed.count(), 1);
+    QCOMPARE(timed.errorCode(), -5);
+    QVERIFY(timed.isFailed());
+    QVERIFY(log.contains(QStringLiteral("debug \"RpcConnection::timerEvent(address=127.0.0.1:%1, time out on message %2)\" ")
+                             .arg(peer->port()).arg(timed.data()->id)));
+    QCOMPARE(errors.count(), 0);
+
+    // The late answer is dropped; the call without time-out is still waiting.
+    QVERIFY(peer->waitForFrames(2));
+    peer->writeFrame(timed.data()->id, 2, 0, "DO;return:OK;");
+    peer->writeFrame(untimed.data()->id, 2, 0, "DO;return:OK;");
+    QTRY_COMPARE(completed.count(), 2);
+    QCOMPARE(completed.at(1).at(0).value<RpcMessage>().id, untimed.data()->id);
+    QVERIFY(untimed.isCompleted());
+    QCOMPARE(timed.errorCode(), -5);
+}
+
+void TestRpcConnection::defersSignalsWhileCallsPending()
+{
+    client->deferSignals = true;
+    connectClient();
+    QStringList events;
+    connect(client, &RpcConnection::messageCompleted, this,
+            [&](const RpcMessage &m) { events << QStringLiteral("completed %1").arg(m.id); });
+    connect(client, &RpcConnection::messageReceived, this,
+            [&](const RpcMessage &m) { events << QStringLiteral("signal %1").arg(m.id); });
+    LogCapture log;
+
+    // Nothing pending: at once.
+    peer->writeFrame(100, 4, 0, "EVENT;e:0;");
+    QTRY_COMPARE(events, QStringList({"signal 100"}));
+
+    const RpcAsyncCall first = client->asyncCall(RpcMessage::createRequest(message("DO;a:1;")), 0);
+    const RpcAsyncCall second = client->asyncCall(RpcMessage::createRequest(message("DO;a:2;")), 0);
+    QVERIFY(peer->waitForFrames(2));
+    peer->writeFrame(101, 4, 0, "EVENT;e:1;");
+    peer->writeFrame(102, 4, 0, "EVENT;e:2;");
+    peer->writeFrame(1, 2, 0, "DO;return:OK;");
+    QTRY_COMPARE(events.size(), 2);
+    QCOMPARE(events.last(), QStringLiteral("completed 1"));
+    QVERIFY(log.contains(QStringLiteral("enqueue message id=101")));
+    peer->writeFrame(2, 2, 0, "DO;return:OK;");
+    QTRY_COMPARE(events.size(), 5);
+    QCOMPARE(events.mid(2), QStringList({"completed 2", "signal 101", "signal 102"}));
+    QVERIFY(log.contains(QStringLiteral("notifyDeferredSignals(address=127.0.0.1:%1, dequeue message id=102)")
+                             .arg(peer->port())));
+
+    // Held signals are lost when the link drops.
+    const RpcAsyncCall third = client->asyncCall(RpcMessage::createRequest(message("DO;a:3;")), 0);
+    QVERIFY(peer->waitForFrames(3));
+    peer->writeFrame(103, 4, 0, "EVENT;e:3;");
+    QTRY_VERIFY(log.contains(QStringLiteral("enqueue message id=103")));
+    peer->closeSocket();
+    QTRY_VERIFY(third.isFinished());
+    QCOMPARE(third.errorCode(), -6);
+    QTRY_COMPARE(client->state, int(RpcConnection::UnconnectedState));
+    QCOMPARE(events.size(), 6);
+    QCOMPARE(events.last(), QStringLiteral("completed 3"));
+    QCOMPARE(client->dequeueSignal().type, RpcMessage::InvalidMessage);
+}
+
+void TestRpcConnection::deliversSignalsAtOnceWithoutDefer()
+{
+    connectClient();
+    QSignalSpy received(client, &RpcConnection::messageReceived);
+    const RpcAsyncCall call = client->asyncCall(RpcMessage::createRequest(message("DO;a:1;")), 0);
+    peer->writeFrame(9, 4, 0, "EVENT;e:1;");
+    QVERIFY(received.wait(2000));
+    QVERIFY(!call.isFinished());
+}
+
+void TestRpcConnection::lostLinkCancelsAndReconnects()
+{
+    connectClient();
+    QSignalSpy states(client, &RpcConnection::stateChanged);
+    QSignalSpy errors(client, &RpcConnection::errorOccurred);
+    const RpcAsyncCall a = client->asyncCall(RpcMessage::createRequest(message("DO;a:1;")), 0);
+    const RpcAsyncCall b = client->asyncCall(RpcMessage::createRequest(message("DO;a:2;")), 0);
+    RpcAsyncCallWatcher watcher(a);
+    QSignalSpy watched(&watcher, qOverload<RpcAsyncCallWatcher *>(&RpcAsyncCallWatcher::finished));
+    QVERIFY(peer->waitForFrames(2));
+    peer->closeSocket();
+
+    QTRY_COMPARE(client->state, int(RpcConnection::UnconnectedState));
+    QCOMPARE(a.errorCode(), -6);
+    QCOMPARE(b.errorCode(), -6);
+    QVERIFY(a.isFailed() && b.isFailed());
+    QCOMPARE(watched.count(), 1);
+    QVERIFY(!errors.isEmpty());
+    QCOMPARE(errors.first().first().value<RpcConnection::ConnectionError>(), RpcConnection::NetworkError);
+
+    // About 10 ticks later the client is back, on the same listener.
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(peer->waitForConnection(2));
+    QTRY_COMPARE(client->state, int(RpcConnection::ConnectedState));
+    QVERIFY2(clock.elapsed() >= 8 * tick, qPrintable(QString::number(clock.elapsed())));
+    const QList<int> expectedTail = {RpcConnection::ConnectingState, RpcConnection::UnconnectedState,
+                                     RpcConnection::ConnectedState};
+    QList<int> seen;
+    for (const auto &args : states)
+        seen << int(args.first().value<RpcConnection::ConnectionState>());
+    QCOMPARE(seen.mid(seen.size() - 3), expectedTail);
+    QCOMPARE(watched.count(), 1);
+}
+
+void TestRpcConnection::retriesClosedPortUntilDisconnect()
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    LogCapture log;
+    QSignalSpy errors(client, &RpcConnection::errorOccurred);
+    client->connect(QStringLiteral("127.0.0.1"), closedPort);
+    const QString where = QStringLiteral("(address=127.0.0.1:%1, ").arg(closedPort);
+    QVERIFY(errors.wait(2000));
+    QCOMPARE(errors.first().first().value<RpcConnection::ConnectionError>(), RpcConnection::NetworkError);
+    QVERIFY(log.contains(QStringLiteral("error \"RpcConnection::socketError") + where + QStringLiteral("error=%1)\"")
+                             .arg(int(QAbstractSocket::ConnectionRefusedError))));
+    QVERIFY(log.contains(QStringLiteral("error \"RpcConnection::notifyErrorOccurred") + where + QStringLiteral("error=-4)\"")));
+    QTRY_VERIFY(log.contains(QStringLiteral("debug \"RpcClientConnection::socketChanged") + where
+                             + QStringLiteral("will retry connecting to host in 10 seconds)\"")));
+    QTRY_COMPARE(log.count(QStringLiteral("RpcClientConnection::timerEvent") + where + QStringLiteral("connecting to host)")), 2);
+    QTRY_COMPARE(errors.count(), 3);
+
+    client->disconnect();
+    QVERIFY(log.contains(QStringLiteral("RpcClientConnection::disconnect") + where + QStringLiteral("disconnecting from host)")));
+    QCOMPARE(client->asyncCall(RpcMessage::createRequest(message("DO;a:1;")), 5).errorCode(), -3);
+    QVERIFY(!client->send(RpcMessage::createSignal(message("EVENT;a:1;"))));
+    const int lines = LogCapture::lines.size();
+    client->disconnect();
+    QCOMPARE(LogCapture::lines.size(), lines);
+    // No further attempt follows.
+    QTest::qWait(15 * tick);
+    QCOMPARE(log.count(QStringLiteral("RpcClientConnection::timerEvent")), 2);
+}
+
+void TestRpcConnection::masksPasswordsInLogs()
+{
+    connectClient();
+    QSignalSpy received(client, &RpcConnection::messageReceived);
+    LogCapture log;
+    // An escaped ";" inside the value must not let any part of it through.
+    peer->writeFrame(8, 1, 0, "DO;action:reboot;password:se\\;cret;target:device.1;");
+    QVERIFY(received.wait(2000));
+    QCOMPARE(received.first().first().value<RpcMessage>().body.value("password"), std::string_view("se;cret"));
+
+    const CommandMessage body = message("DO;action:reboot;password:top\\;secret;");
+    client->asyncCall(RpcMessage::createRequest(body), 5);
+    client->send(RpcMessage::createResponse(RpcMessage::createRequest(8, body), body));
+    QVERIFY(peer->waitForFrames(2));
+    QVERIFY(peer->frames.at(0).body.contains("password:top\\;secret;"));
+
+    QCOMPARE(log.count(QStringLiteral("password:***;")), 3);
+    QVERIFY(log.contains(QStringLiteral("parserReady(address=127.0.0.1:%1, message=DO;action:reboot;password:***;target:device.1;)")
+                             .arg(peer->port())));
+    QVERIFY(log.contains(QStringLiteral("asyncCall(address=127.0.0.1:%1, header=1/1/0, message=DO;action:reboot;password:***;, timeout=5)")
+                             .arg(peer->port())));
+    for (const QString &line : LogCapture::lines) {
+        QVERIFY2(!line.contains(QStringLiteral("cret")), qPrintable(line));
+        QVERIFY2(!line.contains(QStringLiteral("se\\")), qPrintable(line));
+    }
+}
+
+void TestRpcConnection::handlersMayReenter()
+{
+    connectClient();
+    QList<RpcAsyncCall> calls;
+    for (int i = 0; i < 3; ++i)
+        calls << client->asyncCall(RpcMessage::createRequest(message("DO;a:1;")), 1);
+    QMap<int, int> finished;
+    RpcAsyncCall added;
+    connect(client, &RpcConnection::messageCompleted, this, [&](const RpcMessage &m) {
+        ++finished[m.id];
+        // A new call made while the tick is expiring others stays pending.
+        if (!added.data())
+            added = client->asyncCall(RpcMessage::createRequest(message("DO;b:1;")), 0);
+    });
+    // A watcher that drops every handle it can reach in the middle of the tick.
+    auto *watcher = new RpcAsyncCallWatcher(calls.at(1));
+    connect(watcher, qOverload<RpcAsyncCallWatcher *>(&RpcAsyncCallWatcher::finished), this,
+            [&](RpcAsyncCallWatcher *self) {
+                calls.clear();
+                delete self;
+            });
+    QTRY_COMPARE(finished.size(), 3);
+    QCOMPARE(finished.value(1), 1);
+    QCOMPARE(finished.value(2), 1);
+    QCOMPARE(finished.value(3), 1);
+    QVERIFY(added.data());
+    QCOMPARE(added.errorCode(), 0);
+    QVERIFY(!added.isFinished());
+
+    // The cancel of a lost link runs the same way; the new call is cancelled too.
+    connect(client, &RpcConnection::stateChanged, this, [&](RpcConnection::ConnectionState s) {
+        if (s == RpcConnection::UnconnectedState)
+            client->cancelPendingCalls();
+    });
+    client->disconnect();
+    QTRY_VERIFY(added.isFinished());
+    QCOMPARE(added.errorCode(), -6);
+    QCOMPARE(finished.value(added.data()->id), 1);
+}
+
+void TestRpcConnection::handlerStoppingLinkDropsRestOfRead()
+{
+    connectClient();
+    QSignalSpy errors(client, &RpcConnection::errorOccurred);
+    int received = 0;
+    connect(client, &RpcConnection::messageReceived, this, [&] {
+        ++received;
+        client->disconnect();
+    });
+    peer->write(FakePeer::frame(1, 1, 0, "DO;a:1;") + FakePeer::frame(2, 1, 0, "DO;a:2;")
+                + FakePeer::frame(3, 1, 0, "DO;a:3;").left(30));
+    QTRY_COMPARE(client->state, int(RpcConnection::UnconnectedState));
+    QTest::qWait(5 * tick);
+    QCOMPARE(received, 1);
+    QVERIFY(errors.isEmpty());
+}
+
+void TestRpcConnection::serverConnectionServesClient()
+{
+    Listener listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+    client->connect(QStringLiteral("127.0.0.1"), listener.serverPort());
+    QTRY_COMPARE(listener.connections.size(), 1);
+    RpcServerConnection *server = listener.connections.first();
+    QCOMPARE(server->state, int(RpcConnection::ConnectedState));
+    QCOMPARE(server->address, QStringLiteral("127.0.0.1"));
+
+    QSignalSpy serverStates(server, &RpcConnection::stateChanged);
+    QVERIFY(server->accept(-1)); // already running: nothing changes
+    QCOMPARE(serverStates.count(), 0);
+
+    connect(server, &RpcConnection::messageReceived, server, [server](const RpcMessage &request) {
+        CommandMessage body = request.body;
+        body.setField("return", "OK");
+        server->send(RpcMessage::createResponse(request, body));
+    });
+    QTRY_COMPARE(client->state, int(RpcConnection::ConnectedState));
+    const RpcAsyncCall call =
+        client->asyncCall(RpcMessage::createRequest(message("PARAM;target:general;GET:version;")), 5);
+    QTRY_VERIFY(call.isFinished());
+    QVERIFY(call.isCompleted());
+    QCOMPARE(text(call.data()->response), QByteArray("PARAM;return:OK;target:general;"));
+
+    // The client leaves; the server link stays down.
+    client->disconnect();
+    QTRY_COMPARE(server->state, int(RpcConnection::UnconnectedState));
+    QTest::qWait(12 * tick);
+    QCOMPARE(server->state, int(RpcConnection::UnconnectedState));
+}
+
+QTEST_GUILESS_MAIN(TestRpcConnection)
+#include "tst_rpcconnection.moc"
