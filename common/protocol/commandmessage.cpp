@@ -253,7 +253,12 @@ std::string CommandMessage::toString() const
 
 int CommandMessage::parse(std::string_view text)
 {
-    clear();
+    // The old fields' nodes and strings are reused for the new ones, so that
+    // parsing into a message that is used again allocates little.
+    FieldMap spare;
+    spare.swap(fields);
+    getItems.clear();
+    listItems.clear();
 
     const char *p = text.data();
     const char *const end = p + text.size();
@@ -282,7 +287,7 @@ int CommandMessage::parse(std::string_view text)
 
         const char *stop = finder.next(p);
         if (stop == end || *stop == ';') {
-            addParsedField(std::string_view(p, static_cast<std::size_t>(stop - p)));
+            addParsedField(std::string_view(p, static_cast<std::size_t>(stop - p)), spare);
             p = stop;
             continue;
         }
@@ -304,12 +309,12 @@ int CommandMessage::parse(std::string_view text)
             unescaped.append(p, stop);
             p = stop;
         }
-        addParsedField(unescaped);
+        addParsedField(unescaped, spare);
     }
     return 0;
 }
 
-void CommandMessage::addParsedField(std::string_view text)
+void CommandMessage::addParsedField(std::string_view text, FieldMap &spare)
 {
     std::size_t keyStart = 0;
     while (keyStart < text.size() && text[keyStart] == keySeparator)
@@ -326,7 +331,23 @@ void CommandMessage::addParsedField(std::string_view text)
     else if (key == CommandKeywords::ItemList)
         addList(value);
     else
-        setField(key, value, InsertField);
+        insertParsedField(key, value, spare);
+}
+
+void CommandMessage::insertParsedField(std::string_view key, std::string_view value, FieldMap &spare)
+{
+    if (spare.empty()) {
+        const auto it = fields.lower_bound(key);
+        if (it == fields.end() || it->first != key) // the first occurrence of a key wins
+            fields.emplace_hint(it, std::string(key), std::string(value));
+        return;
+    }
+    FieldMap::node_type node = spare.extract(spare.begin());
+    node.key().assign(key);
+    node.mapped().assign(value);
+    auto result = fields.insert(std::move(node));
+    if (!result.inserted) // the first occurrence of a key wins; keep the node for later
+        spare.insert(std::move(result.node));
 }
 
 bool operator==(const CommandMessage &a, const CommandMessage &b)

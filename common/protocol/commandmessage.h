@@ -2,7 +2,6 @@
 #define TARVO_COMMANDMESSAGE_H
 
 #include <cstddef>
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -25,9 +24,26 @@ public:
     enum FieldMode : int { InsertField = 0, ReplaceField = 1, AppendField = 2 };
 
     using ItemList = std::vector<std::string>;
-    // std::less<> orders std::string by unsigned bytes and allows look-ups
-    // by string_view without building a key.
-    using FieldMap = std::map<std::string, std::string, std::less<>>;
+
+    // Byte-wise order on unsigned bytes, a key that is a prefix of a longer
+    // key first. Inline, since keys are short and mostly differ early; it
+    // also allows look-ups by string_view without building a key.
+    struct KeyOrder
+    {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const noexcept
+        {
+            const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto x = static_cast<unsigned char>(a[i]);
+                const auto y = static_cast<unsigned char>(b[i]);
+                if (x != y)
+                    return x < y;
+            }
+            return a.size() < b.size();
+        }
+    };
+    using FieldMap = std::map<std::string, std::string, KeyOrder>;
 
     explicit CommandMessage(Kind kind = NoKind);
     // Parses the text; a text that does not parse leaves an empty NoKind message.
@@ -69,7 +85,8 @@ public:
     FieldMap fields;
 
 private:
-    void addParsedField(std::string_view text);
+    void addParsedField(std::string_view text, FieldMap &spare);
+    void insertParsedField(std::string_view key, std::string_view value, FieldMap &spare);
 };
 
 // Appends text to output with "\" before every "\" and every special character.
