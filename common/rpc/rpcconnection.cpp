@@ -262,6 +262,13 @@ void RpcConnection::socketRead()
         if (active)
             parser.feed(block, int(count));
     }
+    // Answers written by the handlers go out now, together, instead of at
+    // the socket's next write notification: that would cost every exchange
+    // one more turn of the event loop on each side. A write error found here
+    // reaches the owners like any other socket event, after all frames of
+    // this read were handled and every new call was entered as pending.
+    if (socket->bytesToWrite() > 0)
+        socket->flush();
 }
 
 void RpcConnection::parserError()
