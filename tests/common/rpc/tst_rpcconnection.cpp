@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <climits>
+
 namespace {
 
 constexpr int tick = 20;
@@ -22,6 +24,14 @@ QByteArray text(const CommandMessage &body)
     const std::string s = body.toString();
     return QByteArray(s.data(), qsizetype(s.size()));
 }
+
+// Shows what the link keeps inside.
+class ProbeConnection : public RpcClientConnection
+{
+public:
+    bool holdsFrameBuffer() const { return parser.hasBuffer(); }
+    void setLastId(int id) { lastId = id; }
+};
 
 // Hands every accepted socket to a new server connection.
 class Listener : public QTcpServer
@@ -65,6 +75,9 @@ private slots:
     void defersSignalsWhileCallsPending();
     void deliversSignalsAtOnceWithoutDefer();
     void lostLinkCancelsAndReconnects();
+    void peerClosingMidFrameLeavesNoTrace();
+    void idsWrapToZero();
+    void cancelsOneCall();
     void retriesClosedPortUntilDisconnect();
     void masksPasswordsInLogs();
     void handlersMayReenter();
@@ -75,7 +88,7 @@ private:
     void connectClient();
 
     FakePeer *peer = nullptr;
-    RpcClientConnection *client = nullptr;
+    ProbeConnection *client = nullptr;
 };
 
 void TestRpcConnection::initTestCase()
@@ -86,7 +99,7 @@ void TestRpcConnection::initTestCase()
 void TestRpcConnection::init()
 {
     peer = new FakePeer;
-    client = new RpcClientConnection;
+    client = new ProbeConnection;
 }
 
 void TestRpcConnection::cleanup()
@@ -336,10 +349,13 @@ void TestRpcConnection::reassemblesSplitAndJoinedFrames()
     const QByteArray b = FakePeer::frame(2, 4, 0, "EVENT;b:1;");
     peer->writeBytewise(a);
     QTRY_COMPARE(received.count(), 1);
+    QVERIFY(!client->holdsFrameBuffer());
     peer->write(a + b + a.left(10));
     QTRY_COMPARE(received.count(), 3);
+    QVERIFY(client->holdsFrameBuffer());
     peer->write(a.mid(10));
     QTRY_COMPARE(received.count(), 4);
+    QVERIFY(!client->holdsFrameBuffer());
     QCOMPARE(received.at(0).at(0).value<RpcMessage>().id, 1);
     QCOMPARE(received.at(2).at(0).value<RpcMessage>().id, 2);
     QCOMPARE(received.at(3).at(0).value<RpcMessage>().id, 1);
@@ -445,9 +461,21 @@ void TestRpcConnection::defersSignalsWhileCallsPending()
     QVERIFY(log.contains(QStringLiteral("notifyDeferredSignals(address=127.0.0.1:%1, dequeue message id=102)")
                              .arg(peer->port())));
 
+    // An owner may take a held signal itself.
+    const RpcAsyncCall held = client->asyncCall(RpcMessage::createRequest(message("DO;a:9;")), 0);
+    peer->writeFrame(104, 4, 0, "EVENT;e:4;");
+    QTRY_VERIFY(log.contains(QStringLiteral("enqueue message id=104")));
+    const RpcMessage taken = client->dequeueSignal();
+    QCOMPARE(taken.id, 104);
+    QCOMPARE(taken.type, RpcMessage::SignalMessage);
+    QVERIFY(log.contains(QStringLiteral("dequeueSignal(address=127.0.0.1:%1, dequeue message id=104)").arg(peer->port())));
+    client->cancelPendingCall(held);
+    QCOMPARE(events.size(), 6);
+    events.removeLast();
+
     // Held signals are lost when the link drops.
     const RpcAsyncCall third = client->asyncCall(RpcMessage::createRequest(message("DO;a:3;")), 0);
-    QVERIFY(peer->waitForFrames(3));
+    QVERIFY(peer->waitForFrames(4));
     peer->writeFrame(103, 4, 0, "EVENT;e:3;");
     QTRY_VERIFY(log.contains(QStringLiteral("enqueue message id=103")));
     peer->closeSocket();
@@ -455,7 +483,7 @@ void TestRpcConnection::defersSignalsWhileCallsPending()
     QCOMPARE(third.errorCode(), -6);
     QTRY_COMPARE(client->state, int(RpcConnection::UnconnectedState));
     QCOMPARE(events.size(), 6);
-    QCOMPARE(events.last(), QStringLiteral("completed 3"));
+    QCOMPARE(events.last(), QStringLiteral("completed %1").arg(third.data()->id));
     QCOMPARE(client->dequeueSignal().type, RpcMessage::InvalidMessage);
 }
 
@@ -502,6 +530,68 @@ void TestRpcConnection::lostLinkCancelsAndReconnects()
         seen << int(args.first().value<RpcConnection::ConnectionState>());
     QCOMPARE(seen.mid(seen.size() - 3), expectedTail);
     QCOMPARE(watched.count(), 1);
+}
+
+void TestRpcConnection::peerClosingMidFrameLeavesNoTrace()
+{
+    connectClient();
+    QSignalSpy received(client, &RpcConnection::messageReceived);
+    QSignalSpy errors(client, &RpcConnection::errorOccurred);
+    peer->write(FakePeer::frame(1, 1, 0, "DO;action:half;").left(30));
+    QTRY_VERIFY(client->holdsFrameBuffer());
+    peer->closeSocket();
+    QVERIFY(peer->waitForConnection(2));
+    QTRY_COMPARE(client->state, int(RpcConnection::ConnectedState));
+    // The reconnection started a fresh frame: the old half is gone.
+    peer->writeFrame(2, 1, 0, "DO;action:whole;");
+    QVERIFY(received.wait(2000));
+    QCOMPARE(received.count(), 1);
+    QCOMPARE(received.first().first().value<RpcMessage>().id, 2);
+    for (const auto &args : errors)
+        QCOMPARE(args.first().value<RpcConnection::ConnectionError>(), RpcConnection::NetworkError);
+}
+
+void TestRpcConnection::idsWrapToZero()
+{
+    connectClient();
+    client->setLastId(INT_MAX - 1);
+    const CommandMessage body = message("DO;a:1;");
+    QCOMPARE(client->asyncCall(RpcMessage::createRequest(body), 0).data()->id, INT_MAX);
+    QCOMPARE(client->asyncCall(RpcMessage::createRequest(body), 0).data()->id, 0);
+    QCOMPARE(client->asyncCall(RpcMessage::createRequest(body), 0).data()->id, 1);
+    QVERIFY(peer->waitForFrames(3));
+    QCOMPARE(peer->frames.at(1).id, 0);
+}
+
+void TestRpcConnection::cancelsOneCall()
+{
+    connectClient();
+    QSignalSpy completed(client, &RpcConnection::messageCompleted);
+    const RpcAsyncCall a = client->asyncCall(RpcMessage::createRequest(message("DO;a:1;")), 0);
+    const RpcAsyncCall b = client->asyncCall(RpcMessage::createRequest(message("DO;a:2;")), 0);
+
+    // A call of another link with the same id is not this link's to cancel.
+    RpcClientConnection other;
+    const RpcAsyncCall foreign = other.asyncCall(RpcMessage::createRequest(message("DO;a:1;")), 0);
+    QCOMPARE(foreign.data()->id, a.data()->id);
+    client->cancelPendingCall(foreign);
+    client->cancelPendingCall(RpcAsyncCall());
+    QCOMPARE(completed.count(), 0);
+
+    client->cancelPendingCall(a);
+    QCOMPARE(completed.count(), 1);
+    QCOMPARE(a.errorCode(), -6);
+    QVERIFY(!b.isFinished());
+    client->cancelPendingCall(a);
+    QCOMPARE(completed.count(), 1);
+
+    QVERIFY(peer->waitForFrames(2));
+    peer->writeFrame(a.data()->id, 2, 0, "DO;return:OK;");
+    peer->writeFrame(b.data()->id, 2, 0, "DO;return:OK;");
+    QVERIFY(completed.wait(2000));
+    QCOMPARE(completed.count(), 2);
+    QVERIFY(b.isCompleted());
+    QCOMPARE(a.errorCode(), -6);
 }
 
 void TestRpcConnection::retriesClosedPortUntilDisconnect()
