@@ -392,6 +392,16 @@ inline constexpr std::string_view KeyClientCodecRx = "codecRx";
 inline constexpr std::string_view KeyClientCodecTx = "codecTx";
 inline constexpr std::string_view EventClientCommStatus = "commStatus";
 
+// Targets, keys and actions of the server's phone book and call history.
+inline constexpr std::string_view TargetDirectory = "directory";
+inline constexpr std::string_view TargetHistory = "history";
+inline constexpr std::string_view KeyBookEntry = "bookEntry";
+inline constexpr std::string_view KeyCallEntry = "callEntry";
+inline constexpr std::string_view KeyNumbers = "numbers";
+inline constexpr std::string_view KeyRename = "rename";
+inline constexpr std::string_view KeyDevice = "device";
+inline constexpr std::string_view ActionAdd = "add";
+
 // The number of a cause text ("100-wrong password" gives 100). Only an exact,
 // whole match counts; anything else gives 200 ("200-unknown error").
 int causeCode(std::string_view causeText);

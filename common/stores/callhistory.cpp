@@ -1,0 +1,211 @@
+#include "callhistory.h"
+
+#include "commandkeywords.h"
+#include "commandmessage.h"
+#include "listanswer.h"
+#include "rpcasynccall.h"
+#include "rpcmessage.h"
+#include "storerequest.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+using namespace CommandKeywords;
+
+CallHistory::CallHistory()
+    : file("CallHistory")
+{
+}
+
+CallHistory::CallHistory(const CallHistory &other)
+    : maxEntries(other.maxEntries)
+    , entries(other.entries)
+    , file("CallHistory")
+{
+}
+
+CallHistory &CallHistory::operator=(const CallHistory &other)
+{
+    if (this != &other) {
+        maxEntries = other.maxEntries;
+        entries = other.entries;
+    }
+    return *this;
+}
+
+CallHistory::~CallHistory() = default;
+
+void CallHistory::setMaxEntries(int count)
+{
+    maxEntries = count;
+}
+
+void CallHistory::add(const CallHistoryEntry &entry)
+{
+    // Texts come from codecs and operators; a separator inside one would
+    // split the record in list answers, and the file could not hold it.
+    CallHistoryEntry stored = entry;
+    stored.name = StoreFile::cleanText(stored.name);
+    for (QString &number : stored.numbers)
+        number = StoreFile::cleanText(number);
+    stored.device = StoreFile::cleanText(stored.device);
+    stored.network = StoreFile::cleanText(stored.network);
+    stored.cause = StoreFile::cleanText(stored.cause);
+    entries.prepend(stored);
+    if (entries.size() > maxEntries)
+        entries.removeLast();
+}
+
+void CallHistory::clear()
+{
+    entries.clear();
+}
+
+QByteArray CallHistory::document() const
+{
+    QString text;
+    QXmlStreamWriter xml(&text);
+    StoreFile::startDocument(xml);
+    xml.writeStartElement(QStringLiteral("settings"));
+    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
+    for (const CallHistoryEntry &entry : entries) {
+        xml.writeEmptyElement(QStringLiteral("callEntry"));
+        xml.writeAttribute(QStringLiteral("timestamp"),
+                           CallHistoryEntry::timestampToText(entry.timestamp));
+        xml.writeAttribute(QStringLiteral("duration"), QString::number(entry.duration));
+        xml.writeAttribute(QStringLiteral("device"), StoreFile::latin1Text(entry.device));
+        xml.writeAttribute(QStringLiteral("network"), StoreFile::latin1Text(entry.network));
+        xml.writeAttribute(QStringLiteral("direction"), directionToText(entry.direction));
+        xml.writeAttribute(QStringLiteral("type"), lineTypeToText(entry.type));
+        if (!entry.name.isEmpty())
+            xml.writeAttribute(QStringLiteral("caller"), StoreFile::latin1Text(entry.name));
+        if (!entry.numbers.isEmpty())
+            xml.writeAttribute(QStringLiteral("numbers"),
+                               StoreFile::latin1Text(entry.numbers.join(QLatin1Char(','))));
+        if (!entry.cause.isEmpty())
+            xml.writeAttribute(QStringLiteral("cause"), StoreFile::latin1Text(entry.cause));
+        if (entry.rxCodec.algorithm != CodingAlgorithm::Invalid)
+            xml.writeAttribute(QStringLiteral("rxCodec"), entry.rxCodec.toText());
+        if (entry.txCodec.algorithm != CodingAlgorithm::Invalid)
+            xml.writeAttribute(QStringLiteral("txCodec"), entry.txCodec.toText());
+    }
+    // Not writeEndDocument(), which would add a line break after the root.
+    xml.writeEndElement();
+    return StoreFile::finishDocument(text);
+}
+
+bool CallHistory::write()
+{
+    return file.write(fileName, document());
+}
+
+bool CallHistory::read(bool *partial)
+{
+    entries.clear();
+    if (partial)
+        *partial = false;
+
+    QFile input;
+    QXmlStreamReader xml;
+    switch (file.beginRead(fileName, input, xml)) {
+    case StoreFile::NoFile:
+        return true;
+    case StoreFile::ReadFailed:
+        return false;
+    case StoreFile::ReadReady:
+        break;
+    }
+
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("callEntry") && entries.size() < maxEntries) {
+            const QXmlStreamAttributes attributes = xml.attributes();
+            const auto text = [&attributes](const char *name) {
+                return attributes.value(QLatin1String(name)).toString();
+            };
+            const QDateTime timestamp = CallHistoryEntry::timestampFromText(text("timestamp"));
+            if (timestamp.isValid()) {
+                CallHistoryEntry entry;
+                entry.timestamp = timestamp;
+                bool ok = false;
+                entry.duration = text("duration").toInt(&ok, 10);
+                if (!ok)
+                    entry.duration = 0;
+                entry.device = text("device");
+                entry.network = text("network");
+                entry.cause = text("cause");
+                entry.direction = attributes.hasAttribute(QLatin1String("direction"))
+                                      ? directionFromText(text("direction"))
+                                      : int(CallDirection::Invalid);
+                entry.type = lineTypeFromText(text("type"));
+                entry.rxCodec = CodingParameters::fromText(text("rxCodec"));
+                entry.txCodec = CodingParameters::fromText(text("txCodec"));
+                entry.name = text("caller").simplified();
+                entry.setNumbers(text("numbers").split(QLatin1Char(','), Qt::SkipEmptyParts));
+                entries.append(entry);
+            }
+        }
+        xml.skipCurrentElement();
+    }
+
+    const bool whole = file.endRead(fileName, xml);
+    if (partial)
+        *partial = !whole;
+    return true;
+}
+
+RpcAsyncCall CallHistory::handleParamRequest(RpcConnection *connection, const RpcMessage &request)
+{
+    const CommandMessage &body = request.body;
+    if (body.operation() != CommandMessage::ListOperation)
+        return RpcAsyncCall::createCompleted(StoreRequest::unsupportedAnswer(body));
+
+    CommandMessage reply(CommandMessage::ParamKind);
+    for (const std::string &item : body.listItems) {
+        if (item == KeyCallEntry)
+            historyList(connection, request, reply);
+        else
+            reply.setField(item, Cause102UnknownParameter, CommandMessage::InsertField);
+    }
+    reply.setField(KeyReturnFmt, ReturnExt, CommandMessage::InsertField);
+    reply.setField(KeyReturn, ReturnOk, CommandMessage::InsertField);
+    return RpcAsyncCall::createCompleted(reply);
+}
+
+void CallHistory::historyList(RpcConnection *connection, const RpcMessage &request,
+                              CommandMessage &reply) const
+{
+    const QString device = StoreRequest::text(request.body, KeyDevice);
+    const QString typeText = StoreRequest::text(request.body, KeyType);
+    const bool byType = !typeText.isEmpty();
+    const int type = lineTypeFromText(typeText);
+
+    ListAnswer list(connection, request, reply, KeyCallEntry);
+    for (const CallHistoryEntry &entry : entries) {
+        list.nextItem();
+        if (!device.isEmpty() && entry.device != device)
+            continue;
+        if (byType && entry.type != type)
+            continue;
+        list.append(StoreRequest::latin1(entry.toRecord()));
+    }
+    list.finish();
+}
+
+RpcAsyncCall CallHistory::handleDoRequest(const RpcMessage &request)
+{
+    const CommandMessage &body = request.body;
+    if (body.value(KeyAction) != ActionReset)
+        return RpcAsyncCall::createCompleted(StoreRequest::unsupportedAnswer(body));
+
+    // The history in memory stays what the file holds: a reset that cannot
+    // be written is refused rather than reported as done.
+    const QList<CallHistoryEntry> before = entries;
+    clear();
+    if (!write()) {
+        entries = before;
+        return RpcAsyncCall::createCompleted(
+            StoreRequest::doAnswer(ReturnError, Cause202FileSystemError));
+    }
+    return RpcAsyncCall::createCompleted(StoreRequest::doAnswer(ReturnOk));
+}

@@ -1,0 +1,57 @@
+#ifndef TARVO_CALLHISTORY_H
+#define TARVO_CALLHISTORY_H
+
+#include "callhistoryentry.h"
+#include "storefile.h"
+
+#include <QList>
+#include <QString>
+
+class CommandMessage;
+class RpcAsyncCall;
+class RpcConnection;
+class RpcMessage;
+
+// The server's record of finished and dialled calls, newest first, bounded
+// by a capacity, with its ISO-8859-1 XML file and the handlers of the
+// "history" requests. Callers write the file after each addition.
+class CallHistory
+{
+public:
+    CallHistory();
+    // Copies capacity and entries; the copy has no file name.
+    CallHistory(const CallHistory &other);
+    // Replaces capacity and entries; the file name stays.
+    CallHistory &operator=(const CallHistory &other);
+    ~CallHistory();
+
+    // Entries already held are not trimmed.
+    void setMaxEntries(int count);
+    // Inserts a copy at the front and drops the single oldest entry when the
+    // list is then over the capacity.
+    void add(const CallHistoryEntry &entry);
+    void clear();
+
+    bool write();
+    // Replaces the entries with the first maxEntries valid ones of the file.
+    // partial, when given, tells whether an XML error stopped the read early.
+    bool read(bool *partial = nullptr);
+
+    // The "history" requests; both answer at once with a completed call.
+    // The connection carries the PROGRESS pieces of a long list.
+    RpcAsyncCall handleParamRequest(RpcConnection *connection, const RpcMessage &request);
+    RpcAsyncCall handleDoRequest(const RpcMessage &request);
+
+    int maxEntries = 100;
+    QString fileName;
+    QList<CallHistoryEntry> entries;
+
+private:
+    QByteArray document() const;
+    void historyList(RpcConnection *connection, const RpcMessage &request,
+                     CommandMessage &reply) const;
+
+    StoreFile file;
+};
+
+#endif // TARVO_CALLHISTORY_H

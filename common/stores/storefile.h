@@ -1,0 +1,60 @@
+#ifndef TARVO_STOREFILE_H
+#define TARVO_STOREFILE_H
+
+#include <QByteArray>
+#include <QString>
+
+class QFile;
+class QXmlStreamReader;
+class QXmlStreamWriter;
+
+// The file side that the phone book and the call history share: ISO-8859-1
+// XML documents with the root "settings" version "1", replaced atomically,
+// and a one-time backup of a file that was not read whole, so that the
+// first rewrite after a damaged read cannot destroy what was not read.
+class StoreFile
+{
+public:
+    // owner names the store in log texts ("PhoneBook", "CallHistory").
+    explicit StoreFile(const char *owner);
+
+    enum ReadStart : int { ReadFailed = -1, NoFile = 0, ReadReady = 1 };
+
+    // Opens fileName and positions the reader inside the root element.
+    // NoFile for an empty name or a missing file; ReadFailed when the file
+    // cannot be opened, has no "settings" root or a version other than "1".
+    ReadStart beginRead(const QString &fileName, QFile &file, QXmlStreamReader &xml);
+    // Ends a read that got past beginRead. An XML error is logged with its
+    // position and makes the read partial; the result is true when the file
+    // was read whole.
+    bool endRead(const QString &fileName, const QXmlStreamReader &xml);
+
+    // Replaces the file by the document, through a temporary file and a
+    // rename. Before the first rewrite of a file that was read partly or
+    // not at all, the original is copied to "<fileName>.bak"; when that
+    // copy fails the file is left alone and the result is false.
+    bool write(const QString &fileName, const QByteArray &document);
+
+    // A writer with the stores' layout: two blanks of indentation.
+    static void startDocument(QXmlStreamWriter &xml);
+    // The written text with the ISO-8859-1 declaration, as Latin-1 bytes and
+    // without a line break after the root's end tag.
+    static QByteArray finishDocument(const QString &text);
+
+    // The text with every character that XML 1.0 forbids (C0 controls other
+    // than tab, line feed and carriage return, which include the protocol's
+    // separators) replaced by "?".
+    static QString cleanText(const QString &text);
+    // cleanText, and a character outside Latin-1 also becomes "?": the text
+    // as an ISO-8859-1 file or a message value holds it.
+    static QString latin1Text(const QString &text);
+
+private:
+    void logError(const char *operation, const QString &fileName, const QString &text) const;
+
+    const char *owner;
+    // The file whose original must be kept before it is first overwritten.
+    QString backupPending;
+};
+
+#endif // TARVO_STOREFILE_H

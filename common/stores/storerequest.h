@@ -1,0 +1,28 @@
+#ifndef TARVO_STOREREQUEST_H
+#define TARVO_STOREREQUEST_H
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+class CommandMessage;
+
+// Answers and text conversions shared by the "directory" and "history"
+// handlers. Message values are 8-bit texts read and written as Latin-1.
+class StoreRequest
+{
+public:
+    // A copy of the request with "cause" "109-not supported" and "return"
+    // "ERROR" added where it lacks them.
+    static CommandMessage unsupportedAnswer(const CommandMessage &request);
+    // A DO message holding only "return" and, when given, "cause".
+    static CommandMessage doAnswer(std::string_view returnValue, std::string_view cause = {});
+    // The value of the key as a Qt string.
+    static QString text(const CommandMessage &message, std::string_view key);
+    // The text as a message value holds it: a character outside Latin-1, or
+    // one that a file cannot hold, becomes "?".
+    static std::string latin1(const QString &text);
+};
+
+#endif // TARVO_STOREREQUEST_H
