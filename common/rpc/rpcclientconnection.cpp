@@ -27,7 +27,7 @@ void RpcClientConnection::connect(const QString &hostAddress, quint16 hostPort)
     port = hostPort;
     logDebug("RpcClientConnection", "connect", QStringLiteral(", connecting to host"));
     parser.reset();
-    startTimer();
+    startTick();
     connectSocket();
 }
 

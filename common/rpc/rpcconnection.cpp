@@ -101,7 +101,7 @@ int RpcConnection::nextId()
     return lastId;
 }
 
-void RpcConnection::startTimer()
+void RpcConnection::startTick()
 {
     timer->start(tickInterval());
 }

@@ -51,8 +51,15 @@ public:
     explicit RpcConnection(QObject *parent = nullptr);
     ~RpcConnection() override;
 
+    // Sends a request under a new id. A call refused at once (not connected,
+    // not a request, body not serialisable, write failed) carries its code in
+    // errorCode(), stays Pending and is never reported; every other call ends
+    // exactly once in messageCompleted and in its watchers.
     RpcAsyncCall asyncCall(const RpcMessage &request, int timeoutSeconds);
+    // Writes one frame with the message's own id, type and error code.
     bool send(const RpcMessage &message);
+    // Stops the link; no reconnection follows. Hides QObject::disconnect():
+    // use QObject::disconnect() for signal connections.
     void disconnect();
     void cancelPendingCalls();
     void cancelPendingCall(const RpcAsyncCall &call);
@@ -100,7 +107,7 @@ protected:
     void completeCall(RpcAsyncCall &call, int code);
     void failCall(RpcAsyncCall &call, int code);
     int nextId();
-    void startTimer();
+    void startTick();
     // Log texts: "<className>::<operation>(address=<address>:<port><details>)".
     void logDebug(const char *className, const char *operation, const QString &details) const;
     void logError(const char *className, const char *operation, const QString &details) const;

@@ -15,7 +15,7 @@ bool RpcServerConnection::accept(qintptr socketDescriptor)
     if (active)
         return true;
     parser.reset();
-    startTimer();
+    startTick();
     active = socket->setSocketDescriptor(socketDescriptor, QAbstractSocket::ConnectedState,
                                          QIODevice::ReadWrite);
     if (!active)
