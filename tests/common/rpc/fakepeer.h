@@ -4,7 +4,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
-#include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -52,22 +51,6 @@ signals:
 private:
     void readFrames();
     QByteArray pending;
-};
-
-// Keeps every log text written while it lives.
-class LogCapture
-{
-public:
-    LogCapture();
-    ~LogCapture();
-
-    bool contains(const QString &text) const;
-    int count(const QString &text) const;
-
-    static QStringList lines;
-
-private:
-    QtMessageHandler previous;
 };
 
 #endif // TARVO_TEST_FAKEPEER_H

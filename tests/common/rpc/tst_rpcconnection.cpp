@@ -1,4 +1,5 @@
 #include "fakepeer.h"
+#include "logcapture.h"
 #include "rpcasynccalldata.h"
 #include "rpcasynccallwatcher.h"
 #include "rpcclientconnection.h"
