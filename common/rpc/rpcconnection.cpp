@@ -248,11 +248,10 @@ void RpcConnection::notifyDeferredSignals()
 
 void RpcConnection::socketRead()
 {
-    // All bytes available now, in pieces of a fixed block: nothing of the
-    // stream is kept here between reads.
-    // A handler that stops or restarts the link resets the parser; what is
-    // left of the stream then belongs to the old link and is not parsed.
-    // A stopped link reads and drops: its stream may stop in mid-frame.
+    // Everything available now, in blocks of a fixed size: the link keeps
+    // nothing of the stream between reads. A handler that stops or restarts
+    // the link resets the parser, and the rest of the read, which belongs to
+    // the old link, is not parsed; a stopped link reads and drops.
     char block[16384];
     const quint32 generation = parser.generation();
     while (parser.generation() == generation) {

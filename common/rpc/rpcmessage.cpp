@@ -48,6 +48,10 @@ void rpcAppendFrame(QByteArray &output, qint32 id, quint32 type, qint32 errorCod
         std::memcpy(frame + rpcFrameHeaderSize, bodyText.data(), bodyText.size());
 }
 
+// Written out, not defaulted: the message is no aggregate, so an empty brace
+// initialiser (as QVariant uses) calls this constructor.
+RpcMessage::RpcMessage() = default;
+
 RpcMessage RpcMessage::createRequest(const CommandMessage &body)
 {
     return createRequest(-1, body);

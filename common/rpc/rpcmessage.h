@@ -50,7 +50,7 @@ public:
         SignalMessage = 4
     };
 
-    RpcMessage() = default;
+    RpcMessage();
 
     static RpcMessage createRequest(const CommandMessage &body);
     static RpcMessage createRequest(int id, const CommandMessage &body);

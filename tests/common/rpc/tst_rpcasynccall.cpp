@@ -113,7 +113,8 @@ void TestRpcAsyncCall::sharesAndReleasesRecord()
             QCOMPARE(d->ref.loadRelaxed(), 2);
             b = a; // same record
             QCOMPARE(d->ref.loadRelaxed(), 2);
-            b = b; // itself
+            const RpcAsyncCall &itself = b;
+            b = itself;
             QCOMPARE(d->ref.loadRelaxed(), 2);
             {
                 RpcAsyncCallWatcher watcher(a);
@@ -124,7 +125,8 @@ void TestRpcAsyncCall::sharesAndReleasesRecord()
             b = RpcAsyncCall::createFailed(-1);
             QCOMPARE(d->ref.loadRelaxed(), 1);
         }
-        a = a;
+        const RpcAsyncCall &alone = a;
+        a = alone; // the only handle assigned to itself
         QCOMPARE(d->ref.loadRelaxed(), 1);
     }
     QVERIFY(!helper); // the last handle deleted the record and its helper
