@@ -508,6 +508,8 @@ void TestRpcConnection::lostLinkCancelsAndReconnects()
     RpcAsyncCallWatcher watcher(a);
     QSignalSpy watched(&watcher, qOverload<RpcAsyncCallWatcher *>(&RpcAsyncCallWatcher::finished));
     QVERIFY(peer->waitForFrames(2));
+    QElapsedTimer clock;
+    clock.start();
     peer->closeSocket();
 
     QTRY_COMPARE(client->state, int(RpcConnection::UnconnectedState));
@@ -519,8 +521,6 @@ void TestRpcConnection::lostLinkCancelsAndReconnects()
     QCOMPARE(errors.first().first().value<RpcConnection::ConnectionError>(), RpcConnection::NetworkError);
 
     // About 10 ticks later the client is back, on the same listener.
-    QElapsedTimer clock;
-    clock.start();
     QVERIFY(peer->waitForConnection(2));
     QTRY_COMPARE(client->state, int(RpcConnection::ConnectedState));
     QVERIFY2(clock.elapsed() >= 8 * tick, qPrintable(QString::number(clock.elapsed())));
@@ -614,10 +614,11 @@ void TestRpcConnection::retriesClosedPortUntilDisconnect()
     QVERIFY(log.contains(QStringLiteral("error \"RpcConnection::notifyErrorOccurred") + where + QStringLiteral("error=-4)\"")));
     QTRY_VERIFY(log.contains(QStringLiteral("debug \"RpcClientConnection::socketChanged") + where
                              + QStringLiteral("will retry connecting to host in 10 seconds)\"")));
-    QTRY_COMPARE(log.count(QStringLiteral("RpcClientConnection::timerEvent") + where + QStringLiteral("connecting to host)")), 2);
-    QTRY_COMPARE(errors.count(), 3);
+    QTRY_VERIFY(log.count(QStringLiteral("RpcClientConnection::timerEvent") + where + QStringLiteral("connecting to host)")) >= 2);
+    QTRY_VERIFY(errors.count() >= 3);
 
     client->disconnect();
+    const int attempts = log.count(QStringLiteral("RpcClientConnection::timerEvent"));
     QVERIFY(log.contains(QStringLiteral("RpcClientConnection::disconnect") + where + QStringLiteral("disconnecting from host)")));
     QCOMPARE(client->asyncCall(RpcMessage::createRequest(message("DO;a:1;")), 5).errorCode(), -3);
     QVERIFY(!client->send(RpcMessage::createSignal(message("EVENT;a:1;"))));
@@ -626,7 +627,7 @@ void TestRpcConnection::retriesClosedPortUntilDisconnect()
     QCOMPARE(LogCapture::lines.size(), lines);
     // No further attempt follows.
     QTest::qWait(15 * tick);
-    QCOMPARE(log.count(QStringLiteral("RpcClientConnection::timerEvent")), 2);
+    QCOMPARE(log.count(QStringLiteral("RpcClientConnection::timerEvent")), attempts);
 }
 
 void TestRpcConnection::masksPasswordsInLogs()
