@@ -41,17 +41,26 @@ void CallHistory::setMaxEntries(int count)
     maxEntries = count;
 }
 
+namespace {
+
+// Texts come from codecs, operators and files; a separator inside one would
+// split the record in list answers, and the file could not hold it.
+void cleanEntry(CallHistoryEntry &entry)
+{
+    entry.name = StoreFile::cleanText(entry.name);
+    for (QString &number : entry.numbers)
+        number = StoreFile::cleanText(number);
+    entry.device = StoreFile::cleanText(entry.device);
+    entry.network = StoreFile::cleanText(entry.network);
+    entry.cause = StoreFile::cleanText(entry.cause);
+}
+
+} // namespace
+
 void CallHistory::add(const CallHistoryEntry &entry)
 {
-    // Texts come from codecs and operators; a separator inside one would
-    // split the record in list answers, and the file could not hold it.
     CallHistoryEntry stored = entry;
-    stored.name = StoreFile::cleanText(stored.name);
-    for (QString &number : stored.numbers)
-        number = StoreFile::cleanText(number);
-    stored.device = StoreFile::cleanText(stored.device);
-    stored.network = StoreFile::cleanText(stored.network);
-    stored.cause = StoreFile::cleanText(stored.cause);
+    cleanEntry(stored);
     entries.prepend(stored);
     if (entries.size() > maxEntries)
         entries.removeLast();
@@ -142,6 +151,7 @@ bool CallHistory::read(bool *partial)
                 entry.txCodec = CodingParameters::fromText(text("txCodec"));
                 entry.name = text("caller").simplified();
                 entry.setNumbers(text("numbers").split(QLatin1Char(','), Qt::SkipEmptyParts));
+                cleanEntry(entry);
                 entries.append(entry);
             }
         }

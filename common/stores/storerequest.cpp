@@ -2,7 +2,6 @@
 
 #include "commandkeywords.h"
 #include "commandmessage.h"
-#include "storefile.h"
 
 using namespace CommandKeywords;
 
@@ -31,5 +30,6 @@ QString StoreRequest::text(const CommandMessage &message, std::string_view key)
 
 std::string StoreRequest::latin1(const QString &text)
 {
-    return StoreFile::latin1Text(text).toLatin1().toStdString();
+    const QByteArray bytes = text.toLatin1();
+    return std::string(bytes.constData(), std::size_t(bytes.size()));
 }

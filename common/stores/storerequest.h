@@ -20,8 +20,9 @@ public:
     static CommandMessage doAnswer(std::string_view returnValue, std::string_view cause = {});
     // The value of the key as a Qt string.
     static QString text(const CommandMessage &message, std::string_view key);
-    // The text as a message value holds it: a character outside Latin-1, or
-    // one that a file cannot hold, becomes "?".
+    // The text as a message value holds it: a character outside Latin-1
+    // becomes "?". Stored names and numbers hold no separators; see
+    // StoreFile::cleanText.
     static std::string latin1(const QString &text);
 };
 
