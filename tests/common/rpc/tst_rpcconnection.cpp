@@ -84,6 +84,7 @@ private slots:
     void handlersMayReenter();
     void handlerStoppingLinkDropsRestOfRead();
     void serverConnectionServesClient();
+    void destructionCancelsQuietly();
 
 private:
     void connectClient();
@@ -745,6 +746,24 @@ void TestRpcConnection::serverConnectionServesClient()
     QTRY_COMPARE(server->state, int(RpcConnection::UnconnectedState));
     QTest::qWait(12 * tick);
     QCOMPARE(server->state, int(RpcConnection::UnconnectedState));
+}
+
+void TestRpcConnection::destructionCancelsQuietly()
+{
+    connectClient();
+    const RpcAsyncCall call = client->asyncCall(RpcMessage::createRequest(message("DO;a:1;")), 0);
+    RpcAsyncCallWatcher watcher(call);
+    QSignalSpy watched(&watcher, qOverload<RpcAsyncCallWatcher *>(&RpcAsyncCallWatcher::finished));
+    QSignalSpy states(client, &RpcConnection::stateChanged);
+    QSignalSpy errors(client, &RpcConnection::errorOccurred);
+    delete client;
+    client = nullptr;
+    QCOMPARE(watched.count(), 1);
+    QCOMPARE(call.errorCode(), -6);
+    QCOMPARE(states.count(), 0);
+    QCOMPARE(errors.count(), 0);
+    // The peer sees the link close.
+    QTRY_COMPARE(peer->socket->state(), QAbstractSocket::UnconnectedState);
 }
 
 QTEST_GUILESS_MAIN(TestRpcConnection)
