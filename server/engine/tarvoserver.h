@@ -1,0 +1,87 @@
+#ifndef TARVO_TARVOSERVER_H
+#define TARVO_TARVOSERVER_H
+
+#include "callhistory.h"
+#include "codingparameters.h"
+#include "phonebook.h"
+#include "rpcasynccall.h"
+#include "rpcconnection.h"
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+
+#include <string_view>
+
+class CommandMessage;
+class RpcMessage;
+class TarvoClient;
+class TarvoDevice;
+
+Q_MOC_INCLUDE("tarvoclient.h")
+Q_MOC_INCLUDE("tarvodevice.h")
+
+// The server's engine: it listens for operator clients, owns one connected
+// client object per operator, the codec links by device id, the coding
+// presets, the phone book, the call history and the restart password, and
+// routes every operator request to the part that answers it.
+class TarvoServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Hands each accepted socket to its server.
+    class Listener : public QTcpServer
+    {
+    public:
+        explicit Listener(TarvoServer *server);
+
+    protected:
+        void incomingConnection(qintptr socketDescriptor) override;
+    };
+
+    explicit TarvoServer(QObject *parent = nullptr);
+    ~TarvoServer() override;
+
+    void start();
+    void stop();
+    void acceptClient(qintptr socketDescriptor);
+    void updateClient(TarvoClient *client, RpcConnection::ConnectionState state);
+
+    // The router: a call answered at once, or pending on a device command.
+    RpcAsyncCall handleRequest(TarvoClient *client, const RpcMessage &request);
+    RpcAsyncCall handleGeneralRequest(TarvoClient *client, const RpcMessage &request);
+    RpcAsyncCall handleDirectoryRequest(TarvoClient *client, const RpcMessage &request);
+    RpcAsyncCall handleHistoryRequest(TarvoClient *client, const RpcMessage &request);
+    RpcAsyncCall handleDeviceRequest(const RpcMessage &request);
+
+    void broadcast(const RpcMessage &message);
+    void broadcastDatagram(const RpcMessage &message);
+
+    bool loadPhoneBook(const QString &fileName);
+    bool importPhoneBook(const PhoneBook &source);
+    bool exportPhoneBook(const QString &fileName);
+    bool loadCallHistory(const QString &fileName, int capacity);
+
+    // A refusal: a completed call whose reply is the request's body with
+    // "cause" and "return" "ERROR" added where the request lacks them. A
+    // "password" never travels back.
+    static RpcAsyncCall errorReply(const CommandMessage &request, std::string_view cause);
+
+    bool started = false;
+    quint16 listeningPort = 7000;
+    QString password;
+    Listener listener;
+    PhoneBook phoneBook;
+    CallHistory callHistory;
+    QMap<QString, CodingParameters> codingPresets;
+    QMap<quint32, TarvoDevice *> devices;
+    QMap<TarvoClient *, TarvoClient *> clients;
+
+signals:
+    void deviceChanged(const TarvoDevice &device);
+    void clientChanged(const TarvoClient &client);
+};
+
+#endif // TARVO_TARVOSERVER_H

@@ -1,0 +1,396 @@
+#include "fakedevice.h"
+#include "logrecorder.h"
+#include "operatorlink.h"
+#include "phonebook.h"
+#include "rpcconnection.h"
+#include "tarvoclient.h"
+#include "tarvodataconnection.h"
+#include "tarvoserver.h"
+
+#include <QFile>
+#include <QNetworkDatagram>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <memory>
+
+namespace {
+
+// Reads one whole frame from a raw socket: header fields and body.
+struct Frame
+{
+    RpcFrameHeader header;
+    QByteArray body;
+};
+
+bool readFrame(QTcpSocket &socket, Frame &frame)
+{
+    if (!QTest::qWaitFor([&] { return socket.bytesAvailable() >= rpcFrameHeaderSize; }, 5000))
+        return false;
+    const QByteArray head = socket.peek(rpcFrameHeaderSize);
+    frame.header = RpcFrameHeader::read(head.constData());
+    const qint64 length = frame.header.length;
+    if (!QTest::qWaitFor([&] { return socket.bytesAvailable() >= length; }, 5000))
+        return false;
+    frame.body = socket.read(length).mid(rpcFrameHeaderSize);
+    return true;
+}
+
+QByteArray frameBytes(qint32 id, quint32 type, const std::string &body)
+{
+    QByteArray bytes;
+    rpcAppendFrame(bytes, id, type, 0, body);
+    return bytes;
+}
+
+} // namespace
+
+class TestTarvoServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void acceptAndLeave();
+    void rawRequestsAndSignals();
+    void frameErrorClosesTheConnection();
+    void broadcastReachesConnectedOperators();
+    void broadcastDatagramOnlyToRegisteredPorts();
+    void startAndStop();
+    void failedListenIsLogged();
+    void deferredAnswer_data();
+    void deferredAnswer();
+    void operatorLeavesWhileAnswerPending();
+    void passwordMaskedInLog();
+    void phoneBookImportAndExport();
+
+private:
+    quint16 startServer();
+
+    std::unique_ptr<LogRecorder> log;
+    std::unique_ptr<TarvoServer> server;
+};
+
+void TestTarvoServer::init()
+{
+    log = std::make_unique<LogRecorder>();
+    server = std::make_unique<TarvoServer>();
+    server->listeningPort = 0;
+}
+
+void TestTarvoServer::cleanup()
+{
+    server.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    log.reset();
+}
+
+quint16 TestTarvoServer::startServer()
+{
+    server->start();
+    return server->listener.serverPort();
+}
+
+void TestTarvoServer::acceptAndLeave()
+{
+    QList<bool> inClients;
+    QPointer<TarvoClient> seen;
+    connect(server.get(), &TarvoServer::clientChanged, this, [&](const TarvoClient &client) {
+        auto *object = const_cast<TarvoClient *>(&client);
+        inClients.append(server->clients.contains(object));
+        seen = object;
+    });
+    auto link = std::make_unique<OperatorLink>(startServer());
+    QVERIFY(link->isConnected());
+
+    // The first signal comes while the link comes up, before the object is known.
+    QTRY_COMPARE(inClients, (QList<bool>{false, true}));
+    QCOMPARE(server->clients.size(), 1);
+    QVERIFY(seen);
+
+    // Closing, then gone: the last signal comes once the object has left.
+    link.reset();
+    QTRY_VERIFY(inClients.size() > 2 && !inClients.last());
+    QVERIFY(server->clients.isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!seen);
+}
+
+void TestTarvoServer::rawRequestsAndSignals()
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, startServer());
+    QVERIFY(socket.waitForConnected(5000));
+
+    // A request is answered under its own id with exactly the reply body.
+    socket.write(frameBytes(42, RpcMessage::RequestMessage, "PARAM;target:general;GET:heartbeat;"));
+    Frame frame;
+    QVERIFY(readFrame(socket, frame));
+    QCOMPARE(frame.header.id, 42);
+    QCOMPARE(frame.header.type, quint32(RpcMessage::ResponseMessage));
+    QCOMPARE(frame.header.errorCode, 0);
+    QCOMPARE(frame.body, QByteArray("PARAM;heartbeat:alive;return:OK;"));
+
+    // An operator may only send requests.
+    socket.write(frameBytes(77, RpcMessage::SignalMessage, "EVENT;eventType:x;"));
+    QVERIFY(readFrame(socket, frame));
+    QCOMPARE(frame.header.id, 77);
+    QCOMPARE(frame.header.type, quint32(RpcMessage::ErrorMessage));
+    QCOMPARE(frame.header.errorCode, int(RpcConnection::UnexpectedMessageError));
+    QCOMPARE(frame.header.length, quint32(rpcFrameHeaderSize));
+    QVERIFY(frame.body.isEmpty());
+}
+
+void TestTarvoServer::frameErrorClosesTheConnection()
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, startServer());
+    QVERIFY(socket.waitForConnected(5000));
+    QTRY_COMPARE(server->clients.size(), 1);
+
+    QSignalSpy closed(&socket, &QTcpSocket::disconnected);
+    socket.write(QByteArray(rpcFrameHeaderSize, 'x'));
+    QVERIFY(closed.wait(5000));
+    QTRY_VERIFY(server->clients.isEmpty());
+    QVERIFY(log->count(QStringLiteral("::connectionError(error=-8)")) == 1);
+}
+
+void TestTarvoServer::broadcastReachesConnectedOperators()
+{
+    const quint16 port = startServer();
+    OperatorLink first(port);
+    OperatorLink second(port);
+    QTRY_COMPARE(server->clients.size(), 2);
+
+    CommandMessage body(CommandMessage::EventKind);
+    body.setField("eventType", "deviceStatus");
+    server->broadcast(RpcMessage::createSignal(body));
+    QTRY_COMPARE(first.signalMessages.size(), 1);
+    QTRY_COMPARE(second.signalMessages.size(), 1);
+    QCOMPARE(first.signalMessages.first().body, body);
+}
+
+void TestTarvoServer::broadcastDatagramOnlyToRegisteredPorts()
+{
+    const quint16 port = startServer();
+    QUdpSocket registered;
+    QUdpSocket switchedOff;
+    QVERIFY(registered.bind(QHostAddress::LocalHost, 0));
+    QVERIFY(switchedOff.bind(QHostAddress::LocalHost, 0));
+
+    OperatorLink first(port);
+    OperatorLink second(port);
+    OperatorLink silent(port);
+    const QByteArray setFirst =
+        "PARAM;datagramPort:" + QByteArray::number(registered.localPort()) + ";target:general;";
+    const QByteArray setSecond =
+        "PARAM;datagramPort:" + QByteArray::number(switchedOff.localPort()) + ";target:general;";
+    QCOMPARE(first.call(setFirst.constData()).type, RpcMessage::ResponseMessage);
+    QCOMPARE(second.call(setSecond.constData()).type, RpcMessage::ResponseMessage);
+    QCOMPARE(second.call("PARAM;datagramPort:0;target:general;").type,
+             RpcMessage::ResponseMessage);
+
+    CommandMessage body(CommandMessage::EventKind);
+    body.setField("eventType", "audioLevels");
+    body.setField("txL", "-12");
+    const RpcMessage message = RpcMessage::createSignal(7, body);
+    server->broadcastDatagram(message);
+
+    QTRY_VERIFY(registered.hasPendingDatagrams());
+    const QNetworkDatagram datagram = registered.receiveDatagram();
+    QCOMPARE(datagram.data(), message.toByteArray());
+    QVERIFY(!registered.hasPendingDatagrams());
+    // Both datagrams would have left in the same call, over loopback.
+    QVERIFY(!switchedOff.hasPendingDatagrams());
+}
+
+void TestTarvoServer::startAndStop()
+{
+    server->stop(); // before start: nothing
+    QVERIFY(!server->started);
+
+    QTcpServer codec;
+    QVERIFY(codec.listen(QHostAddress::LocalHost, 0));
+    auto *device = new FakeDevice(1, server.get());
+    device->port = codec.serverPort();
+
+    const quint16 port = startServer();
+    server->start();
+    QCOMPARE(server->listener.serverPort(), port);
+    QVERIFY(codec.waitForNewConnection(5000));
+    QTcpSocket *codecSide = codec.nextPendingConnection();
+    QTRY_COMPARE(device->connection.state, int(RpcConnection::ConnectedState));
+    QVERIFY(!codec.hasPendingConnections());
+
+    OperatorLink link(port);
+    QTRY_COMPARE(server->clients.size(), 1);
+    QPointer<TarvoClient> client = server->clients.firstKey();
+    int changes = 0;
+    connect(server.get(), &TarvoServer::clientChanged, this, [&] { ++changes; });
+
+    QSignalSpy codecClosed(codecSide, &QTcpSocket::disconnected);
+    server->stop();
+    QVERIFY(!client);
+    QVERIFY(server->clients.isEmpty());
+    QCOMPARE(changes, 0);
+    QVERIFY(!server->listener.isListening());
+    QVERIFY(codecClosed.wait(5000));
+    QTRY_VERIFY(!link.isConnected());
+    // Devices stay configured; only their links are closed.
+    QCOMPARE(server->devices.size(), 1);
+}
+
+void TestTarvoServer::failedListenIsLogged()
+{
+    QTcpServer occupant;
+    QVERIFY(occupant.listen(QHostAddress::AnyIPv4, 0));
+    server->listeningPort = occupant.serverPort();
+    server->start();
+    QVERIFY(!server->listener.isListening());
+    QCOMPARE(log->count(QStringLiteral("Server::start(port=%1) failed to listen: ")
+                            .arg(occupant.serverPort())),
+             1);
+    QCOMPARE(log->count(QStringLiteral("device restart disabled")), 1);
+}
+
+void TestTarvoServer::deferredAnswer_data()
+{
+    QTest::addColumn<bool>("succeeds");
+    QTest::newRow("command answers") << true;
+    QTest::newRow("codec times out") << false;
+}
+
+void TestTarvoServer::deferredAnswer()
+{
+    QFETCH(bool, succeeds);
+    auto *device = new FakeDevice(3, server.get());
+    device->mode = FakeCommand::Wait;
+    OperatorLink link(startServer());
+
+    const RpcAsyncCall call = link.send("PARAM;target:device.3;GET:deviceState;");
+    QTRY_COMPARE(device->commands.size(), 1);
+    // Nothing comes back while the command waits in the device: a later
+    // request on the same link is answered, this one is not.
+    QCOMPARE(link.call("PARAM;target:general;GET:heartbeat;").type, RpcMessage::ResponseMessage);
+    QVERIFY(!call.isFinished());
+
+    if (succeeds)
+        device->commands.first()->answer();
+    else
+        device->commands.first()->failWith(RpcConnection::TimeoutError);
+    // The operator's link matches the answer to its request by id.
+    const RpcMessage answer = OperatorLink::wait(call);
+    if (succeeds) {
+        QCOMPARE(answer.type, RpcMessage::ResponseMessage);
+        QCOMPARE(answer.body.value("return"), std::string_view("OK"));
+        QCOMPARE(answer.body.value("target"), std::string_view("device.3"));
+    } else {
+        QCOMPARE(answer.type, RpcMessage::ErrorMessage);
+        QCOMPARE(answer.errorCode, int(RpcConnection::TimeoutError));
+    }
+}
+
+void TestTarvoServer::operatorLeavesWhileAnswerPending()
+{
+    auto *device = new FakeDevice(3, server.get());
+    device->mode = FakeCommand::Wait;
+    auto link = std::make_unique<OperatorLink>(startServer());
+    link->send("DO;action:hangupCall;id:4;target:device.3;");
+    QTRY_COMPARE(device->commands.size(), 1);
+
+    link.reset();
+    QTRY_VERIFY(server->clients.isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The command still runs to its end; its answer goes nowhere.
+    QPointer<FakeCommand> command = device->commands.first();
+    command->answer();
+    QVERIFY(command->isCompleted());
+    QCOMPARE(log->count(QStringLiteral("::messageCompleted(")), 0);
+}
+
+void TestTarvoServer::passwordMaskedInLog()
+{
+    const QString secret = QStringLiteral("s3cr;e\\t");
+    server->password = secret;
+    auto *device = new FakeDevice(1, server.get());
+    device->mode = FakeCommand::Wait;
+    OperatorLink link(startServer());
+
+    CommandMessage wrong(CommandMessage::DoKind);
+    wrong.setField("action", "rebootDevice");
+    wrong.setField("target", "device.1");
+    wrong.setField("password", "gu;ess\\");
+    const RpcAsyncCall refused =
+        link.connection.asyncCall(RpcMessage::createRequest(wrong), rpcDefaultTimeout);
+    const RpcMessage refusal = OperatorLink::wait(refused);
+    QCOMPARE(refusal.body.value("cause"), std::string_view("100-wrong password"));
+    QVERIFY(!refusal.body.hasField("password"));
+    QVERIFY(device->commands.isEmpty());
+
+    CommandMessage right = wrong;
+    right.setField("password", secret.toStdString());
+    const RpcAsyncCall accepted =
+        link.connection.asyncCall(RpcMessage::createRequest(right), rpcDefaultTimeout);
+    QTRY_COMPARE(device->commands.size(), 1);
+    QCOMPARE(device->kinds.first(), TarvoDevice::RebootDeviceCommand);
+    // The fake's answer copies the request, password and all.
+    device->commands.first()->answer();
+    QCOMPARE(OperatorLink::wait(accepted).body.value("return"), std::string_view("OK"));
+
+    QCOMPARE(log->count(QStringLiteral("::messageReceived(message=DO;action:rebootDevice;"
+                                       "password:***;target:device.1;)")),
+             2);
+    QCOMPARE(log->count(QStringLiteral("::messageCompleted(message=DO;action:rebootDevice;"
+                                       "password:***;return:OK;target:device.1;)")),
+             1);
+    for (const QString &line : std::as_const(LogRecorder::lines)) {
+        QVERIFY2(!line.contains(QLatin1String("gu")), qPrintable(line));
+        QVERIFY2(!line.contains(QLatin1String("s3cr")), qPrintable(line));
+    }
+}
+
+void TestTarvoServer::phoneBookImportAndExport()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString own = dir.filePath(QStringLiteral("TarvoManSvr.PhoneBook.xml"));
+    const QString exported = dir.filePath(QStringLiteral("export.xml"));
+    QVERIFY(server->loadPhoneBook(own)); // a missing file is an empty book
+    QVERIFY(server->phoneBook.entries.isEmpty());
+
+    PhoneBookEntry studio;
+    studio.name = QStringLiteral("Studio");
+    server->phoneBook.entries.insert(studio.name, studio);
+    QVERIFY(server->exportPhoneBook(exported));
+    QCOMPARE(server->phoneBook.fileName, own);
+    QVERIFY(QFile::exists(exported));
+    QVERIFY(!QFile::exists(own));
+
+    PhoneBook source;
+    PhoneBookEntry van;
+    van.setName(QStringLiteral("Van"));
+    PhoneBookCallInfo numbers(NumberType::Telephony);
+    numbers.addNumber(QStringLiteral("0301234567"));
+    QVERIFY(van.setCallInfo(numbers));
+    source.entries.insert(van.name, van);
+    QVERIFY(server->importPhoneBook(source));
+    QCOMPARE(server->phoneBook.fileName, own);
+    QCOMPARE(server->phoneBook.entries.keys(), QStringList{QStringLiteral("Van")});
+    QVERIFY(QFile::exists(own));
+
+    // What was written is what a later start reads.
+    TarvoServer restarted;
+    QVERIFY(restarted.loadPhoneBook(own));
+    QCOMPARE(restarted.phoneBook.entries.keys(), QStringList{QStringLiteral("Van")});
+}
+
+QTEST_GUILESS_MAIN(TestTarvoServer)
+#include "tst_tarvoserver.moc"
