@@ -379,6 +379,19 @@ inline constexpr std::string_view DspNegotiating = "negotiating";
 inline constexpr std::string_view DspWaitingForSync = "waiting for sync";
 inline constexpr std::string_view DspSync = "sync";
 inline constexpr std::string_view DspSyncLost = "sync lost";
+inline constexpr std::string_view KeyDefaultNetwork = "default_network";
+inline constexpr std::string_view KeySecondaryNetwork = "secondary_network";
+inline constexpr std::string_view KeyPort = "port";
+inline constexpr std::string_view KeyPeriod = "period";
+inline constexpr std::string_view KeyRxLeft = "rxL";
+inline constexpr std::string_view KeyRxRight = "rxR";
+inline constexpr std::string_view KeyTxLeft = "txL";
+inline constexpr std::string_view KeyTxRight = "txR";
+inline constexpr std::string_view ActionRequest = "request";
+inline constexpr std::string_view EventAudioLevels = "audio_levels";
+inline constexpr std::string_view EventCommEvents = "comm_events";
+inline constexpr std::string_view ValueSingleCodec = "single_codec";
+inline constexpr std::string_view ValueDoubleCodec = "double_codec";
 
 // Keys and values of the server's "commStatus" record to its clients
 // (lowerCamelCase, unlike the codec's own keys).

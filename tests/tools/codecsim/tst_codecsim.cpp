@@ -1,0 +1,413 @@
+#include "codecprofile.h"
+#include "commandmessage.h"
+#include "rpcasynccall.h"
+#include "rpcclientconnection.h"
+#include "rpcmessage.h"
+#include "simulatedcodec.h"
+
+#include <QElapsedTimer>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// One tick stands for one second of the links: time-outs and reconnections
+// take milliseconds.
+constexpr int tick = 20;
+
+CommandMessage body(const QByteArray &text)
+{
+    CommandMessage message;
+    message.parse(std::string_view(text.constData(), std::size_t(text.size())));
+    return message;
+}
+
+QByteArray text(const CommandMessage &message)
+{
+    const std::string s = message.toString();
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+QByteArray field(const RpcMessage &message, const char *key)
+{
+    const std::string_view value = message.body.value(key);
+    return QByteArray(value.data(), qsizetype(value.size()));
+}
+
+} // namespace
+
+// Plays the server: a client link to the codec, one request at a time.
+class TestSimulatedCodec : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void answersAsProfileSays_data();
+    void answersAsProfileSays();
+    void misbehavesOnOneRequest_data();
+    void misbehavesOnOneRequest();
+    void answersSlowly();
+    void newLinkReplacesOldOne();
+    void sendsSignals_data();
+    void sendsSignals();
+    void sendsAudioLevelsToSubscribedPort();
+
+private:
+    void start(const CodecProfile &codecProfile = CodecProfile());
+    RpcMessage exchange(const QByteArray &request, int timeoutSeconds = 5);
+
+    std::unique_ptr<SimulatedCodec> codec;
+    std::unique_ptr<RpcClientConnection> server;
+};
+
+void TestSimulatedCodec::initTestCase()
+{
+    RpcConnection::setTickIntervalForTesting(tick);
+}
+
+void TestSimulatedCodec::cleanup()
+{
+    server.reset();
+    codec.reset();
+}
+
+void TestSimulatedCodec::start(const CodecProfile &codecProfile)
+{
+    codec = std::make_unique<SimulatedCodec>(codecProfile);
+    QVERIFY(codec->listen());
+    QVERIFY(codec->port() != 0);
+    QSignalSpy linked(codec.get(), &SimulatedCodec::linkEstablished);
+    server = std::make_unique<RpcClientConnection>();
+    server->connect(QStringLiteral("127.0.0.1"), codec->port());
+    QTRY_COMPARE(server->state, int(RpcConnection::ConnectedState));
+    QTRY_COMPARE(linked.count(), 1);
+    QVERIFY(codec->isLinked());
+}
+
+// The message that ends the call: a response, or an error reply with its code.
+RpcMessage TestSimulatedCodec::exchange(const QByteArray &request, int timeoutSeconds)
+{
+    QSignalSpy completed(server.get(), &RpcConnection::messageCompleted);
+    const RpcAsyncCall call =
+        server->asyncCall(RpcMessage::createRequest(body(request)), timeoutSeconds);
+    if (call.errorCode() != 0 || !completed.wait(5000))
+        return RpcMessage();
+    return completed.first().first().value<RpcMessage>();
+}
+
+void TestSimulatedCodec::answersAsProfileSays_data()
+{
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<SimulatedCodec::Request>("kind");
+    QTest::addColumn<QByteArray>("reply");
+
+    using C = SimulatedCodec;
+    QTest::newRow("device")
+        << "single" << QByteArray("PARAM;target:general;GET:device;GET:version;GET:builddate;")
+        << C::GetDevice
+        << QByteArray("PARAM;builddate:2021-03-04;device:tarvo6;return:OK;version:4.2.1;");
+    QTest::newRow("device of an older unit")
+        << "double" << QByteArray("PARAM;target:general;GET:device;GET:version;GET:builddate;")
+        << C::GetDevice
+        << QByteArray("PARAM;builddate:2015-06-01;device:tarvo5s;return:OK;version:3.2.0;");
+    QTest::newRow("unknown item beside a known one")
+        << "single" << QByteArray("PARAM;target:general;GET:device;GET:colour;") << C::GetDevice
+        << QByteArray("PARAM;colour:102-unknown parameter;device:tarvo6;return:OK;");
+    QTest::newRow("device options")
+        << "single" << QByteArray("PARAM;target:general;LIST:device_opts;")
+        << C::ListDeviceOptions << QByteArray("PARAM;device_opts:ip_dcodec,ip_dstream_1;return:OK;");
+    QTest::newRow("no device options")
+        << "minimal" << QByteArray("PARAM;target:general;LIST:device_opts;")
+        << C::ListDeviceOptions << QByteArray("PARAM;device_opts:;return:OK;");
+    QTest::newRow("available networks")
+        << "mobile" << QByteArray("PARAM;target:network;LIST:default_network;") << C::ListNetworks
+        << QByteArray("PARAM;default_network:mobile.1,mobile.2,eth.1;return:OK;");
+    QTest::newRow("default network")
+        << "single" << QByteArray("PARAM;target:network;GET:default_network;") << C::GetNetwork
+        << QByteArray("PARAM;default_network:eth.1;return:OK;");
+    QTest::newRow("default and secondary network")
+        << "mobile"
+        << QByteArray("PARAM;target:network;GET:default_network;GET:secondary_network;")
+        << C::GetNetwork
+        << QByteArray("PARAM;default_network:mobile.1;return:OK;secondary_network:eth.1;");
+    QTest::newRow("codec mode")
+        << "double" << QByteArray("PARAM;target:audio;GET:codec_mode;") << C::GetCodecMode
+        << QByteArray("PARAM;codec_mode:cmode_double;return:OK;");
+    QTest::newRow("codec mode and dual stream")
+        << "mobile" << QByteArray("PARAM;target:audio;GET:codec_mode;GET:dstream_mode;")
+        << C::GetCodecMode << QByteArray("PARAM;codec_mode:cmode_normal;dstream_mode:enabled;return:OK;");
+    QTest::newRow("coding")
+        << "mobile" << QByteArray("PARAM;target:audio;GET:codec;GET:codec_tx;GET:codec_rx;")
+        << C::GetCoding
+        << QByteArray("PARAM;codec:AAC-lbr/48000/mono/64000;codec_rx:AAC-lbr/48000/mono/64000;"
+                      "codec_tx:AAC-lbr/48000/mono/64000;return:OK;");
+    QTest::newRow("double codings")
+        << "double"
+        << QByteArray("PARAM;target:audio;GET:dcodec_1;GET:dcodec_2;GET:dcodec_tx_1;"
+                      "GET:dcodec_rx_1;GET:dcodec_tx_2;GET:dcodec_rx_2;")
+        << C::GetDoubleCoding
+        << QByteArray("PARAM;dcodec_1:G722;dcodec_2:PCMA;dcodec_rx_1:G722;dcodec_rx_2:PCMA;"
+                      "dcodec_tx_1:G722;dcodec_tx_2:PCMA;return:OK;");
+    QTest::newRow("SIP account 1")
+        << "minimal" << QByteArray("PARAM;target:network;GET:sip_state;GET:eim_version;")
+        << C::GetSipState << QByteArray("PARAM;eim_version:1.0.0;return:OK;sip_state:registered;");
+    QTest::newRow("SIP account 2")
+        << "mobile"
+        << QByteArray("PARAM;network:aoip;target:network;GET:sip_state2;GET:sip_state_cause2;")
+        << C::GetSipState2
+        << QByteArray("PARAM;return:OK;sip_state2:unregistered;sip_state_cause2:123-not registered;");
+    QTest::newRow("subscription")
+        << "single" << QByteArray("DO;action:subscribe;info:sip_registration;") << C::Subscribe
+        << QByteArray("DO;return:OK;");
+    QTest::newRow("call states")
+        << "single" << QByteArray("DO;action:request;event_type:comm_events;")
+        << C::RequestCommEvents << QByteArray("DO;return:OK;");
+    QTest::newRow("modes of a mobile network")
+        << "mobile" << QByteArray("PARAM;network:mobile.1;target:network;LIST:mode;")
+        << C::ListNetworkModes << QByteArray("PARAM;mode:data,gsm_voice;return:OK;");
+    QTest::newRow("modes of a wired network")
+        << "single" << QByteArray("PARAM;network:eth.1;target:network;LIST:mode;")
+        << C::ListNetworkModes << QByteArray("PARAM;mode:110-not available;return:OK;");
+    QTest::newRow("coding check for sample rates")
+        << "single"
+        << QByteArray("PARAM;alg:G722;codec_mode:single_codec;mode:mono;network:eth.1;"
+                      "target:audio;LIST:samplerate;")
+        << C::CheckCoding << QByteArray("PARAM;return:OK;samplerate:16000;");
+    QTest::newRow("coding check for bit rates")
+        << "single"
+        << QByteArray("PARAM;alg:MPA2P;codec_mode:single_codec;mode:stereo;network:eth.1;"
+                      "samplerate:48000;target:audio;LIST:bitrate;")
+        << C::CheckCoding << QByteArray("PARAM;bitrate:128000,192000,256000;return:OK;");
+    QTest::newRow("coding check, mode and rate narrow the list")
+        << "single"
+        << QByteArray("PARAM;alg:MPA2P;codec_mode:single_codec;mode:mono;network:eth.1;"
+                      "samplerate:32000;target:audio;LIST:bitrate;")
+        << C::CheckCoding << QByteArray("PARAM;bitrate:110-not available;return:OK;");
+    QTest::newRow("coding check in double codec mode")
+        << "single"
+        << QByteArray("PARAM;alg:MPA2P;codec_mode:double_codec;mode:stereo;network:eth.1;"
+                      "samplerate:48000;target:audio;LIST:bitrate;")
+        << C::CheckCoding << QByteArray("PARAM;bitrate:110-not available;return:OK;");
+    QTest::newRow("coding check with error correction")
+        << "single"
+        << QByteArray("PARAM;alg:G722;codec_mode:double_codec;mode:mono;network:eth.1;"
+                      "target:audio;LIST:samplerate;LIST:errorc;")
+        << C::CheckCoding
+        << QByteArray("PARAM;errorc:110-not available;return:OK;samplerate:16000;");
+    QTest::newRow("coding check of an unknown algorithm")
+        << "single"
+        << QByteArray("PARAM;alg:XYZ;codec_mode:single_codec;mode:mono;network:eth.1;"
+                      "target:audio;LIST:samplerate;")
+        << C::CheckCoding << QByteArray("PARAM;return:OK;samplerate:110-not available;");
+    QTest::newRow("open data connection")
+        << "mobile" << QByteArray("PARAM;mode:data;network:mobile.1;target:network;GET:id;")
+        << C::GetMobileId << QByteArray("PARAM;id:12;return:OK;");
+    QTest::newRow("no data connection")
+        << "mobile" << QByteArray("PARAM;mode:data;network:mobile.2;target:network;GET:id;")
+        << C::GetMobileId << QByteArray("PARAM;cause:120-no connection;return:ERROR;");
+    QTest::newRow("unknown command")
+        << "single" << QByteArray("DO;action:reboot;") << C::OtherRequest
+        << QByteArray("DO;cause:204-unknown command;return:ERROR;");
+}
+
+void TestSimulatedCodec::answersAsProfileSays()
+{
+    QFETCH(QString, profile);
+    QFETCH(QByteArray, request);
+    QFETCH(SimulatedCodec::Request, kind);
+    QFETCH(QByteArray, reply);
+
+    bool known = false;
+    start(CodecProfile::named(profile, &known));
+    QVERIFY(known);
+    QSignalSpy received(codec.get(), &SimulatedCodec::requestReceived);
+    const RpcMessage answer = exchange(request);
+    QCOMPARE(answer.type, RpcMessage::ResponseMessage);
+    QCOMPARE(text(answer.body), reply);
+
+    QCOMPARE(received.count(), 1);
+    QCOMPARE(received.first().at(0).value<SimulatedCodec::Request>(), kind);
+    QCOMPARE(received.first().at(1).toByteArray(), request);
+    QCOMPARE(codec->receivedRequests(), QByteArrayList{request});
+}
+
+void TestSimulatedCodec::misbehavesOnOneRequest_data()
+{
+    QTest::addColumn<SimulatedCodec::Reaction>("reaction");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("errorCode");
+    QTest::addColumn<QByteArray>("reply");
+
+    using C = SimulatedCodec;
+    QTest::newRow("refusal") << C::Refuse << int(RpcMessage::ResponseMessage) << 0
+                             << QByteArray("PARAM;cause:116-invalid state;return:ERROR;");
+    QTest::newRow("error frame") << C::ErrorReply << int(RpcMessage::ErrorMessage) << -5
+                                 << QByteArray();
+    QTest::newRow("answer without return") << C::NoReturn << int(RpcMessage::ErrorMessage) << -10
+                                           << QByteArray();
+    QTest::newRow("silence") << C::Ignore << int(RpcMessage::ErrorMessage) << -5 << QByteArray();
+    QTest::newRow("link dropped") << C::CloseLink << int(RpcMessage::ErrorMessage) << -6
+                                  << QByteArray();
+}
+
+void TestSimulatedCodec::misbehavesOnOneRequest()
+{
+    QFETCH(SimulatedCodec::Reaction, reaction);
+    QFETCH(int, type);
+    QFETCH(int, errorCode);
+    QFETCH(QByteArray, reply);
+
+    const QByteArray device("PARAM;target:general;GET:device;GET:version;GET:builddate;");
+    const QByteArray codecMode("PARAM;target:audio;GET:codec_mode;");
+    start();
+    codec->setReaction(SimulatedCodec::GetCodecMode, reaction);
+    codec->setRefusalCause("116-invalid state");
+    codec->setErrorReplyCode(-5);
+    QSignalSpy lost(codec.get(), &SimulatedCodec::linkLost);
+    QSignalSpy linked(codec.get(), &SimulatedCodec::linkEstablished);
+
+    // The other requests are answered as usual, before and after.
+    QCOMPARE(field(exchange(device), "return"), QByteArray("OK"));
+    const RpcMessage answer = exchange(codecMode, 1);
+    QCOMPARE(int(answer.type), type);
+    QCOMPARE(answer.errorCode, errorCode);
+    if (type == RpcMessage::ResponseMessage)
+        QCOMPARE(text(answer.body), reply);
+
+    if (reaction == SimulatedCodec::CloseLink) {
+        QCOMPARE(lost.count(), 1);
+        QVERIFY(!codec->isLinked());
+        // The codec keeps listening: the server's next attempt finds it.
+        QTRY_COMPARE(linked.count(), 1);
+        QTRY_COMPARE(server->state, int(RpcConnection::ConnectedState));
+    } else {
+        QCOMPARE(lost.count(), 0);
+    }
+    QCOMPARE(field(exchange(device), "device"), QByteArray("tarvo6"));
+    QCOMPARE(codec->receivedRequests(), (QByteArrayList{device, codecMode, device}));
+}
+
+void TestSimulatedCodec::answersSlowly()
+{
+    start();
+    // Late, but within the caller's five "seconds".
+    const int delay = 3 * tick;
+    codec->setReplyDelay(delay);
+    QElapsedTimer clock;
+    clock.start();
+    const RpcMessage answer = exchange("PARAM;target:network;GET:default_network;");
+    QCOMPARE(answer.type, RpcMessage::ResponseMessage);
+    QCOMPARE(text(answer.body), QByteArray("PARAM;default_network:eth.1;return:OK;"));
+    QVERIFY2(clock.elapsed() >= delay - 2, QByteArray::number(clock.elapsed()));
+
+    // Slower than the caller waits: the call times out.
+    codec->setReplyDelay(5 * tick * 3);
+    QCOMPARE(exchange("PARAM;target:network;GET:default_network;", 1).errorCode, -5);
+
+    // An answer still due when the link goes is never written to it.
+    QSignalSpy received(codec.get(), &SimulatedCodec::requestReceived);
+    QSignalSpy completed(server.get(), &RpcConnection::messageCompleted);
+    server->asyncCall(RpcMessage::createRequest(body("PARAM;target:network;GET:default_network;")), 5);
+    QVERIFY(received.wait());
+    codec->closeLink();
+    QVERIFY(completed.wait());
+    QCOMPARE(completed.first().first().value<RpcMessage>().errorCode, -6);
+}
+
+void TestSimulatedCodec::newLinkReplacesOldOne()
+{
+    start();
+    QSignalSpy lost(codec.get(), &SimulatedCodec::linkLost);
+    QSignalSpy linked(codec.get(), &SimulatedCodec::linkEstablished);
+
+    // A server that gave up on a link connects again at once; the codec
+    // must not still be taken by the old one.
+    RpcClientConnection second;
+    second.connect(QStringLiteral("127.0.0.1"), codec->port());
+    QTRY_COMPARE(linked.count(), 1);
+    QCOMPARE(lost.count(), 1);
+    QTRY_VERIFY(server->state != RpcConnection::ConnectedState);
+
+    QSignalSpy completed(&second, &RpcConnection::messageCompleted);
+    second.asyncCall(RpcMessage::createRequest(body("PARAM;target:general;GET:device;")), 5);
+    QVERIFY(completed.wait());
+    QCOMPARE(text(completed.first().first().value<RpcMessage>().body),
+             QByteArray("PARAM;device:tarvo6;return:OK;"));
+    second.disconnect();
+}
+
+void TestSimulatedCodec::sendsSignals_data()
+{
+    QTest::addColumn<QByteArray>("signal");
+
+    QTest::newRow("EVENT") << QByteArray("EVENT;event_type:default_network;network:eth.2;type:ip;");
+    QTest::newRow("INFO")
+        << QByteArray("INFO;info_type:sip_registration;sip_state:unregistered;"
+                      "sip_state_cause:138-account not accepted;");
+}
+
+void TestSimulatedCodec::sendsSignals()
+{
+    QFETCH(QByteArray, signal);
+
+    SimulatedCodec unlinked;
+    QVERIFY(!unlinked.sendSignal(signal.toStdString()));
+
+    start();
+    QVERIFY(!codec->sendSignal("not a command"));
+    QSignalSpy received(server.get(), &RpcConnection::messageReceived);
+    QVERIFY(codec->sendSignal(signal.toStdString()));
+    QVERIFY(received.wait());
+    const RpcMessage message = received.first().first().value<RpcMessage>();
+    QCOMPARE(message.type, RpcMessage::SignalMessage);
+    QCOMPARE(text(message.body), signal);
+}
+
+void TestSimulatedCodec::sendsAudioLevelsToSubscribedPort()
+{
+    QUdpSocket receiver;
+    QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
+    QList<QByteArray> datagrams;
+    QElapsedTimer clock;
+    connect(&receiver, &QUdpSocket::readyRead, this, [&]() {
+        while (receiver.hasPendingDatagrams())
+            datagrams.append(receiver.receiveDatagram().data());
+    });
+
+    start();
+    codec->setAudioLevels(-1, -2, -3, -4);
+    codec->setSendingAudioLevels(true);
+    const int period = 40;
+    const QByteArray subscription = "DO;action:subscribe;event_type:audio_levels;period:"
+                                    + QByteArray::number(period)
+                                    + ";port:" + QByteArray::number(receiver.localPort()) + ";";
+    clock.start();
+    QCOMPARE(text(exchange(subscription).body), QByteArray("DO;return:OK;"));
+    QCOMPARE(codec->audioLevelPort(), receiver.localPort());
+    QCOMPARE(codec->audioLevelPeriod(), period);
+
+    QTRY_VERIFY(datagrams.size() >= 3);
+    // Three periods at the least; the timer may run late, never early.
+    QVERIFY2(clock.elapsed() >= 3 * period - 5, QByteArray::number(clock.elapsed()));
+    for (const QByteArray &datagram : std::as_const(datagrams)) {
+        const RpcMessage message = RpcMessage::fromByteArray(datagram);
+        QCOMPARE(message.type, RpcMessage::SignalMessage);
+        QCOMPARE(datagram.size(), 24 + text(message.body).size()); // one frame, nothing more
+        QCOMPARE(text(message.body),
+                 QByteArray("EVENT;event_type:audio_levels;rxL:-3;rxR:-4;txL:-1;txR:-2;"));
+    }
+
+    // The subscription belongs to the link.
+    codec->closeLink();
+    QCOMPARE(codec->audioLevelPort(), quint16(0));
+}
+
+QTEST_GUILESS_MAIN(TestSimulatedCodec)
+#include "tst_codecsim.moc"
