@@ -145,7 +145,7 @@ QString CallHistoryEntry::timestampToText(const QDateTime &time)
 QDateTime CallHistoryEntry::timestampFromText(const QString &text)
 {
     // QDateTime::fromString would read the parts as local time first, which
-    // has no 02:30 on the night clocks go forward.
+    // has no 02:30 on the night clocks go forward: the value is invalid.
     if (text.size() != 20 || text.at(10) != QLatin1Char('T') || text.at(19) != QLatin1Char('Z'))
         return QDateTime();
     const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));

@@ -87,7 +87,7 @@ private:
 void TestCallHistory::initTestCase()
 {
     // A zone whose clocks skip 02:00-03:00 on 2024-03-31: a time stamp read
-    // as local time there would move.
+    // as local time there is invalid or moves.
     qputenv("TZ", "Europe/Berlin");
     tzset();
 }
