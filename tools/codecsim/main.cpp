@@ -7,12 +7,14 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QSocketNotifier>
 
 #include <cstdio>
 #include <vector>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -36,6 +38,61 @@ int fail(const QString &text)
     return 1;
 }
 
+// One command line typed while the codecs run (see the help text). <which>
+// is a codec number from 1 or "all".
+void runCommand(const QByteArray &line, const std::vector<SimulatedCodec *> &codecs)
+{
+    // Words are separated by blanks; the signal text is the rest of the
+    // line after the second word, as typed.
+    const QByteArray trimmed = line.trimmed();
+    qsizetype position = 0;
+    const auto nextWord = [&trimmed, &position]() {
+        while (position < trimmed.size() && trimmed.at(position) == ' ')
+            ++position;
+        const qsizetype start = position;
+        while (position < trimmed.size() && trimmed.at(position) != ' ')
+            ++position;
+        return trimmed.mid(start, position - start);
+    };
+    const QByteArray command = nextWord();
+    if (command.isEmpty())
+        return;
+    const QByteArray which = nextWord();
+    const QByteArray rest = trimmed.mid(position).trimmed();
+    const QByteArray argument = rest;
+
+    std::vector<SimulatedCodec *> chosen;
+    if (which == "all") {
+        chosen = codecs;
+    } else {
+        bool ok = false;
+        const int number = which.toInt(&ok);
+        if (!ok || number < 1 || std::size_t(number) > codecs.size()) {
+            fail(QStringLiteral("no codec %1").arg(QString::fromLatin1(which)));
+            return;
+        }
+        chosen.push_back(codecs[std::size_t(number) - 1]);
+    }
+
+    for (SimulatedCodec *codec : chosen) {
+        if (command == "signal") {
+            if (!codec->sendSignal(std::string_view(rest.constData(), std::size_t(rest.size()))))
+                fail(QStringLiteral("codec on port %1 sent nothing").arg(codec->port()));
+        } else if (command == "close") {
+            codec->closeLink();
+        } else if (command == "silent" && (argument == "on" || argument == "off")) {
+            codec->setReaction(SimulatedCodec::AllRequests, argument == "on"
+                                                                ? SimulatedCodec::Ignore
+                                                                : SimulatedCodec::Answer);
+        } else if (command == "delay" && argument.toInt() >= 0) {
+            codec->setReplyDelay(argument.toInt());
+        } else {
+            fail(QStringLiteral("unknown command: %1").arg(QString::fromLatin1(trimmed)));
+            return;
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -44,8 +101,13 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("tarvo-codecsim"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Plays simulated codecs, each on its own TCP port of 127.0.0.1."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Plays simulated codecs, each on its own TCP port of 127.0.0.1.\n"
+        "Commands on standard input, one a line; <which> is a codec number from 1 or all:\n"
+        "  signal <which> <EVENT or INFO text>   send a signal on the control link\n"
+        "  close <which>                          drop the control link\n"
+        "  silent <which> on|off                  stop or resume answering\n"
+        "  delay <which> <ms>                     answer that much later"));
     parser.addHelpOption();
     const QCommandLineOption countOption(QStringLiteral("count"),
                                          QStringLiteral("Number of codecs (default 1)."),
@@ -87,8 +149,13 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("--delay needs a number of milliseconds"));
     const bool verbose = parser.isSet(verboseOption);
 
-    // The links' own traffic log is for the programs, not for this tool.
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    // The links' own log is written for the programs: its traffic lines, and
+    // its error lines for every link a server closes, would drown the output
+    // of a fleet. --verbose keeps the error lines.
+    QLoggingCategory::setFilterRules(verbose ? QStringLiteral("default.debug=false")
+                                             : QStringLiteral("default.debug=false\n"
+                                                              "default.warning=false\n"
+                                                              "default.critical=false"));
     raiseOpenFileLimit();
 
     std::vector<SimulatedCodec *> codecs;
@@ -126,5 +193,25 @@ int main(int argc, char *argv[])
     std::printf("%d codecs ready (profile %s, model %s)\n", count,
                 qPrintable(parser.value(profileOption)), profile.model.c_str());
     std::fflush(stdout);
+
+#ifdef Q_OS_UNIX
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray typed;
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&]() {
+        char block[4096];
+        const ssize_t count = ::read(STDIN_FILENO, block, sizeof(block));
+        if (count <= 0) {
+            // End of input (or none, under a benchmark script): the codecs run on.
+            input.setEnabled(false);
+            return;
+        }
+        typed.append(block, qsizetype(count));
+        qsizetype end;
+        while ((end = typed.indexOf('\n')) >= 0) {
+            runCommand(typed.left(end), codecs);
+            typed.remove(0, end + 1);
+        }
+    });
+#endif
     return app.exec();
 }
