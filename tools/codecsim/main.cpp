@@ -13,6 +13,7 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
+#include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -195,13 +196,17 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
 
 #ifdef Q_OS_UNIX
+    // Started in the background of a terminal, a read would stop the whole
+    // fleet; ignored, it fails instead and the commands are switched off.
+    std::signal(SIGTTIN, SIG_IGN);
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray typed;
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&]() {
         char block[4096];
         const ssize_t count = ::read(STDIN_FILENO, block, sizeof(block));
         if (count <= 0) {
-            // End of input (or none, under a benchmark script): the codecs run on.
+            // End of input, none at all (a benchmark script) or a terminal
+            // that is not ours: the codecs run on without commands.
             input.setEnabled(false);
             return;
         }
