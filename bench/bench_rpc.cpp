@@ -4,6 +4,9 @@
 // reference, the same bytes over plain blocking TCP sockets to a second child
 // process. Debug log lines are switched off in both processes, as a program
 // without a log file would have them.
+// With one call in flight the figure depends on Qt's event dispatcher: the
+// GLib one wakes its loop each time a socket's write notifier is switched on
+// or off, twice per message; QT_NO_GLIB=1 selects Qt's own for comparison.
 #include "rpcclientconnection.h"
 #include "rpcmessage.h"
 #include "rpcserverconnection.h"
