@@ -198,6 +198,7 @@ void TestRpcAsyncCall::watchersInOrderOnce()
     finish(call, RpcAsyncCall::Completed, 0);
     QCOMPARE(order, QStringList({"first", "second"}));
     QCOMPARE(first.data(), call.data());
+    QVERIFY(first.qt_metacast("RpcAsyncCall") == static_cast<RpcAsyncCall *>(&first));
 }
 
 void TestRpcAsyncCall::watcherMayDropLastHandle()

@@ -729,6 +729,12 @@ void TestRpcConnection::serverConnectionServesClient()
     QVERIFY(server->accept(-1)); // already running: nothing changes
     QCOMPARE(serverStates.count(), 0);
 
+    RpcServerConnection refused;
+    QSignalSpy refusedStates(&refused, &RpcConnection::stateChanged);
+    QVERIFY(!refused.accept(-1));
+    QCOMPARE(refusedStates.count(), 0);
+    QCOMPARE(refused.asyncCall(RpcMessage::createRequest(message("DO;a:1;")), 0).errorCode(), -3);
+
     connect(server, &RpcConnection::messageReceived, server, [server](const RpcMessage &request) {
         CommandMessage body = request.body;
         body.setField("return", "OK");
