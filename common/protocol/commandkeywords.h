@@ -415,6 +415,17 @@ inline constexpr std::string_view KeyRename = "rename";
 inline constexpr std::string_view KeyDevice = "device";
 inline constexpr std::string_view ActionAdd = "add";
 
+// Targets, keys, values and actions of the server's general and device requests.
+inline constexpr std::string_view TargetDevicePrefix = "device.";
+inline constexpr std::string_view KeyHeartbeat = "heartbeat";
+inline constexpr std::string_view ValueAlive = "alive";
+inline constexpr std::string_view KeyDatagramPort = "datagramPort";
+inline constexpr std::string_view KeyCodingPresets = "codingPresets";
+inline constexpr std::string_view ActionRequestCalls = "requestCalls";
+inline constexpr std::string_view ActionRebootDevice = "rebootDevice";
+inline constexpr std::string_view ActionSetupCall = "setupCall";
+inline constexpr std::string_view ActionHangupCall = "hangupCall";
+
 // The number of a cause text ("100-wrong password" gives 100). Only an exact,
 // whole match counts; anything else gives 200 ("200-unknown error").
 int causeCode(std::string_view causeText);

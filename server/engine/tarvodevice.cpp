@@ -2,14 +2,12 @@
 
 #include "commandkeywords.h"
 #include "rpcdelegatecall.h"
-#include "serverkeywords.h"
 #include "tarvobaseconnection.h"
 #include "tarvoserver.h"
 
 #include <QByteArray>
 
 using namespace CommandKeywords;
-using namespace ServerKeywords;
 
 namespace {
 

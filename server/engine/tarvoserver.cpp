@@ -4,14 +4,12 @@
 #include "commandmessage.h"
 #include "log.h"
 #include "rpcmessage.h"
-#include "serverkeywords.h"
 #include "tarvoclient.h"
 #include "tarvodevice.h"
 
 #include <QHostAddress>
 
 using namespace CommandKeywords;
-using namespace ServerKeywords;
 
 namespace {
 
