@@ -42,8 +42,11 @@ public:
 
 protected:
     // The complete frame (header and body in one block, at least 24 bytes),
-    // valid only during the call.
+    // valid only during the call. Both notifications go to the owner; they
+    // are virtual so that a parser can be watched without a connection.
     virtual void notifyReady(const char *frame);
+    // The parser's own code (AllocationFailed or BadMagic); the owner
+    // reports -8 whatever it is.
     virtual void notifyError(int code);
 
 private:
