@@ -278,9 +278,12 @@ void RpcConnection::parserError()
 void RpcConnection::parserReady(const char *frame)
 {
     const RpcFrameHeader header = RpcFrameHeader::read(frame);
-    logDebug("RpcConnection", "parserReady",
-             QStringLiteral(", header=%1/%2/%3")
-                 .arg(number(header.id), number(header.type), number(header.errorCode)));
+    if (debugWanted()) {
+        Log::debug(logText("RpcConnection", "parserReady",
+                           QStringLiteral(", header=%1/%2/%3")
+                               .arg(number(header.id), number(header.type),
+                                    number(header.errorCode))));
+    }
     const quint32 bodyLength =
         header.length > quint32(rpcFrameHeaderSize) ? header.length - rpcFrameHeaderSize : 0;
     const std::string_view bodyText(frame + rpcFrameHeaderSize, bodyLength);
