@@ -114,6 +114,11 @@ void TestTarvoServer::acceptAndLeave()
     QTRY_COMPARE(inClients, (QList<bool>{false, true}));
     QCOMPARE(server->clients.size(), 1);
     QVERIFY(seen);
+    // An IPv4 operator is named in IPv4 text, not as a mapped IPv6 address.
+    QCOMPARE(seen->connection.address, QStringLiteral("127.0.0.1"));
+    QCOMPARE(log->count(QStringLiteral("Client(127.0.0.1:%1)::connectionChanged(state=3)")
+                            .arg(seen->connection.port)),
+             1);
 
     // Closing, then gone: the last signal comes once the object has left.
     link.reset();
