@@ -254,7 +254,8 @@ void TestCommandMessage::mergeFieldsAndRemove()
     CommandMessage copy = message;
     copy.setField("a", "changed");
     QCOMPARE(bytes(*message.field("a")), QByteArray("1,9")); // copies are deep
-    copy = copy;
+    const CommandMessage &same = copy;
+    copy = same; // self-assignment changes nothing
     QCOMPARE(bytes(*copy.field("a")), QByteArray("changed"));
     message.clear();
     QCOMPARE(describe(message), QByteArray("1"));
