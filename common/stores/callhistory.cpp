@@ -112,56 +112,39 @@ bool CallHistory::write()
 bool CallHistory::read(bool *partial)
 {
     entries.clear();
-    if (partial)
-        *partial = false;
-
-    QFile input;
-    QXmlStreamReader xml;
-    switch (file.beginRead(fileName, input, xml)) {
-    case StoreFile::NoFile:
-        return true;
-    case StoreFile::ReadFailed:
-        return false;
-    case StoreFile::ReadReady:
-        break;
-    }
-
-    while (xml.readNextStartElement()) {
-        if (xml.name() == QLatin1String("callEntry") && entries.size() < maxEntries) {
-            const QXmlStreamAttributes attributes = xml.attributes();
-            const auto text = [&attributes](const char *name) {
-                return attributes.value(QLatin1String(name)).toString();
-            };
-            const QDateTime timestamp = CallHistoryEntry::timestampFromText(text("timestamp"));
-            if (timestamp.isValid()) {
-                CallHistoryEntry entry;
-                entry.timestamp = timestamp;
-                bool ok = false;
-                entry.duration = text("duration").toInt(&ok, 10);
-                if (!ok)
-                    entry.duration = 0;
-                entry.device = text("device");
-                entry.network = text("network");
-                entry.cause = text("cause");
-                entry.direction = attributes.hasAttribute(QLatin1String("direction"))
-                                      ? directionFromText(text("direction"))
-                                      : int(CallDirection::Invalid);
-                entry.type = lineTypeFromText(text("type"));
-                entry.rxCodec = CodingParameters::fromText(text("rxCodec"));
-                entry.txCodec = CodingParameters::fromText(text("txCodec"));
-                entry.name = text("caller").simplified();
-                entry.setNumbers(text("numbers").split(QLatin1Char(','), Qt::SkipEmptyParts));
-                cleanEntry(entry);
-                entries.append(entry);
+    return file.read(fileName, partial, [this](QXmlStreamReader &xml) {
+        while (xml.readNextStartElement()) {
+            if (xml.name() == QLatin1String("callEntry") && entries.size() < maxEntries) {
+                const QXmlStreamAttributes attributes = xml.attributes();
+                const auto text = [&attributes](const char *name) {
+                    return attributes.value(QLatin1String(name)).toString();
+                };
+                const QDateTime timestamp = CallHistoryEntry::timestampFromText(text("timestamp"));
+                if (timestamp.isValid()) {
+                    CallHistoryEntry entry;
+                    entry.timestamp = timestamp;
+                    bool ok = false;
+                    entry.duration = text("duration").toInt(&ok, 10);
+                    if (!ok)
+                        entry.duration = 0;
+                    entry.device = text("device");
+                    entry.network = text("network");
+                    entry.cause = text("cause");
+                    entry.direction = attributes.hasAttribute(QLatin1String("direction"))
+                                          ? directionFromText(text("direction"))
+                                          : int(CallDirection::Invalid);
+                    entry.type = lineTypeFromText(text("type"));
+                    entry.rxCodec = CodingParameters::fromText(text("rxCodec"));
+                    entry.txCodec = CodingParameters::fromText(text("txCodec"));
+                    entry.name = text("caller").simplified();
+                    entry.setNumbers(text("numbers").split(QLatin1Char(','), Qt::SkipEmptyParts));
+                    cleanEntry(entry);
+                    entries.append(entry);
+                }
             }
+            xml.skipCurrentElement();
         }
-        xml.skipCurrentElement();
-    }
-
-    const bool whole = file.endRead(fileName, xml);
-    if (partial)
-        *partial = !whole;
-    return true;
+    });
 }
 
 RpcAsyncCall CallHistory::handleParamRequest(RpcConnection *connection, const RpcMessage &request)

@@ -104,57 +104,40 @@ bool PhoneBook::write()
 bool PhoneBook::read(bool *partial)
 {
     entries.clear();
-    if (partial)
-        *partial = false;
-
-    QFile input;
-    QXmlStreamReader xml;
-    switch (file.beginRead(fileName, input, xml)) {
-    case StoreFile::NoFile:
-        return true;
-    case StoreFile::ReadFailed:
-        return false;
-    case StoreFile::ReadReady:
-        break;
-    }
-
-    while (xml.readNextStartElement()) {
-        if (xml.name() != QLatin1String("bookEntry")) {
-            xml.skipCurrentElement();
-            continue;
-        }
-        const QString name = xml.attributes().value(QLatin1String("name")).toString();
-        if (name.isEmpty()) {
-            xml.skipCurrentElement();
-            continue;
-        }
-        PhoneBookEntry entry;
-        entry.setName(name);
+    return file.read(fileName, partial, [this](QXmlStreamReader &xml) {
         while (xml.readNextStartElement()) {
-            if (xml.name() == QLatin1String("callInfo")) {
-                const QXmlStreamAttributes attributes = xml.attributes();
-                const QString type = attributes.value(QLatin1String("type")).toString();
-                const QString numbers = attributes.value(QLatin1String("numbers")).toString();
-                const int numberType = numberTypeFromText(type);
-                if (!numbers.isEmpty() && numberType != NumberType::Invalid) {
-                    PhoneBookCallInfo info(numberType);
-                    info.setNumbers(numbers.split(QLatin1Char(','), Qt::SkipEmptyParts));
-                    entry.setCallInfo(info);
-                }
+            if (xml.name() != QLatin1String("bookEntry")) {
+                xml.skipCurrentElement();
+                continue;
             }
-            xml.skipCurrentElement();
+            const QString name = xml.attributes().value(QLatin1String("name")).toString();
+            if (name.isEmpty()) {
+                xml.skipCurrentElement();
+                continue;
+            }
+            PhoneBookEntry entry;
+            entry.setName(name);
+            while (xml.readNextStartElement()) {
+                if (xml.name() == QLatin1String("callInfo")) {
+                    const QXmlStreamAttributes attributes = xml.attributes();
+                    const QString type = attributes.value(QLatin1String("type")).toString();
+                    const QString numbers = attributes.value(QLatin1String("numbers")).toString();
+                    const int numberType = numberTypeFromText(type);
+                    if (!numbers.isEmpty() && numberType != NumberType::Invalid) {
+                        PhoneBookCallInfo info(numberType);
+                        info.setNumbers(numbers.split(QLatin1Char(','), Qt::SkipEmptyParts));
+                        entry.setCallInfo(info);
+                    }
+                }
+                xml.skipCurrentElement();
+            }
+            // A contact cut off by an error is not taken: its sets may be missing.
+            if (xml.hasError())
+                break;
+            if (!entry.callInfos.isEmpty())
+                add(entry);
         }
-        // A contact cut off by an error is not taken: its sets may be missing.
-        if (xml.hasError())
-            break;
-        if (!entry.callInfos.isEmpty())
-            add(entry);
-    }
-
-    const bool whole = file.endRead(fileName, xml);
-    if (partial)
-        *partial = !whole;
-    return true;
+    });
 }
 
 RpcAsyncCall PhoneBook::handleParamRequest(RpcConnection *connection, const RpcMessage &request)

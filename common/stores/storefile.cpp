@@ -76,6 +76,28 @@ bool StoreFile::endRead(const QString &fileName, const QXmlStreamReader &xml)
     return true;
 }
 
+bool StoreFile::read(const QString &fileName, bool *partial,
+                     const std::function<void(QXmlStreamReader &)> &readElements)
+{
+    if (partial)
+        *partial = false;
+    QFile input;
+    QXmlStreamReader xml;
+    switch (beginRead(fileName, input, xml)) {
+    case NoFile:
+        return true;
+    case ReadFailed:
+        return false;
+    case ReadReady:
+        break;
+    }
+    readElements(xml);
+    const bool whole = endRead(fileName, xml);
+    if (partial)
+        *partial = !whole;
+    return true;
+}
+
 bool StoreFile::write(const QString &fileName, const QByteArray &document)
 {
     if (fileName.isEmpty()) {

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 class QFile;
 class QXmlStreamReader;
 class QXmlStreamWriter;
@@ -28,6 +30,13 @@ public:
     // position and makes the read partial; the result is true when the file
     // was read whole.
     bool endRead(const QString &fileName, const QXmlStreamReader &xml);
+
+    // The whole read of a store: beginRead, then readElements inside the
+    // root element, then endRead. True when there was no file or it was
+    // read (partial tells whether only in part), false when it could not be
+    // read at all.
+    bool read(const QString &fileName, bool *partial,
+              const std::function<void(QXmlStreamReader &)> &readElements);
 
     // Replaces the file by the document, through a temporary file and a
     // rename. Before the first rewrite of a file that was read partly or
