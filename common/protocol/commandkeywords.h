@@ -426,6 +426,40 @@ inline constexpr std::string_view ActionRebootDevice = "rebootDevice";
 inline constexpr std::string_view ActionSetupCall = "setupCall";
 inline constexpr std::string_view ActionHangupCall = "hangupCall";
 
+// Keys and values of operators' requests on a device and their answers.
+inline constexpr std::string_view KeyCodec1 = "codec.1";
+inline constexpr std::string_view KeyCodec2 = "codec.2";
+inline constexpr std::string_view KeyConnectionState = "connectionState";
+inline constexpr std::string_view KeyDeviceState = "deviceState";
+inline constexpr std::string_view KeyDeviceModel = "deviceModel";
+inline constexpr std::string_view KeyDeviceVersion = "deviceVersion";
+inline constexpr std::string_view KeyDeviceBuildDate = "deviceBuildDate";
+inline constexpr std::string_view KeyDeviceOptions = "deviceOptions";
+inline constexpr std::string_view KeyDeviceAddress = "deviceAddress";
+inline constexpr std::string_view KeyDevicePort = "devicePort";
+inline constexpr std::string_view KeyClientDefaultNetwork = "defaultNetwork";
+inline constexpr std::string_view KeyClientSecondaryNetwork = "secondaryNetwork";
+inline constexpr std::string_view KeyClientAvailableNetworks = "availableNetworks";
+inline constexpr std::string_view KeyClientCodecMode = "codecMode";
+inline constexpr std::string_view KeyClientDstreamMode = "dstreamMode";
+inline constexpr std::string_view KeyClientSipRegistration = "sipRegistration";
+inline constexpr std::string_view KeySipRegistrationError = "sipRegistrationError";
+inline constexpr std::string_view KeySipAccount = "sipAccount";
+inline constexpr std::string_view KeyTextField = "textField";
+inline constexpr std::string_view KeyClientCommLink = "commLink";
+inline constexpr std::string_view KeyTxCodec = "txCodec";
+inline constexpr std::string_view KeyIpCodec = "ip-codec";
+inline constexpr std::string_view ValueAudio = "audio";
+inline constexpr std::string_view ValueCodec1 = "codec.1";
+inline constexpr std::string_view ValueCodec2 = "codec.2";
+inline constexpr std::string_view ValueConnected = "connected";
+inline constexpr std::string_view ValueDisconnected = "disconnected";
+inline constexpr std::string_view ValueSingle = "single";
+inline constexpr std::string_view ValueDouble = "double";
+inline constexpr std::string_view ValueRegistered = "registered";
+inline constexpr std::string_view ValueUnregistered = "unregistered";
+inline constexpr std::string_view ValueSipAccount2 = "2";
+
 // The number of a cause text ("100-wrong password" gives 100). Only an exact,
 // whole match counts; anything else gives 200 ("200-unknown error").
 int causeCode(std::string_view causeText);
