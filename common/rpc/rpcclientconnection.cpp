@@ -33,6 +33,10 @@ void RpcClientConnection::connect(const QString &hostAddress, quint16 hostPort)
 
 void RpcClientConnection::connectSocket()
 {
+    // A socket still closing from the last link would make Qt ignore the
+    // new attempt, leaving the link down until the next retry.
+    if (socket->state() != QAbstractSocket::UnconnectedState)
+        socket->abort();
     // Numeric addresses only: a name lookup would block the link's owner.
     socket->connectToHost(QHostAddress(address), port, QIODevice::ReadWrite);
 }

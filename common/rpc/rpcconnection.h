@@ -64,6 +64,8 @@ public:
     void cancelPendingCalls();
     void cancelPendingCall(const RpcAsyncCall &call);
     RpcMessage dequeueSignal();
+    // Started and not yet stopped: connected, or trying to be.
+    bool isActive() const { return active; }
     void notifyDeferredSignals();
 
     // The length of one timer tick in milliseconds: 1000, the unit of the

@@ -1,11 +1,24 @@
 #include "tarvodevice.h"
 
+#include "codingpreset.h"
 #include "commandkeywords.h"
+#include "log.h"
+#include "networkid.h"
 #include "rpcdelegatecall.h"
+#include "rpclogtext.h"
 #include "tarvobaseconnection.h"
+#include "tarvodataconnection.h"
+#include "tarvodummycommand.h"
+#include "tarvolistcodingpresets.h"
 #include "tarvoserver.h"
+#include "tarvosimplecommand.h"
 
 #include <QByteArray>
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+#include <limits>
 
 using namespace CommandKeywords;
 
@@ -48,14 +61,101 @@ bool equalInConstantTime(const QByteArray &a, const QByteArray &b)
     return difference == 0;
 }
 
+QString text(std::string_view value)
+{
+    return QString::fromLatin1(value.data(), qsizetype(value.size()));
+}
+
+std::string latin1(const QString &value)
+{
+    const QByteArray bytes = value.toLatin1();
+    return std::string(bytes.constData(), std::size_t(bytes.size()));
+}
+
+// The reply a finished own command brought: OK only for a response whose
+// "return" says so.
+bool isOk(const RpcMessage &reply)
+{
+    return reply.type == RpcMessage::ResponseMessage && reply.body.value(KeyReturn) == ReturnOk;
+}
+
+// The networks on which the codec can run two codecs at once.
+bool allowsDoubleCodec(const QString &network)
+{
+    switch (networkTypeFromText(network)) {
+    case NetworkType::Ethernet:
+    case NetworkType::Isdn:
+    case NetworkType::Mobile:
+    case NetworkType::Wifi:
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct ModelRow
+{
+    const char *device;
+    const char *modelText;
+    bool optionsAsked;
+};
+
+// The codec's "device" text, in table order; the index is the model.
+constexpr ModelRow models[] = {
+    {"kelvo+", "kelvo+", false},
+    {"kelvo+s", "kelvo+s", true},
+    {"tarvo5", "tarvo5", false},
+    {"tarvo5s", "tarvo5s", true},
+    {"tarvo5ip", "tarvo5ip", false},
+    {"tarvo5ips", "tarvo5ips", true},
+    {"dransel", "dransel", false},
+    {"dranselrack", "dranselrack", false},
+    {"dranselip", "dransel4g", true},
+    {"dranseliprack", "dransel4grack", true},
+    {"dranselus", "dranselus", true},
+    {"dranselusrack", "dranselusrack", true},
+    {"dranseleth", "dranselip", true},
+    {"pimvard", "pimvard", true},
+    {"brellix", "holvane", true},
+    {"vundalcntrl", "vundalcntrl", true},
+    {"vundalcodec", "vundalcodec", true},
+    {"dransel5g", "dransel5g", true},
+    {"dransel5grack", "dransel5grack", true},
+    {"tarvo6", "tarvo6", true},
+    {"kelvoflex", "kelvoflex", true},
+};
+
+// Codecs built before this date cannot list their options.
+const QDate firstDateWithOptions(2016, 12, 21);
+
+// From firmware component 2.0.10 on (parts read in hexadecimal) the codec
+// has a second SIP account.
+constexpr quint32 lastEimWithoutSip2 = 0x200000F;
+
+// The period of the codec's audio-level datagrams, in milliseconds.
+constexpr std::string_view audioLevelPeriod = "150";
+
 } // namespace
+
 
 TarvoDevice::TarvoDevice(int id, TarvoServer *owner)
     : QObject(owner)
     , TarvoAbstractDevice(id)
     , server(owner)
+    , timer(this)
     , connection(this)
 {
+    TarvoDevice::reset();
+    QObject::connect(&timer, &QTimer::timeout, this, qOverload<>(&TarvoDevice::timerEvent));
+    connection.deferSignals = true;
+    QObject::connect(&connection, &RpcConnection::stateChanged, this,
+                     &TarvoDevice::connectionChanged, Qt::DirectConnection);
+    QObject::connect(&connection, &RpcConnection::errorOccurred, this,
+                     &TarvoDevice::connectionError, Qt::DirectConnection);
+    QObject::connect(&connection, &RpcConnection::messageCompleted, this,
+                     &TarvoDevice::messageCompleted, Qt::DirectConnection);
+    QObject::connect(&connection, &RpcConnection::messageReceived, this,
+                     &TarvoDevice::messageReceived, Qt::DirectConnection);
 }
 
 TarvoDevice::~TarvoDevice()
@@ -63,22 +163,813 @@ TarvoDevice::~TarvoDevice()
     disconnect();
 }
 
+int TarvoDevice::timerInterval()
+{
+    // Ten seconds: twice the default call time-out, in the links' ticks, so
+    // that tests which shorten the ticks shorten the device timer with them.
+    return 2 * rpcDefaultTimeout * RpcConnection::tickInterval();
+}
+
+QString TarvoDevice::logPrefix() const
+{
+    return QStringLiteral("Device(%1:%2)::").arg(address).arg(port);
+}
+
 void TarvoDevice::connect()
 {
+    if (connection.isActive())
+        return;
+    if (!udpSocket && datagramPort > 1) {
+        udpSocket = new QUdpSocket(this);
+        // IPv4 only: a dual-stack socket would report senders as "::ffff:a.b.c.d".
+        if (!udpSocket->bind(QHostAddress::AnyIPv4, datagramPort)) {
+            Log::info(logPrefix()
+                      + QStringLiteral("connect(datagramPort=%1) failed to bind: %2")
+                            .arg(datagramPort)
+                            .arg(udpSocket->errorString()));
+        }
+        QObject::connect(udpSocket, &QUdpSocket::readyRead, this,
+                         &TarvoDevice::readPendingDatagrams);
+    }
     connection.connect(address, port);
 }
 
 void TarvoDevice::disconnect()
 {
+    if (!connection.isActive())
+        return;
+    if (udpSocket) {
+        QObject::disconnect(udpSocket, nullptr, nullptr, nullptr);
+        // Closed now, so that the port is free for the next connect(); the
+        // object goes later, as it may be on the stack of its own signal.
+        udpSocket->close();
+        udpSocket->deleteLater();
+        udpSocket = nullptr;
+    }
+    abortPendingCommands(RpcConnection::CanceledError);
     connection.disconnect();
+}
+
+void TarvoDevice::setAddress(const QString &newAddress)
+{
+    if (!connection.isActive())
+        address = newAddress;
+}
+
+void TarvoDevice::setPort(quint16 newPort)
+{
+    if (!connection.isActive())
+        port = newPort;
+}
+
+void TarvoDevice::setDatagramPort(quint16 newPort)
+{
+    datagramPort = newPort;
+}
+
+void TarvoDevice::setCodecName(int index, const QString &name)
+{
+    if (index == 1)
+        codec1.name = name;
+    else if (index == 2)
+        codec2.name = name;
+}
+
+const QMap<QString, CodingParameters> &TarvoDevice::codingPresets() const
+{
+    static const QMap<QString, CodingParameters> none;
+    return server ? server->codingPresets : none;
+}
+
+QString TarvoDevice::applyIncomingCallRule(const QString &number) const
+{
+    const QString &rule = incomingCallRule;
+    if (rule.isEmpty() || rule.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
+        return number;
+    if (rule.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0)
+        return number.size() < 10 ? number.rightJustified(10, QLatin1Char('0')) : number;
+    bool ok = false;
+    const qint64 value = rule.toLongLong(&ok);
+    if (!ok || value >= 0)
+        return number;
+    const qint64 count = -value;
+    return count >= number.size() ? QString() : number.mid(qsizetype(count));
+}
+
+QString TarvoDevice::applyOutgoingCallRule(const QString &number) const
+{
+    const QString &rule = outgoingCallRule;
+    if (rule.isEmpty() || rule.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
+        return number;
+    return rule + number;
+}
+
+void TarvoDevice::connectionChanged(RpcConnection::ConnectionState state)
+{
+    Log::info(logPrefix() + QStringLiteral("connectionChanged(state=%1)").arg(int(state)));
+    if (server)
+        emit server->deviceChanged(*this);
+    if (state == RpcConnection::ConnectedState) {
+        linked = true;
+        if (deviceState == NotConnected)
+            initialize();
+    } else if (state == RpcConnection::UnconnectedState) {
+        setDeviceState(NotConnected);
+        // A refused attempt leaves nothing to forget: the model was reset
+        // when the last link ended.
+        if (linked)
+            reset();
+        linked = false;
+        abortPendingCommands(RpcConnection::CanceledError);
+    }
+}
+
+void TarvoDevice::connectionError(RpcConnection::ConnectionError error)
+{
+    Log::info(logPrefix() + QStringLiteral("connectionError(error=%1)").arg(int(error)));
+    // A stream out of step cannot be trusted again: start a fresh link.
+    if (error == RpcConnection::FrameError && connection.isActive()) {
+        disconnect();
+        connect();
+    }
+}
+
+void TarvoDevice::messageCompleted(const RpcMessage &message)
+{
+    if (message.type == RpcMessage::ResponseMessage) {
+        Log::info(logPrefix()
+                  + QStringLiteral("messageCompleted(message=%1)").arg(rpcLogText(message.body)));
+        return;
+    }
+    Log::info(logPrefix()
+              + QStringLiteral("messageCompleted(error=%1)").arg(message.errorCode));
+    // A codec that stops answering is dropped and linked again at once.
+    if (message.type == RpcMessage::ErrorMessage
+        && message.errorCode == RpcConnection::TimeoutError) {
+        disconnect();
+        connect();
+    }
+}
+
+void TarvoDevice::messageReceived(const RpcMessage &message)
+{
+    Log::info(logPrefix()
+              + QStringLiteral("messageReceived(message=%1)").arg(rpcLogText(message.body)));
+    if (message.type == RpcMessage::SignalMessage) {
+        if (message.body.kind == CommandMessage::InfoKind)
+            handleInfoSignal(message.body);
+        else if (message.body.kind == CommandMessage::EventKind)
+            handleEventSignal(message.body);
+        return;
+    }
+    // The codec is not expected to make requests of the server.
+    connection.send(RpcMessage::createError(message, RpcConnection::UnexpectedMessageError));
+}
+
+void TarvoDevice::handleInfoSignal(const CommandMessage &)
+{
+}
+
+void TarvoDevice::handleEventSignal(const CommandMessage &)
+{
+}
+
+void TarvoDevice::readPendingDatagrams()
+{
+    // Audio levels reach the operators through the client events; until a
+    // receiver is attached they are read and dropped, so the socket's
+    // buffer does not fill.
+    while (udpSocket && udpSocket->hasPendingDatagrams())
+        udpSocket->receiveDatagram();
+}
+
+void TarvoDevice::timerEvent()
+{
+    if (connection.state != RpcConnection::ConnectedState)
+        return;
+    if (deviceState >= Ready)
+        pollNetworks();
+    else if (deviceState == IdentificationFailed)
+        initialize();
+}
+
+void TarvoDevice::initialize()
+{
+    reset();
+    setDeviceState(Identifying);
+    if (!sendGetDevice())
+        setDeviceState(IdentificationFailed);
+}
+
+bool TarvoDevice::pollNetworks()
+{
+    return sendCommand("PARAM;target:network;LIST:default_network;", PollNetworksCode)
+               .errorCode()
+        == 0;
 }
 
 void TarvoDevice::enqueue(RpcDelegateCall *command)
 {
+    if (!command)
+        return;
+    Log::debug(logPrefix() + QStringLiteral("enqueue(message id=%1)").arg(command->id()));
     command->setParent(this);
-    QObject::connect(command, &RpcDelegateCall::finished, command, &QObject::deleteLater,
+    commands.append(command);
+    if (commands.size() == 1)
+        startCommand(command);
+}
+
+void TarvoDevice::startCommand(RpcDelegateCall *command)
+{
+    Log::debug(logPrefix() + QStringLiteral("execute(message id=%1)").arg(command->id()));
+    QObject::connect(command, &RpcDelegateCall::finished, this, &TarvoDevice::commandCompleted,
                      Qt::DirectConnection);
     command->start(&connection);
+}
+
+void TarvoDevice::commandCompleted(RpcDelegateCall *command)
+{
+    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
+    if (reply.type == RpcMessage::ResponseMessage) {
+        Log::info(logPrefix()
+                  + QStringLiteral("commandCompleted(message=%1)").arg(rpcLogText(reply.body)));
+    } else {
+        Log::info(logPrefix()
+                  + QStringLiteral("commandCompleted(error=%1)").arg(reply.errorCode));
+    }
+    // Only the head runs; anything else finishing here was never started
+    // by the queue and is simply let go.
+    const bool isHead = !commands.isEmpty() && commands.first() == command;
+    // Own commands only: an operator's request may carry any id, -97 included.
+    if (ownCommands.remove(command)) {
+        if (const ReplyHandler handler = replyHandler(command->id()))
+            (this->*handler)(command);
+    }
+    QObject::disconnect(command, nullptr, this, nullptr);
+    command->deleteLater();
+    // A handler queued its successor behind this command: that is started now.
+    commands.removeOne(command);
+    if (isHead && !commands.isEmpty())
+        startCommand(commands.first());
+}
+
+void TarvoDevice::abortPendingCommands(int errorCode)
+{
+    Log::debug(logPrefix() + QStringLiteral("abortPendingCommands()"));
+    while (!commands.isEmpty()) {
+        RpcDelegateCall *command = commands.takeFirst();
+        ownCommands.remove(command);
+        QObject::disconnect(command, nullptr, nullptr, nullptr);
+        command->cancel(errorCode);
+        // Later, not now: the command may be on the stack, finishing the
+        // very exchange whose failure led here.
+        command->deleteLater();
+    }
+}
+
+RpcAsyncCall TarvoDevice::sendCommand(std::string_view codecText, int requestCode)
+{
+    CommandMessage request;
+    if (request.parse(codecText) != 0)
+        return RpcAsyncCall::createFailed(RpcConnection::SerializationError);
+    return queueOwnRequest(request, requestCode);
+}
+
+RpcAsyncCall TarvoDevice::queueOwnRequest(const CommandMessage &request, int requestCode)
+{
+    auto *command = new TarvoSimpleCommand(requestCode, this);
+    command->request = request;
+    command->timeoutSeconds = rpcDefaultTimeout;
+    // The handle is taken first: a command that finishes inside enqueue()
+    // has already been handed over for deletion when it returns.
+    const RpcAsyncCall call = *command;
+    queueOwn(command);
+    return call;
+}
+
+void TarvoDevice::queueOwn(RpcDelegateCall *command)
+{
+    if (command->id() < -1)
+        ownCommands.insert(command);
+    enqueue(command);
+}
+
+TarvoDevice::ReplyHandler TarvoDevice::replyHandler(int requestCode)
+{
+    switch (requestCode) {
+    case GetDeviceCode:
+        return &TarvoDevice::handleGetDeviceReply;
+    case ListDeviceOptsCode:
+        return &TarvoDevice::handleListDeviceOptsReply;
+    case ListDefaultNetworkCode:
+        return &TarvoDevice::handleListDefaultNetworkReply;
+    case GetDefaultNetworkCode:
+        return &TarvoDevice::handleGetDefaultNetworkReply;
+    case GetCodecModeCode:
+        return &TarvoDevice::handleGetCodecModeReply;
+    case GetCodecCode:
+        return &TarvoDevice::handleGetCodecReply;
+    case GetDoubleCodecCode:
+        return &TarvoDevice::handleGetDoubleCodecReply;
+    case GetSipStateCode:
+        return &TarvoDevice::handleGetSipStateReply;
+    case GetSipState2Code:
+        return &TarvoDevice::handleGetSipState2Reply;
+    case InitializationEndCode:
+        return &TarvoDevice::initializeCompleted;
+    case DoSubscribeCode:
+        return &TarvoDevice::handleDoSubscribeReply;
+    case PollNetworksCode:
+        return &TarvoDevice::handlePollNetworksReply;
+    case ListCodingPresetsCode:
+        return &TarvoDevice::handleListCodingPresetsReply;
+    case DoRequestCommEventsCode:
+        return &TarvoDevice::handleDoRequestCommEventsReply;
+    case GetMobileIdCode:
+        return &TarvoDevice::handleGetMobileIdReply;
+    default:
+        return nullptr;
+    }
+}
+
+// Identification chain: each step's handler queues the next while its own
+// command is still at the head of the queue.
+
+bool TarvoDevice::sendGetDevice()
+{
+    return sendCommand("PARAM;target:general;GET:device;GET:version;GET:builddate;",
+                       GetDeviceCode)
+               .errorCode()
+        == 0;
+}
+
+bool TarvoDevice::sendListDeviceOpts()
+{
+    return sendCommand("PARAM;target:general;LIST:device_opts;", ListDeviceOptsCode).errorCode()
+        == 0;
+}
+
+bool TarvoDevice::sendListDefaultNetwork()
+{
+    return sendCommand("PARAM;target:network;LIST:default_network;", ListDefaultNetworkCode)
+               .errorCode()
+        == 0;
+}
+
+bool TarvoDevice::sendGetDefaultNetwork()
+{
+    std::string codecText = "PARAM;target:network;GET:default_network;";
+    if (deviceOptions & IpDstreamMulti)
+        codecText += "GET:secondary_network;";
+    return sendCommand(codecText, GetDefaultNetworkCode).errorCode() == 0;
+}
+
+bool TarvoDevice::sendGetCodecMode()
+{
+    std::string codecText = "PARAM;target:audio;GET:codec_mode;";
+    if (deviceOptions & IpDstream)
+        codecText += "GET:dstream_mode;";
+    return sendCommand(codecText, GetCodecModeCode).errorCode() == 0;
+}
+
+bool TarvoDevice::sendGetCodec()
+{
+    return sendCommand("PARAM;target:audio;GET:codec;GET:codec_tx;GET:codec_rx;", GetCodecCode)
+               .errorCode()
+        == 0;
+}
+
+bool TarvoDevice::sendGetDoubleCodec()
+{
+    return sendCommand("PARAM;target:audio;GET:dcodec_1;GET:dcodec_2;GET:dcodec_tx_1;"
+                       "GET:dcodec_rx_1;GET:dcodec_tx_2;GET:dcodec_rx_2;",
+                       GetDoubleCodecCode)
+               .errorCode()
+        == 0;
+}
+
+bool TarvoDevice::sendGetSipState()
+{
+    return sendCommand("PARAM;target:network;GET:sip_state;GET:eim_version;", GetSipStateCode)
+               .errorCode()
+        == 0;
+}
+
+bool TarvoDevice::sendGetSipState2()
+{
+    return sendCommand("PARAM;target:network;network:aoip;GET:sip_state2;GET:sip_state_cause2;",
+                       GetSipState2Code)
+               .errorCode()
+        == 0;
+}
+
+bool TarvoDevice::sendDoSubscribe(const QString &infoType)
+{
+    CommandMessage request(CommandMessage::DoKind);
+    request.setField(KeyAction, ActionSubscribe);
+    request.setField(KeyInfo, latin1(infoType));
+    queueOwnRequest(request, DoSubscribeCode);
+    return true;
+}
+
+bool TarvoDevice::sendDoSubscribe(const CommandMessage::FieldMap &fields)
+{
+    CommandMessage request(CommandMessage::DoKind);
+    request.setField(KeyAction, ActionSubscribe);
+    request.mergeFields(fields, CommandMessage::InsertField);
+    queueOwnRequest(request, DoSubscribeCode);
+    return true;
+}
+
+bool TarvoDevice::sendDoRequestCommEvents()
+{
+    return sendCommand("DO;action:request;event_type:comm_events;", DoRequestCommEventsCode)
+               .errorCode()
+        == 0;
+}
+
+bool TarvoDevice::requestCodingPresets(int mode)
+{
+    auto *command = new TarvoListCodingPresets(ListCodingPresetsCode, this);
+    command->mode = mode;
+    const QMap<QString, CodingParameters> &presets = codingPresets();
+    for (auto it = presets.cbegin(); it != presets.cend(); ++it) {
+        if (mode == 1 && it.value().algorithm == CodingAlgorithm::MobileVoice)
+            continue;
+        CodingPreset preset(it.value());
+        preset.name = it.key();
+        command->candidates.append(preset);
+    }
+    queueOwn(command);
+    return true;
+}
+
+bool TarvoDevice::sendGetMobileId(const QString &network)
+{
+    // Built field by field: the network text comes from the codec and is
+    // escaped, not pasted into a command text.
+    CommandMessage request(CommandMessage::ParamKind);
+    request.setField(KeyTarget, TargetNetwork);
+    request.setField(KeyNetwork, latin1(network));
+    request.setField(KeyMode, ValueData);
+    request.addGet(KeyId);
+    return queueOwnRequest(request, GetMobileIdCode).errorCode() == 0;
+}
+
+void TarvoDevice::sendInitializationEnd()
+{
+    queueOwn(new TarvoDummyCommand(InitializationEndCode, this));
+}
+
+void TarvoDevice::subscribeEvents()
+{
+    sendDoSubscribe(QStringLiteral("sip_registration"));
+    if (eimVersion > lastEimWithoutSip2)
+        sendDoSubscribe(QStringLiteral("sip_registration2"));
+    sendDoSubscribe(QStringLiteral("network_info"));
+    CommandMessage::FieldMap levels;
+    levels.emplace(std::string(KeyEventType), std::string(EventAudioLevels));
+    levels.emplace(std::string(KeyPort), std::to_string(datagramPort));
+    levels.emplace(std::string(KeyPeriod), std::string(audioLevelPeriod));
+    sendDoSubscribe(levels);
+    sendDoRequestCommEvents();
+    requestPresetChecks();
+    for (const QString &network : std::as_const(availableNetworks)) {
+        if (network.startsWith(QLatin1String("mobile.")))
+            sendGetMobileId(network);
+    }
+    sendInitializationEnd();
+}
+
+void TarvoDevice::requestPresetChecks()
+{
+    requestCodingPresets(0);
+    if (allowsDoubleCodec(defaultNetwork))
+        requestCodingPresets(1);
+}
+
+void TarvoDevice::handleGetDeviceReply(RpcDelegateCall *command)
+{
+    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
+    if (!isOk(reply)) {
+        setDeviceState(IdentificationFailed);
+        return;
+    }
+    const std::string_view device = reply.body.value(KeyDevice);
+    bool optionsAsked = true;
+    for (int index = 0; index < int(std::size(models)); ++index) {
+        if (device == models[index].device) {
+            setDeviceModel(index);
+            modelText = QString::fromLatin1(models[index].modelText);
+            optionsAsked = models[index].optionsAsked;
+            break;
+        }
+    }
+    const std::string_view version = reply.body.value(KeyVersion);
+    if (!version.empty())
+        versionText = text(version);
+    buildDate = QDate::fromString(text(reply.body.value(KeyBuildDate)), QStringLiteral("yyyy-MM-dd"));
+
+    bool queued = false;
+    if (optionsAsked && buildDate.isValid() && buildDate >= firstDateWithOptions) {
+        queued = sendListDeviceOpts();
+    } else {
+        deviceOptions = (deviceModel == 2 || deviceModel == 3) ? IsdnDcodec : 0;
+        queued = sendListDefaultNetwork();
+    }
+    if (!queued)
+        setDeviceState(IdentificationFailed);
+}
+
+void TarvoDevice::handleListDeviceOptsReply(RpcDelegateCall *command)
+{
+    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
+    if (!isOk(reply)) {
+        setDeviceState(IdentificationFailed);
+        return;
+    }
+    static constexpr std::string_view dstreamPrefix = "ip_dstream_";
+    static constexpr std::string_view hardwarePrefix = "hardware_";
+    std::vector<std::string> items;
+    splitCommaList(reply.body.value(KeyDeviceOpts), items);
+    deviceOptions = 0;
+    for (const std::string &item : items) {
+        const std::string_view name(item);
+        if (name == "isdn_dcodec") {
+            deviceOptions |= IsdnDcodec;
+        } else if (name == "ip_dcodec") {
+            deviceOptions |= IpDcodec;
+        } else if (name == "ip_dsipsvr") {
+            deviceOptions |= IpDsipsvr;
+        } else if (name.substr(0, dstreamPrefix.size()) == dstreamPrefix) {
+            const int streams = stringToInt(name.substr(dstreamPrefix.size()));
+            if (streams >= 1)
+                deviceOptions |= IpDstream;
+            if (streams >= 2)
+                deviceOptions |= IpDstreamMulti;
+        } else if (name.substr(0, hardwarePrefix.size()) == hardwarePrefix) {
+            const int hardware = stringToInt(name.substr(hardwarePrefix.size()));
+            if ((deviceModel == 1 && (hardware & 3) == 1)
+                || (deviceModel == 14 && (hardware & 3) == 3))
+                deviceOptions |= Hardware;
+        }
+    }
+    if (!sendListDefaultNetwork())
+        setDeviceState(IdentificationFailed);
+}
+
+void TarvoDevice::handleListDefaultNetworkReply(RpcDelegateCall *command)
+{
+    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
+    if (!isOk(reply)) {
+        setDeviceState(IdentificationFailed);
+        return;
+    }
+    setAvailableNetworks(
+        text(reply.body.value(KeyDefaultNetwork)).split(QLatin1Char(','), Qt::SkipEmptyParts));
+    if (availableNetworks.isEmpty() || !sendGetDefaultNetwork())
+        setDeviceState(IdentificationFailed);
+}
+
+void TarvoDevice::handleGetDefaultNetworkReply(RpcDelegateCall *command)
+{
+    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
+    if (!isOk(reply)) {
+        setDeviceState(IdentificationFailed);
+        return;
+    }
+    setDefaultNetwork(text(reply.body.value(KeyDefaultNetwork)));
+    setSecondaryNetwork(text(reply.body.value(KeySecondaryNetwork)));
+    if (defaultNetwork.isEmpty() || !sendGetCodecMode())
+        setDeviceState(IdentificationFailed);
+}
+
+void TarvoDevice::handleGetCodecModeReply(RpcDelegateCall *command)
+{
+    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
+    if (!isOk(reply)) {
+        setDeviceState(IdentificationFailed);
+        return;
+    }
+    const std::string_view mode = reply.body.value(KeyCodecMode);
+    bool queued = false;
+    if (mode == ValueCmodeNormal) {
+        setDstreamMode(reply.body.value(KeyDstreamMode) == ValueEnabled ? 1 : 0);
+        setCodecMode(CodecMode::Single);
+        queued = sendGetCodec();
+    } else if (mode == ValueCmodeDouble) {
+        setDstreamMode(0);
+        setCodecMode(CodecMode::Double);
+        queued = sendGetDoubleCodec();
+    }
+    if (!queued)
+        setDeviceState(IdentificationFailed);
+}
+
+void TarvoDevice::handleGetCodecReply(RpcDelegateCall *command)
+{
+    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
+    const std::string_view coding = reply.body.value(KeyCodec);
+    if (!isOk(reply) || coding.empty()) {
+        setDeviceState(IdentificationFailed);
+        return;
+    }
+    codec1.coding = CodingParameters::fromText(text(coding));
+    codec2.coding = CodingParameters();
+    if (!sendGetSipState())
+        setDeviceState(IdentificationFailed);
+}
+
+void TarvoDevice::handleGetDoubleCodecReply(RpcDelegateCall *command)
+{
+    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
+    const std::string_view coding1 = reply.body.value(KeyDcodec1);
+    const std::string_view coding2 = reply.body.value(KeyDcodec2);
+    if (!isOk(reply) || coding1.empty() || coding2.empty()) {
+        setDeviceState(IdentificationFailed);
+        return;
+    }
+    codec1.coding = CodingParameters::fromText(text(coding1));
+    codec2.coding = CodingParameters::fromText(text(coding2));
+    if (!sendGetSipState())
+        setDeviceState(IdentificationFailed);
+}
+
+void TarvoDevice::handleGetSipStateReply(RpcDelegateCall *command)
+{
+    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
+    if (!isOk(reply)) {
+        setDeviceState(IdentificationFailed);
+        return;
+    }
+    const QString sipState = text(reply.body.value(KeySipState));
+    if (sipState == QLatin1String("registered"))
+        setSipRegistration(1, true, QString());
+    else if (sipState == QLatin1String("unregistered"))
+        setSipRegistration(1, false, QString());
+    else
+        setSipRegistration(1, false, sipState);
+
+    const QStringList parts =
+        text(reply.body.value(KeyEimVersion)).split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    if (parts.size() >= 3) {
+        const quint32 major = parts.at(0).toUInt(nullptr, 16);
+        const quint32 minor = parts.at(1).toUInt(nullptr, 16);
+        const quint32 patch = parts.at(2).toUInt(nullptr, 16);
+        eimVersion = (major << 24) + ((minor & 0xFF) << 16) + (patch & 0xFFFF);
+    }
+    if (eimVersion > lastEimWithoutSip2)
+        sendGetSipState2();
+    else
+        subscribeEvents();
+}
+
+void TarvoDevice::handleGetSipState2Reply(RpcDelegateCall *command)
+{
+    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
+    if (!isOk(reply)) {
+        setDeviceState(IdentificationFailed);
+        return;
+    }
+    setSipRegistration(2, reply.body.value(KeySipState2) == "registered",
+                       text(reply.body.value(KeySipStateCause2)));
+    subscribeEvents();
+}
+
+void TarvoDevice::initializeCompleted(RpcDelegateCall *)
+{
+    timer.start(timerInterval());
+    setDeviceState(Ready);
+}
+
+void TarvoDevice::handleDoSubscribeReply(RpcDelegateCall *)
+{
+    // Not evaluated: a refused subscription leaves the device as it is.
+}
+
+void TarvoDevice::handleDoRequestCommEventsReply(RpcDelegateCall *)
+{
+    // Not evaluated: the call states arrive as EVENTs, or not at all.
+}
+
+void TarvoDevice::handlePollNetworksReply(RpcDelegateCall *command)
+{
+    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
+    if (!isOk(reply))
+        return;
+    const QStringList networks =
+        text(reply.body.value(KeyDefaultNetwork)).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (!networks.isEmpty())
+        setAvailableNetworks(networks);
+}
+
+void TarvoDevice::handleListCodingPresetsReply(RpcDelegateCall *command)
+{
+    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
+    if (!isOk(reply))
+        return;
+    QList<CodingPreset> presets;
+    const QStringList records = text(reply.body.value(KeyCodingPresets))
+                                    .split(QLatin1Char(recordSeparator), Qt::SkipEmptyParts);
+    for (const QString &record : records)
+        presets.append(CodingPreset::fromText(record));
+    const std::string_view mode = command->request.value("codecMode");
+    if (mode == "single")
+        codec1.codingPresets = presets;
+    else if (mode == "double")
+        codec2.codingPresets = presets;
+}
+
+void TarvoDevice::handleGetMobileIdReply(RpcDelegateCall *command)
+{
+    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
+    if (!isOk(reply))
+        return;
+    const QString network = text(command->request.value(KeyNetwork));
+    const std::string_view connectionId = reply.body.value(KeyId);
+    if (network.isEmpty() || connectionId.empty())
+        return;
+    const int id = stringToInt(connectionId);
+    if (findConnection(id))
+        return;
+    auto *data = new TarvoDataConnection;
+    data->setup(id, network, CommStatus::Connected);
+    if (!addConnection(data)) {
+        delete data;
+        return;
+    }
+    if (server)
+        broadcastEvent(commStatusEvent(*data));
+}
+
+// Model hooks.
+
+void TarvoDevice::reset()
+{
+    TarvoAbstractDevice::reset();
+    modelText = QStringLiteral("Unknown");
+    versionText = QStringLiteral("Unknown");
+    deviceOptions = 0;
+    eimVersion = 0;
+    timer.stop();
+}
+
+void TarvoDevice::setDeviceState(int state)
+{
+    if (deviceState == state)
+        return;
+    Log::info(logPrefix() + QStringLiteral("setDeviceState(state=%1)").arg(state));
+    TarvoAbstractDevice::setDeviceState(state);
+    if (server) {
+        emit server->deviceChanged(*this);
+        broadcastEvent(deviceStatusEvent());
+    }
+    if (state == IdentificationFailed)
+        timer.start(timerInterval());
+}
+
+void TarvoDevice::setDefaultNetwork(const QString &network)
+{
+    if (defaultNetwork == network)
+        return;
+    TarvoAbstractDevice::setDefaultNetwork(network);
+    if (deviceState < Ready)
+        return;
+    setDeviceState(network.startsWith(QLatin1String("mobile.")) ? NotReady : Ready);
+    codec1.codingPresets.clear();
+    codec2.codingPresets.clear();
+    requestPresetChecks();
+}
+
+void TarvoDevice::setSecondaryNetwork(const QString &network)
+{
+    if (secondaryNetwork != network)
+        TarvoAbstractDevice::setSecondaryNetwork(network);
+}
+
+void TarvoDevice::setAvailableNetworks(const QStringList &networks)
+{
+    if (availableNetworks == networks)
+        return;
+    TarvoAbstractDevice::setAvailableNetworks(networks);
+    if (deviceState >= Ready && server)
+        broadcastEvent(availableNetworksEvent());
+}
+
+void TarvoDevice::setSipRegistration(int account, bool registered, const QString &error)
+{
+    const SipRegistration &record = account == 2 ? sipRegistration2 : sipRegistration1;
+    if (record.registered == registered && record.error == error)
+        return;
+    TarvoAbstractDevice::setSipRegistration(account, registered, error);
+    if (deviceState >= Ready && server)
+        broadcastEvent(sipRegistrationEvent(account));
+}
+
+void TarvoDevice::broadcastEvent(const RpcMessage &event)
+{
+    if (server && event.type != RpcMessage::InvalidMessage)
+        server->broadcast(event);
 }
 
 RpcDelegateCall *TarvoDevice::createCommand(RequestCommand, const RpcMessage &)
@@ -87,6 +978,21 @@ RpcDelegateCall *TarvoDevice::createCommand(RequestCommand, const RpcMessage &)
 }
 
 RpcMessage TarvoDevice::commStatusEvent(const TarvoBaseConnection &)
+{
+    return RpcMessage();
+}
+
+RpcMessage TarvoDevice::deviceStatusEvent()
+{
+    return RpcMessage();
+}
+
+RpcMessage TarvoDevice::availableNetworksEvent()
+{
+    return RpcMessage();
+}
+
+RpcMessage TarvoDevice::sipRegistrationEvent(int)
 {
     return RpcMessage();
 }

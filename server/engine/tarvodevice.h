@@ -1,22 +1,34 @@
 #ifndef TARVO_TARVODEVICE_H
 #define TARVO_TARVODEVICE_H
 
+#include "codingparameters.h"
+#include "commandmessage.h"
 #include "rpcasynccall.h"
 #include "rpcclientconnection.h"
 #include "rpcmessage.h"
 #include "tarvoabstractdevice.h"
 
+#include <QDate>
+#include <QList>
+#include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QTimer>
 
+#include <string_view>
+
+class QUdpSocket;
 class RpcDelegateCall;
 class TarvoBaseConnection;
 class TarvoServer;
 
 // The server's link to one configured codec and its model of that codec.
-// Operators' requests for the codec arrive here from the server's router:
-// each becomes a device command that runs on the codec link, or a reply the
-// device gives at once.
+// The device keeps a TCP link to the codec, identifies and initialises the
+// codec through a chain of its own commands, polls it every 10 seconds once
+// ready, and runs every command for the codec, its own and the operators',
+// one at a time through its command queue. Operators' requests for the codec
+// arrive here from the server's router.
 class TarvoDevice : public QObject, public TarvoAbstractDevice
 {
     Q_OBJECT
@@ -32,15 +44,110 @@ public:
         HangupCallCommand
     };
 
+    // What the server knows of the codec. Every value of 0 or more means the
+    // codec is initialised.
+    enum DeviceState : int {
+        NotConnected = -3,
+        Identifying = -2,
+        IdentificationFailed = -1,
+        Ready = 0,
+        NotReady = 1,
+        NotRegistered = 2,
+        SimMissing = 4,
+        SimLocked = 5,
+        PinRequired = 6
+    };
+
+    // The call ids of the device's own codec commands. Every id below -1 is
+    // reserved for them; operators' commands never reach their handlers.
+    enum DeviceRequestCode : int {
+        GetDeviceCode = -99,
+        ListDeviceOptsCode = -98,
+        ListDefaultNetworkCode = -97,
+        GetDefaultNetworkCode = -96,
+        GetCodecModeCode = -95,
+        GetCodecCode = -94,
+        GetDoubleCodecCode = -93,
+        GetSipStateCode = -92,
+        GetSipState2Code = -91,
+        InitializationEndCode = -90,
+        DoSubscribeCode = -89,
+        PollNetworksCode = -87,
+        ListCodingPresetsCode = -86,
+        DoRequestCommEventsCode = -85,
+        GetMobileIdCode = -84
+    };
+
+    // Bits of deviceOptions, from the codec's "device_opts" list.
+    enum DeviceOption : int {
+        IsdnDcodec = 0x01,
+        IpDcodec = 0x02,
+        IpDstream = 0x04,
+        IpDstreamMulti = 0x08,
+        IpDsipsvr = 0x10,
+        Hardware = 0x20
+    };
+
     TarvoDevice(int id, TarvoServer *server);
     ~TarvoDevice() override;
 
-    // Open and close the codec link. Hide QObject::connect() and
+    // Open and close the codec link. They hide QObject::connect() and
     // QObject::disconnect(): write those qualified inside this class.
     void connect();
     void disconnect();
-    // Takes ownership of a command and runs it on the codec link.
+    // Takes ownership of a command and queues it; it starts when every
+    // command ahead of it has finished, possibly inside this call.
     void enqueue(RpcDelegateCall *command);
+    // Queues one codec text under a request code. A text that does not parse
+    // gives a call failed with -7 and queues nothing.
+    RpcAsyncCall sendCommand(std::string_view text, int requestCode);
+    // Cancels every queued command with the code; no completion runs for them.
+    void abortPendingCommands(int errorCode);
+    // Starts identification from an empty model.
+    void initialize();
+    // Queues the poll of the available networks; true when queued without error.
+    bool pollNetworks();
+
+    // Identification chain steps; each is true when queued without error.
+    bool sendGetDevice();
+    bool sendListDeviceOpts();
+    bool sendListDefaultNetwork();
+    bool sendGetDefaultNetwork();
+    bool sendGetCodecMode();
+    bool sendGetCodec();
+    bool sendGetDoubleCodec();
+    bool sendGetSipState();
+    bool sendGetSipState2();
+    bool sendDoSubscribe(const QString &infoType);
+    bool sendDoSubscribe(const CommandMessage::FieldMap &fields);
+    bool sendDoRequestCommEvents();
+    // Checks the server's coding presets with the codec for single (0) or
+    // double (1) codec mode.
+    bool requestCodingPresets(int mode);
+    bool sendGetMobileId(const QString &network);
+    void sendInitializationEnd();
+    // The closing steps of the chain, queued one after the other.
+    void subscribeEvents();
+
+    // ISDN number rules; callers apply them only on "isdn." networks.
+    QString applyIncomingCallRule(const QString &number) const;
+    QString applyOutgoingCallRule(const QString &number) const;
+
+    // The server's coding presets; an empty map without a server.
+    const QMap<QString, CodingParameters> &codingPresets() const;
+    // Names codec 1 or 2; any other index is ignored.
+    void setCodecName(int index, const QString &name);
+    // Address and port change only while the link is not active.
+    void setAddress(const QString &newAddress);
+    void setPort(quint16 newPort);
+    // Takes effect at the next connect().
+    void setDatagramPort(quint16 newPort);
+
+    // The link's state: 0 unconnected, 1 closing, 2 connecting, 3 connected.
+    int connectionState() const { return connection.state; }
+    bool isInitialized() const { return deviceState >= Ready; }
+    // The period of the device timer: 10 000 ms, or ten of the links' test ticks.
+    static int timerInterval();
 
     RpcAsyncCall handleParamRequest(const RpcMessage &request);
     RpcAsyncCall handleGetRequest(const RpcMessage &request);
@@ -49,11 +156,32 @@ public:
     RpcAsyncCall handleDoRequest(const RpcMessage &request);
     RpcAsyncCall executeAction(const RpcMessage &request);
 
+    // Model hooks: each stores through the base and tells operators what
+    // they must see.
+    void reset() override;
+    void setDeviceState(int state) override;
+    void setDefaultNetwork(const QString &network) override;
+    void setSecondaryNetwork(const QString &network) override;
+    void setAvailableNetworks(const QStringList &networks) override;
+    void setSipRegistration(int account, bool registered, const QString &error) override;
+
     TarvoServer *server;
+    QUdpSocket *udpSocket = nullptr;
+    quint16 datagramPort = 3000; // 0 or 1: no audio-level socket
     quint16 port = 7001;
     QString address = QStringLiteral("127.0.0.1");
     QString modelText = QStringLiteral("Unknown");
     QString versionText = QStringLiteral("Unknown");
+    int deviceOptions = 0;
+    quint32 eimVersion = 0;
+    QDate buildDate;
+    QString incomingCallRule = QStringLiteral("none");
+    QString outgoingCallRule = QStringLiteral("none");
+    QString textField1;
+    QString textField2;
+    QTimer timer;
+    // The command queue; its head is the command running on the link.
+    QList<RpcDelegateCall *> commands;
     RpcClientConnection connection;
 
 protected:
@@ -61,15 +189,65 @@ protected:
     // request and this device as parent; null for a kind this device has no
     // command for.
     virtual RpcDelegateCall *createCommand(RequestCommand kind, const RpcMessage &request);
-    // The "commStatus" event that tells every operator of one connection; an
-    // invalid message sends nothing.
+    // The events that tell every operator of a change; an invalid message
+    // sends nothing.
     virtual RpcMessage commStatusEvent(const TarvoBaseConnection &connection);
+    virtual RpcMessage deviceStatusEvent();
+    virtual RpcMessage availableNetworksEvent();
+    virtual RpcMessage sipRegistrationEvent(int account);
+    // The codec's INFO and EVENT signals.
+    virtual void handleInfoSignal(const CommandMessage &message);
+    virtual void handleEventSignal(const CommandMessage &message);
+
+    // QObject's timer-event handler stays reachable beside the tick slot.
+    using QObject::timerEvent;
+
+private slots:
+    void timerEvent();
+    void connectionChanged(RpcConnection::ConnectionState state);
+    void connectionError(RpcConnection::ConnectionError error);
+    void messageCompleted(const RpcMessage &message);
+    void messageReceived(const RpcMessage &message);
+    void commandCompleted(RpcDelegateCall *command);
+    void readPendingDatagrams();
 
 private:
+    using ReplyHandler = void (TarvoDevice::*)(RpcDelegateCall *);
+    static ReplyHandler replyHandler(int requestCode);
+
+    void handleGetDeviceReply(RpcDelegateCall *command);
+    void handleListDeviceOptsReply(RpcDelegateCall *command);
+    void handleListDefaultNetworkReply(RpcDelegateCall *command);
+    void handleGetDefaultNetworkReply(RpcDelegateCall *command);
+    void handleGetCodecModeReply(RpcDelegateCall *command);
+    void handleGetCodecReply(RpcDelegateCall *command);
+    void handleGetDoubleCodecReply(RpcDelegateCall *command);
+    void handleGetSipStateReply(RpcDelegateCall *command);
+    void handleGetSipState2Reply(RpcDelegateCall *command);
+    void initializeCompleted(RpcDelegateCall *command);
+    void handleDoSubscribeReply(RpcDelegateCall *command);
+    void handlePollNetworksReply(RpcDelegateCall *command);
+    void handleListCodingPresetsReply(RpcDelegateCall *command);
+    void handleDoRequestCommEventsReply(RpcDelegateCall *command);
+    void handleGetMobileIdReply(RpcDelegateCall *command);
+
+    void startCommand(RpcDelegateCall *command);
+    RpcAsyncCall queueOwnRequest(const CommandMessage &request, int requestCode);
+    void queueOwn(RpcDelegateCall *command);
+    void broadcastEvent(const RpcMessage &event);
+    void requestPresetChecks();
+    QString logPrefix() const;
+
     RpcAsyncCall queueCommand(RequestCommand kind, const RpcMessage &request);
     RpcAsyncCall requestCalls(const RpcMessage &request);
     RpcAsyncCall rebootDevice(const RpcMessage &request);
     bool isPasswordAccepted(const CommandMessage &request) const;
+
+    // Commands the device queued itself: only these reach a reply handler,
+    // whatever id an operator's request carries.
+    QSet<RpcDelegateCall *> ownCommands;
+    // The link has been up since the model was last reset.
+    bool linked = false;
 };
 
 #endif // TARVO_TARVODEVICE_H

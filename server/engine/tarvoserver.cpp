@@ -4,10 +4,20 @@
 #include "commandmessage.h"
 #include "log.h"
 #include "rpcmessage.h"
+#include "serveroptions.h"
+#include "tarvoalgorithm.h"
 #include "tarvoclient.h"
 #include "tarvodevice.h"
 
+#include <QFile>
 #include <QHostAddress>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 using namespace CommandKeywords;
 
@@ -18,6 +28,29 @@ std::string latin1(const QString &text)
     const QByteArray bytes = text.toLatin1();
     return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
+
+// A decimal integer attribute; false when absent or not a number.
+bool decimalAttribute(const QXmlStreamAttributes &attributes, QLatin1String name, int &value)
+{
+    bool ok = false;
+    const int number = attributes.value(name).toInt(&ok, 10);
+    if (ok)
+        value = number;
+    return ok;
+}
+
+void readLogLimits(const QXmlStreamAttributes &attributes, ServerOptions &options)
+{
+    decimalAttribute(attributes, QLatin1String("logMaxSize"), options.logMaxSize);
+    decimalAttribute(attributes, QLatin1String("logMaxFiles"), options.logMaxFiles);
+}
+
+#ifdef Q_OS_UNIX
+// Sockets a device needs: its codec link and its audio-level socket.
+constexpr rlim_t socketsPerDevice = 2;
+// Files the program keeps open besides the devices: operators, logs, stores.
+constexpr rlim_t reservedFiles = 64;
+#endif
 
 } // namespace
 
@@ -52,6 +85,7 @@ void TarvoServer::start()
     if (started)
         return;
     started = true;
+    raiseOpenFileLimit();
     // IPv4 only: a dual-stack listener would show operators as
     // "::ffff:a.b.c.d" in the log, the client list and datagram targets.
     if (!listener.listen(QHostAddress::AnyIPv4, listeningPort)) {
@@ -284,4 +318,269 @@ RpcAsyncCall TarvoServer::handleDeviceRequest(const RpcMessage &request)
     default:
         return errorReply(request.body, Cause109NotSupported);
     }
+}
+
+int TarvoServer::readConfiguration(const QString &fileName, ServerOptions &options)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Log::error(QStringLiteral("Server::%1(%2) failed to open file with error %3")
+                       .arg(QStringLiteral("readConfiguration"), fileName, file.errorString()));
+        return 0;
+    }
+    QXmlStreamReader xml(&file);
+    if (!xml.readNextStartElement() || xml.name() != QLatin1String("settings"))
+        return 0;
+    if (xml.attributes().value(QLatin1String("version")) != QLatin1String("1")) {
+        Log::error(QStringLiteral("Server::%1(%2) wrong version number")
+                       .arg(QStringLiteral("readConfiguration"), fileName));
+        return 0;
+    }
+    // Each element takes effect where it stands: for single values the last
+    // one wins, devices and presets accumulate. A malformed document ends
+    // the reading; what was read before stays.
+    while (xml.readNextStartElement()) {
+        const QStringView name = xml.name();
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (name == QLatin1String("server")) {
+            password = attributes.value(QLatin1String("password")).toString();
+            int port = 0;
+            if (decimalAttribute(attributes, QLatin1String("listeningPort"), port) && port >= 1
+                && port <= 65535)
+                listeningPort = quint16(port);
+            readLogLimits(attributes, options);
+            xml.skipCurrentElement();
+        } else if (name == QLatin1String("applicationOptions")) {
+            while (xml.readNextStartElement()) {
+                const QStringView option = xml.name();
+                const QXmlStreamAttributes values = xml.attributes();
+                if (option == QLatin1String("logger")) {
+                    readLogLimits(values, options);
+                } else if (option == QLatin1String("phoneBook")) {
+                    options.monitorFileChanges =
+                        values.value(QLatin1String("monitorFileChanges")) == QLatin1String("yes");
+                } else if (option == QLatin1String("callHistory")) {
+                    decimalAttribute(values, QLatin1String("maxCapacity"), options.maxCapacity);
+                }
+                xml.skipCurrentElement();
+            }
+        } else if (name == QLatin1String("knownDevices")) {
+            while (xml.readNextStartElement()) {
+                if (xml.name() == QLatin1String("device"))
+                    readDevice(xml);
+                else
+                    xml.skipCurrentElement();
+            }
+        } else if (name == QLatin1String("codingPresets")) {
+            while (xml.readNextStartElement()) {
+                if (xml.name() == QLatin1String("preset"))
+                    readPreset(xml);
+                else
+                    xml.skipCurrentElement();
+            }
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    return 0;
+}
+
+void TarvoServer::readDevice(QXmlStreamReader &xml)
+{
+    const QXmlStreamAttributes attributes = xml.attributes();
+    int id = 0;
+    int port = 0;
+    if (!decimalAttribute(attributes, QLatin1String("id"), id) || id < 1
+        || devices.contains(quint32(id))
+        || !decimalAttribute(attributes, QLatin1String("port"), port) || port < 1
+        || port > 65535) {
+        xml.skipCurrentElement();
+        return;
+    }
+    int datagramPort = 0;
+    decimalAttribute(attributes, QLatin1String("datagramPort"), datagramPort);
+    const QString addressText = attributes.value(QLatin1String("address")).toString();
+    QHostAddress address;
+    // Numeric addresses only: a name lookup would block the server.
+    if (!address.setAddress(addressText)) {
+        xml.skipCurrentElement();
+        return;
+    }
+    const QString normalised = address.toString();
+    if (normalised != addressText) {
+        Log::info(QStringLiteral("Server::readConfiguration(device=%1) address %2 read as %3")
+                      .arg(id)
+                      .arg(addressText, normalised));
+    }
+    const quint16 localPort = quint16(datagramPort);
+    if (localPort > 1) {
+        for (const TarvoDevice *other : std::as_const(devices)) {
+            if (other->datagramPort == localPort) {
+                Log::info(QStringLiteral("Server::readConfiguration(device=%1) datagram port %2 "
+                                         "already used by device %3")
+                              .arg(id)
+                              .arg(localPort)
+                              .arg(other->id));
+            }
+        }
+    }
+
+    auto *device = new TarvoDevice(id, this);
+    device->setAddress(normalised);
+    device->setPort(quint16(port));
+    device->setDatagramPort(localPort);
+    devices.insert(quint32(id), device);
+
+    while (xml.readNextStartElement()) {
+        const QXmlStreamAttributes values = xml.attributes();
+        if (xml.name() == QLatin1String("codec")) {
+            int index = 0;
+            const QString name = values.value(QLatin1String("name")).toString();
+            if (decimalAttribute(values, QLatin1String("index"), index)
+                && (index == 1 || index == 2) && !name.isEmpty())
+                device->setCodecName(index, name);
+        } else if (xml.name() == QLatin1String("isdnPrefixRules")) {
+            device->incomingCallRule = values.value(QLatin1String("incomingCall")).toString();
+            device->outgoingCallRule = values.value(QLatin1String("outgoingCall")).toString();
+        }
+        xml.skipCurrentElement();
+    }
+}
+
+void TarvoServer::readPreset(QXmlStreamReader &xml)
+{
+    const QXmlStreamAttributes attributes = xml.attributes();
+    xml.skipCurrentElement();
+    const QString name = attributes.value(QLatin1String("name")).toString();
+    const QString token = attributes.value(QLatin1String("algorithm")).toString();
+    const int algorithm = TarvoAlgorithm::algorithmFromToken(token);
+    if (name.isEmpty() || token.isEmpty() || algorithm == CodingAlgorithm::Invalid)
+        return;
+    CodingParameters coding;
+    coding.algorithm = algorithm;
+    coding.audioMode =
+        TarvoAlgorithm::audioModeFromToken(attributes.value(QLatin1String("audioMode")).toString());
+    int value = 0;
+    if (decimalAttribute(attributes, QLatin1String("sampleRate"), value) && value >= 1)
+        coding.sampleRate = value;
+    if (decimalAttribute(attributes, QLatin1String("bitRate"), value) && value >= 1)
+        coding.bitRate = value;
+    if (decimalAttribute(attributes, QLatin1String("errorCorrection"), value) && value >= 0)
+        coding.errorCorrection = value;
+    coding.adjustBitRate();
+    codingPresets.insert(name, coding);
+}
+
+int TarvoServer::readTextFields(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    QXmlStreamReader xml(&file);
+    if (!xml.readNextStartElement() || xml.name() != QLatin1String("settings")
+        || xml.attributes().value(QLatin1String("version")) != QLatin1String("1"))
+        return 0;
+    while (xml.readNextStartElement()) {
+        if (xml.name() != QLatin1String("devices")) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        while (xml.readNextStartElement()) {
+            int id = 0;
+            TarvoDevice *device = nullptr;
+            if (xml.name() == QLatin1String("device")
+                && decimalAttribute(xml.attributes(), QLatin1String("id"), id) && id >= 1)
+                device = devices.value(quint32(id));
+            if (!device) {
+                xml.skipCurrentElement();
+                continue;
+            }
+            while (xml.readNextStartElement()) {
+                int index = 0;
+                if (xml.name() != QLatin1String("codec")
+                    || !decimalAttribute(xml.attributes(), QLatin1String("index"), index)
+                    || (index != 1 && index != 2)) {
+                    xml.skipCurrentElement();
+                    continue;
+                }
+                const QString text = xml.readElementText(QXmlStreamReader::SkipChildElements);
+                if (index == 1)
+                    device->textField1 = text;
+                else
+                    device->textField2 = text;
+            }
+        }
+    }
+    return 0;
+}
+
+bool TarvoServer::writeTextFields(const QString &fileName)
+{
+    QByteArray document;
+    QXmlStreamWriter xml(&document);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(2);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("settings"));
+    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
+    xml.writeStartElement(QStringLiteral("devices"));
+    for (auto it = devices.cbegin(); it != devices.cend(); ++it) {
+        const TarvoDevice *device = it.value();
+        if (device->textField1.isEmpty() && device->textField2.isEmpty())
+            continue;
+        xml.writeStartElement(QStringLiteral("device"));
+        xml.writeAttribute(QStringLiteral("id"), QString::number(it.key()));
+        const QString *texts[2] = {&device->textField1, &device->textField2};
+        for (int index = 0; index < 2; ++index) {
+            if (texts[index]->isEmpty())
+                continue;
+            xml.writeStartElement(QStringLiteral("codec"));
+            xml.writeAttribute(QStringLiteral("index"), QString::number(index + 1));
+            xml.writeCharacters(*texts[index]);
+            xml.writeEndElement();
+        }
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    // Characters that XML cannot hold are left out by the writer; the rest
+    // of every text is still worth keeping.
+    if (xml.hasError()) {
+        Log::info(QStringLiteral("Server::writeTextFields(%1) characters left out that XML "
+                                 "cannot hold")
+                      .arg(fileName));
+    }
+
+    // Replaced whole or not at all: a failed write leaves the last good file.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size()
+        || !file.commit()) {
+        Log::error(QStringLiteral("Server::%1(%2) failed to write file with error %3")
+                       .arg(QStringLiteral("writeTextFields"), fileName, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+void TarvoServer::raiseOpenFileLimit()
+{
+#ifdef Q_OS_UNIX
+    // Every device holds a TCP and a UDP socket: a large fleet needs more
+    // than the usual soft limit of open files.
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    const rlim_t needed = rlim_t(devices.size()) * socketsPerDevice + reservedFiles;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < needed) {
+        Log::error(QStringLiteral("Server::start() open file limit %1 too low for %2 devices")
+                       .arg(qulonglong(limit.rlim_cur))
+                       .arg(devices.size()));
+    }
+#endif
 }

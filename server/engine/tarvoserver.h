@@ -15,7 +15,9 @@
 #include <string_view>
 
 class CommandMessage;
+class QXmlStreamReader;
 class RpcMessage;
+class ServerOptions;
 class TarvoClient;
 class TarvoDevice;
 
@@ -43,6 +45,14 @@ public:
 
     explicit TarvoServer(QObject *parent = nullptr);
     ~TarvoServer() override;
+
+    // Reads the configuration file into the server (port, restart password,
+    // devices, coding presets) and into the options; always 0.
+    int readConfiguration(const QString &fileName, ServerOptions &options);
+    // Restores the devices' text fields; always 0.
+    int readTextFields(const QString &fileName);
+    // Writes every device's text fields; true when the file was replaced whole.
+    bool writeTextFields(const QString &fileName);
 
     void start();
     void stop();
@@ -78,6 +88,11 @@ public:
     QMap<QString, CodingParameters> codingPresets;
     QMap<quint32, TarvoDevice *> devices;
     QMap<TarvoClient *, TarvoClient *> clients;
+
+private:
+    void readDevice(QXmlStreamReader &xml);
+    void readPreset(QXmlStreamReader &xml);
+    void raiseOpenFileLimit();
 
 signals:
     void deviceChanged(const TarvoDevice &device);

@@ -1,0 +1,29 @@
+#include "tarvosimplecommand.h"
+
+#include "rpcasynccalldata.h"
+#include "tarvodevice.h"
+
+TarvoSimpleCommand::TarvoSimpleCommand(int requestCode, TarvoDevice *owner)
+    : RpcDelegateCall(requestCode, owner)
+    , device(owner)
+{
+}
+
+bool TarvoSimpleCommand::createRequest(CommandMessage &body, int &timeout)
+{
+    body = request;
+    timeout = timeoutSeconds;
+    return true;
+}
+
+void TarvoSimpleCommand::handleResponse(const RpcMessage &reply)
+{
+    if (reply.type != RpcMessage::ResponseMessage) {
+        d->status = Failed;
+        d->errorCode = reply.errorCode;
+        return;
+    }
+    d->response = reply.body;
+    d->errorCode = 0;
+    d->status = Completed;
+}
