@@ -1,5 +1,6 @@
 #include "simulatedcodec.h"
 
+#include "codecactions.h"
 #include "codeclistener.h"
 #include "codingparameters.h"
 #include "commandkeywords.h"
@@ -54,6 +55,7 @@ SimulatedCodec::SimulatedCodec(const CodecProfile &profile, QObject *parent)
     : QObject(parent)
     , codecProfile(profile)
     , listener(new CodecListener([this](qintptr descriptor) { accept(descriptor); }, this))
+    , codecActions(new CodecActions(this))
     , refusalCause(Cause109NotSupported)
 {
     std::fill(std::begin(reactions), std::end(reactions), Answer);
@@ -173,11 +175,20 @@ void SimulatedCodec::messageReceived(RpcServerConnection *from, const RpcMessage
         return;
     }
     const RpcMessage answerMessage = reply(message, kind, how);
+    const bool action = kind >= SetNetwork && kind <= Reboot && how == Answer;
+    CodecActions *after = action ? codecActions : nullptr;
+    const CommandMessage request = message.body;
     if (replyDelay > 0) {
         // Bound to the link: an answer due on a link that is gone is dropped.
-        QTimer::singleShot(replyDelay, from, [from, answerMessage]() { from->send(answerMessage); });
+        QTimer::singleShot(replyDelay, from, [from, answerMessage, after, request]() {
+            from->send(answerMessage);
+            if (after)
+                after->answered(request, answerMessage.body);
+        });
     } else {
         from->send(answerMessage);
+        if (after)
+            after->answered(request, answerMessage.body);
     }
 }
 
@@ -206,6 +217,12 @@ SimulatedCodec::Request SimulatedCodec::classify(const CommandMessage &request)
             return Subscribe;
         if (action == ActionRequest && request.value(KeyEventType) == EventCommEvents)
             return RequestCommEvents;
+        if (action == ActionCon)
+            return Connect;
+        if (action == ActionDcon)
+            return Disconnect;
+        if (action == ActionReboot)
+            return Reboot;
         return OtherRequest;
     }
     if (request.kind != CommandMessage::ParamKind)
@@ -214,6 +231,12 @@ SimulatedCodec::Request SimulatedCodec::classify(const CommandMessage &request)
     const std::string_view target = request.value(KeyTarget);
     const std::string_view get = request.getItems.empty() ? Empty : request.getItems.front();
     const std::string_view list = request.listItems.empty() ? Empty : request.listItems.front();
+    if (get.empty() && list.empty()) {
+        if (target == TargetNetwork)
+            return SetNetwork;
+        if (target == TargetAudio)
+            return SetAudio;
+    }
     if (target == TargetGeneral) {
         if (get == KeyDevice)
             return GetDevice;
@@ -249,6 +272,12 @@ CommandMessage SimulatedCodec::answer(const CommandMessage &request, Request kin
 {
     CommandMessage body(request.kind);
     switch (kind) {
+    case SetNetwork:
+    case SetAudio:
+    case Connect:
+    case Disconnect:
+    case Reboot:
+        return codecActions->answer(request);
     case Subscribe:
         subscribe(request);
         body.setField(KeyReturn, ReturnOk);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+class CodecActions;
 class CodecListener;
 class CommandMessage;
 class QTimer;
@@ -47,6 +48,11 @@ public:
         ListNetworkModes,  // LIST mode of a network
         CheckCoding,       // a coding check: LIST bitrate, samplerate or errorc for alg and mode
         GetMobileId,       // GET id of a network's data connection
+        SetNetwork,        // settings with "target" "network": neither GET nor LIST
+        SetAudio,          // settings with "target" "audio": neither GET nor LIST
+        Connect,           // DO con
+        Disconnect,        // DO dcon
+        Reboot,            // DO reboot
         OtherRequest,
         AllRequests        // for setReaction only: every request above
     };
@@ -88,6 +94,9 @@ public:
     void setErrorReplyCode(int code) { errorReplyCode = code; }
     // Every answer goes out this much later; 0 answers at once.
     void setReplyDelay(int milliseconds) { replyDelay = milliseconds; }
+
+    // Settings, calls and restarts.
+    CodecActions *actions() const { return codecActions; }
 
     // Sends an EVENT or INFO body as a signal message; false without a link
     // or for a body that does not parse.
@@ -135,6 +144,7 @@ private:
 
     CodecProfile codecProfile;
     CodecListener *listener;
+    CodecActions *codecActions;
     RpcServerConnection *link = nullptr;
     Reaction reactions[AllRequests];
     std::string refusalCause;

@@ -1,3 +1,4 @@
+#include "codecactions.h"
 #include "codecprofile.h"
 #include "commandmessage.h"
 #include "rpcasynccall.h"
@@ -57,6 +58,10 @@ private slots:
     void sendsSignals_data();
     void sendsSignals();
     void sendsAudioLevelsToSubscribedPort();
+    void carriesOutActions_data();
+    void carriesOutActions();
+    void callEndsWithHangUp();
+    void rebootDropsLinkAndComesBack();
 
 private:
     void start(const CodecProfile &codecProfile = CodecProfile());
@@ -213,7 +218,7 @@ void TestSimulatedCodec::answersAsProfileSays_data()
         << "mobile" << QByteArray("PARAM;mode:data;network:mobile.2;target:network;GET:id;")
         << C::GetMobileId << QByteArray("PARAM;cause:120-no connection;return:ERROR;");
     QTest::newRow("unknown command")
-        << "single" << QByteArray("DO;action:reboot;") << C::OtherRequest
+        << "single" << QByteArray("DO;action:shutdown;") << C::OtherRequest
         << QByteArray("DO;cause:204-unknown command;return:ERROR;");
 }
 
@@ -411,3 +416,116 @@ void TestSimulatedCodec::sendsAudioLevelsToSubscribedPort()
 
 QTEST_GUILESS_MAIN(TestSimulatedCodec)
 #include "tst_codecsim.moc"
+
+void TestSimulatedCodec::carriesOutActions_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArrayList>("signalBodies");
+    QTest::addColumn<QByteArray>("checkRequest"); // asked after the action
+    QTest::addColumn<QByteArray>("checkReply");
+
+    const QByteArray getNetwork("PARAM;target:network;GET:default_network;");
+    QTest::newRow("dial")
+        << QByteArray("DO;action:con;comm_link:audio;remote_addr:301;remote_addr2:302;")
+        << QByteArray("DO;id:1;return:OK;")
+        << QByteArrayList{"EVENT;comm_link:audio;event_type:0100-call proceeding;id:1;"
+                          "network:eth.1;remote_addr:301;",
+                          "EVENT;codec_rx:G722;codec_tx:G722;comm_link:audio;event_type:1000-call "
+                          "active;id:1;network:eth.1;remote_addr:301;"}
+        << QByteArray() << QByteArray();
+    QTest::newRow("data call on a given network")
+        << QByteArray("DO;action:con;codec:PCMA;comm_link:data;network:isdn.1;remote_addr:5;")
+        << QByteArray("DO;id:1;return:OK;")
+        << QByteArrayList{"EVENT;comm_link:data;event_type:data connected;id:1;network:isdn.1;"}
+        << QByteArray() << QByteArray();
+    QTest::newRow("dial without address")
+        << QByteArray("DO;action:con;comm_link:audio;")
+        << QByteArray("DO;cause:119-remote address missing;return:ERROR;") << QByteArrayList()
+        << QByteArray() << QByteArray();
+    QTest::newRow("dial on a network the codec lacks")
+        << QByteArray("DO;action:con;comm_link:audio;network:wifi.1;remote_addr:1;")
+        << QByteArray("DO;cause:002-network unreachable;return:ERROR;") << QByteArrayList()
+        << QByteArray() << QByteArray();
+    QTest::newRow("hang-up of an unknown call")
+        << QByteArray("DO;action:dcon;id:4;")
+        << QByteArray("DO;cause:106-invalid id;return:ERROR;") << QByteArrayList() << QByteArray()
+        << QByteArray();
+    QTest::newRow("setting applied")
+        << QByteArray("PARAM;default_network:isdn.1;target:network;")
+        << QByteArray("PARAM;return:OK;") << QByteArrayList() << getNetwork
+        << QByteArray("PARAM;default_network:isdn.1;return:OK;");
+    QTest::newRow("setting objected under its key, the other applied")
+        << QByteArray("PARAM;codec:G722;codec_mode:cmode_triple;target:audio;")
+        << QByteArray("PARAM;codec_mode:105-invalid value;return:OK;") << QByteArrayList()
+        << QByteArray("PARAM;target:audio;GET:codec;GET:codec_mode;")
+        << QByteArray("PARAM;codec:G722;codec_mode:cmode_normal;return:OK;");
+    QTest::newRow("network the codec lacks")
+        << QByteArray("PARAM;default_network:wifi.1;target:network;")
+        << QByteArray("PARAM;default_network:105-invalid value;return:OK;") << QByteArrayList()
+        << getNetwork << QByteArray("PARAM;default_network:eth.1;return:OK;");
+}
+
+void TestSimulatedCodec::carriesOutActions()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArrayList, signalBodies);
+    QFETCH(QByteArray, checkRequest);
+    QFETCH(QByteArray, checkReply);
+
+    start();
+    QSignalSpy received(server.get(), &RpcConnection::messageReceived);
+    const RpcMessage answer = exchange(request);
+    QCOMPARE(answer.type, RpcMessage::ResponseMessage);
+    QCOMPARE(text(answer.body), reply);
+    if (!checkRequest.isEmpty())
+        QCOMPARE(text(exchange(checkRequest).body), checkReply);
+    // A signal that should not come would arrive before this answer.
+    QCOMPARE(field(exchange("PARAM;target:general;GET:device;"), "return"), QByteArray("OK"));
+    QTRY_COMPARE(received.count(), signalBodies.size());
+    for (int i = 0; i < signalBodies.size(); ++i)
+        QCOMPARE(text(received.at(i).first().value<RpcMessage>().body), signalBodies.at(i));
+}
+
+void TestSimulatedCodec::callEndsWithHangUp()
+{
+    start();
+    codec->actions()->setNextCallId(7);
+    QCOMPARE(field(exchange("DO;action:con;comm_link:audio2;remote_addr:301;"), "id"),
+             QByteArray("7"));
+    QCOMPARE(codec->actions()->calls().size(), std::size_t(1));
+
+    QSignalSpy received(server.get(), &RpcConnection::messageReceived);
+    QCOMPARE(text(exchange("DO;action:dcon;id:7;").body), QByteArray("DO;return:OK;"));
+    QTRY_COMPARE(received.count(), 1);
+    QCOMPARE(text(received.first().first().value<RpcMessage>().body),
+             QByteArray("EVENT;comm_link:audio2;event_type:1900-call released;id:7;"
+                        "network:eth.1;"));
+    QVERIFY(codec->actions()->calls().empty());
+    // A refusal by reaction refuses the dial with the cause given.
+    codec->setReaction(SimulatedCodec::Connect, SimulatedCodec::Refuse);
+    codec->setRefusalCause("120-no connection");
+    QCOMPARE(text(exchange("DO;action:con;comm_link:audio;remote_addr:301;").body),
+             QByteArray("DO;cause:120-no connection;return:ERROR;"));
+    QVERIFY(codec->actions()->calls().empty());
+}
+
+void TestSimulatedCodec::rebootDropsLinkAndComesBack()
+{
+    start();
+    QCOMPARE(field(exchange("DO;action:con;comm_link:audio;remote_addr:301;"), "return"),
+             QByteArray("OK"));
+    QSignalSpy received(server.get(), &RpcConnection::messageReceived);
+    QSignalSpy lost(codec.get(), &SimulatedCodec::linkLost);
+    QSignalSpy linked(codec.get(), &SimulatedCodec::linkEstablished);
+    QCOMPARE(text(exchange("DO;action:reboot;").body), QByteArray("DO;return:OK;"));
+    QVERIFY(lost.wait());
+    QVERIFY(!received.isEmpty());
+    QCOMPARE(text(received.last().first().value<RpcMessage>().body),
+             QByteArray("EVENT;event_type:rebooting;"));
+    QVERIFY(codec->actions()->calls().empty());
+    // The server's link reconnects by itself and finds the codec again.
+    QTRY_COMPARE(linked.count(), 1);
+    QTRY_COMPARE(server->state, int(RpcConnection::ConnectedState));
+}
