@@ -409,7 +409,10 @@ void TarvoDevice::commandCompleted(RpcDelegateCall *command)
     command->deleteLater();
     // A handler queued its successor behind this command: that is started now.
     commands.removeOne(command);
-    if (isHead && !commands.isEmpty())
+    // A closing link is about to drop: the commands behind wait for that
+    // and are cancelled with the rest, rather than failing one by one as
+    // not connected.
+    if (isHead && !commands.isEmpty() && connection.state != RpcConnection::ClosingState)
         startCommand(commands.first());
 }
 
