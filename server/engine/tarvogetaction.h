@@ -1,0 +1,45 @@
+#ifndef TARVO_TARVOGETACTION_H
+#define TARVO_TARVOGETACTION_H
+
+#include "rpcdelegatecall.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <string_view>
+
+class TarvoDevice;
+
+// An operator's GET on a device, answered from the server's model of the
+// codec without asking the codec. With a "codec" field the items are those
+// of codec 1 or 2 (its name and text field), without one those of the device.
+class TarvoGetAction : public RpcDelegateCall
+{
+    Q_OBJECT
+
+public:
+    TarvoGetAction(const RpcMessage &clientRequest, TarvoDevice *device);
+
+    // 0 when the request names no codec, else the number after the first six
+    // characters of its "codec" field ("codec.2" gives 2). The router lets
+    // only 1 and 2 through.
+    static int codecIndexOf(const CommandMessage &request);
+    // Model texts travel as Latin-1, a character beyond U+00FF becoming "?".
+    static std::string latin1(const QString &text);
+    // Operators' free text travels as UTF-8, each line feed as the line separator.
+    static std::string textFieldValue(const QString &text);
+
+    TarvoDevice *device;
+    int codecIndex;
+
+protected:
+    void execute(RpcConnection *connection) override;
+    bool createRequest(CommandMessage &body, int &timeoutSeconds) override;
+    void handleResponse(const RpcMessage &reply) override;
+
+private:
+    std::string deviceValue(std::string_view item) const;
+    std::string codecValue(std::string_view item) const;
+};
+
+#endif // TARVO_TARVOGETACTION_H

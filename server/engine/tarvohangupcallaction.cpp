@@ -1,0 +1,62 @@
+#include "tarvohangupcallaction.h"
+
+#include "commandkeywords.h"
+#include "rpcasynccalldata.h"
+#include "tarvoaudioconnection.h"
+#include "tarvodevice.h"
+
+using namespace CommandKeywords;
+
+TarvoHangupCallAction::TarvoHangupCallAction(const RpcMessage &clientRequest, TarvoDevice *owner)
+    : RpcDelegateCall(clientRequest, owner)
+    , device(owner)
+    , codecRequest(CommandMessage::DoKind)
+{
+}
+
+void TarvoHangupCallAction::execute(RpcConnection *connection)
+{
+    const std::string_view id = request.value(KeyId);
+    if (id.empty()) {
+        d->response = request;
+        d->response.setField(KeyCause, Cause109NotSupported, CommandMessage::InsertField);
+        d->response.setField(KeyReturn, ReturnError, CommandMessage::InsertField);
+        d->errorCode = 0;
+        d->status = Completed;
+        notifyFinished();
+        return;
+    }
+    // The codec knows its calls by id alone; "codec" stays with the operator.
+    codecRequest.setField(KeyAction, ActionDcon);
+    codecRequest.setField(KeyId, id);
+    sendRequest(connection);
+}
+
+bool TarvoHangupCallAction::createRequest(CommandMessage &body, int &timeoutSeconds)
+{
+    body = codecRequest;
+    timeoutSeconds = rpcDefaultTimeout;
+    return true;
+}
+
+void TarvoHangupCallAction::handleResponse(const RpcMessage &reply)
+{
+    if (reply.type != RpcMessage::ResponseMessage) {
+        d->status = Failed;
+        d->errorCode = reply.errorCode;
+        return;
+    }
+    d->response = request;
+    if (reply.body.value(KeyReturn) == ReturnOk) {
+        TarvoBaseConnection *connection = device->findConnection(stringToInt(request.value(KeyId)));
+        if (connection && connection->commLink != CommLink::Data)
+            static_cast<TarvoAudioConnection *>(connection)->setEnding();
+        // Every "OK" of the codec reaches the operator as "OK": an answer
+        // without "return" would be unreadable for the operator's link.
+        d->response.setField(KeyReturn, ReturnOk, CommandMessage::InsertField);
+    } else {
+        d->response.setField(KeyReturn, ReturnError, CommandMessage::InsertField);
+    }
+    d->errorCode = 0;
+    d->status = Completed;
+}

@@ -1,0 +1,81 @@
+#include "tarvolistaction.h"
+
+#include "commandkeywords.h"
+#include "rpcasynccalldata.h"
+#include "tarvodevice.h"
+#include "tarvogetaction.h"
+
+using namespace CommandKeywords;
+
+namespace {
+
+// "codec.1<FS>first<RS>codec.2<FS>second"
+std::string codecPair(const std::string &first, const std::string &second)
+{
+    std::string text(ValueCodec1);
+    text += fieldSeparator;
+    text += first;
+    text += recordSeparator;
+    text += ValueCodec2;
+    text += fieldSeparator;
+    text += second;
+    return text;
+}
+
+} // namespace
+
+TarvoListAction::TarvoListAction(const RpcMessage &clientRequest, TarvoDevice *owner)
+    : RpcDelegateCall(clientRequest, owner)
+    , device(owner)
+{
+}
+
+void TarvoListAction::execute(RpcConnection *)
+{
+    CommandMessage answer(CommandMessage::ParamKind);
+    for (const std::string &item : request.listItems)
+        answer.setField(item, value(item), CommandMessage::InsertField);
+    answer.setField(KeyReturnFmt, ReturnExt, CommandMessage::InsertField);
+    answer.setField(KeyReturn, ReturnOk, CommandMessage::InsertField);
+    d->response = answer;
+    d->errorCode = 0;
+    d->status = Completed;
+    notifyFinished();
+}
+
+std::string TarvoListAction::value(std::string_view item) const
+{
+    const TarvoDevice &dev = *device;
+    if (item == KeyCodec)
+        return codecPair(TarvoGetAction::latin1(dev.codec1.name),
+                         TarvoGetAction::latin1(dev.codec2.name));
+    if (item == KeyTextField)
+        return codecPair(TarvoGetAction::textFieldValue(dev.textField1),
+                         TarvoGetAction::textFieldValue(dev.textField2));
+    if (item == KeyClientDefaultNetwork || item == KeyClientAvailableNetworks)
+        return TarvoGetAction::latin1(dev.availableNetworks.join(QChar(recordSeparator)));
+    if (item == KeyCodingPresets) {
+        // Single-mode presets are kept with codec 1, double-mode ones with codec 2.
+        const std::string_view mode = request.value(KeyClientCodecMode);
+        if (mode != ValueSingle && mode != ValueDouble)
+            return std::string(Cause110NotAvailable);
+        const DeviceCodec &codec = mode == ValueSingle ? dev.codec1 : dev.codec2;
+        QStringList records;
+        for (const CodingPreset &preset : codec.codingPresets)
+            records.append(preset.toText());
+        return TarvoGetAction::latin1(records.join(QChar(recordSeparator)));
+    }
+    return std::string(Cause102UnknownParameter);
+}
+
+// Answered inside execute(); no codec exchange ever reaches these.
+bool TarvoListAction::createRequest(CommandMessage &, int &)
+{
+    return false;
+}
+
+void TarvoListAction::handleResponse(const RpcMessage &)
+{
+    d->status = Failed;
+    d->errorCode = RpcConnection::UnknownError;
+}

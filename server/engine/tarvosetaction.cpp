@@ -1,0 +1,174 @@
+#include "tarvosetaction.h"
+
+#include "codingparameters.h"
+#include "commandkeywords.h"
+#include "rpcasynccalldata.h"
+#include "tarvodevice.h"
+#include "tarvogetaction.h"
+
+using namespace CommandKeywords;
+
+namespace {
+
+QString fromLatin1(const std::string &text)
+{
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+TarvoSetAction::TarvoSetAction(const RpcMessage &clientRequest, TarvoDevice *owner)
+    : RpcDelegateCall(clientRequest, owner)
+    , device(owner)
+    , codecIndex(TarvoGetAction::codecIndexOf(clientRequest.body))
+{
+}
+
+void TarvoSetAction::execute(RpcConnection *connection)
+{
+    // The answer grows in the call record while the exchanges run.
+    d->response = CommandMessage(CommandMessage::ParamKind);
+    for (const auto &[key, value] : request.fields) {
+        if (key == KeyTarget || key == KeyCodec)
+            continue;
+        if (codecIndex == 0)
+            translateDeviceKey(key, value);
+        else
+            translateCodecKey(key, value);
+    }
+    if (networkFields.empty() && audioFields.empty()) {
+        complete();
+        notifyFinished();
+        return;
+    }
+    sendRequest(connection);
+}
+
+void TarvoSetAction::translateDeviceKey(const std::string &key, const std::string &value)
+{
+    if (key == KeyClientDefaultNetwork) {
+        networkFields.emplace(KeyDefaultNetwork, value);
+    } else if (key == KeyClientCodecMode) {
+        if (value == ValueSingle)
+            audioFields.emplace(KeyCodecMode, ValueCmodeNormal);
+        else if (value == ValueDouble)
+            audioFields.emplace(KeyCodecMode, ValueCmodeDouble);
+        else
+            d->response.setField(key, Cause105InvalidValue, CommandMessage::InsertField);
+    } else if (key == KeyCodec1) {
+        // Decided by the model as it is now: "codec.1" sorts before
+        // "codecMode", so a mode set in the same request does not count yet.
+        const QString network = device->defaultNetwork;
+        if (device->codecMode != CodecMode::Single) {
+            audioFields.emplace(KeyDcodec1, value);
+        } else if (!network.startsWith(QLatin1String("mobile."))) {
+            audioFields.emplace(KeyCodec, value);
+        } else {
+            const std::string mobile = TarvoGetAction::latin1(network);
+            networkFields.emplace(KeyNetwork, mobile);
+            const CodingParameters coding = CodingParameters::fromText(fromLatin1(value));
+            if (coding.algorithm == CodingAlgorithm::MobileVoice) {
+                networkFields.emplace(KeyMode, ValueGsmVoice);
+            } else {
+                networkFields.emplace(KeyMode, ValueData);
+                audioFields.emplace(KeyIpCodec, value);
+            }
+        }
+    } else if (key == KeyCodec2) {
+        audioFields.emplace(KeyDcodec2, value);
+    } else {
+        d->response.setField(key, Cause102UnknownParameter, CommandMessage::InsertField);
+    }
+}
+
+void TarvoSetAction::translateCodecKey(const std::string &key, const std::string &value)
+{
+    if (key != KeyTextField) {
+        d->response.setField(key, Cause102UnknownParameter, CommandMessage::InsertField);
+        return;
+    }
+    QString text = QString::fromUtf8(value.data(), qsizetype(value.size()));
+    text.replace(QChar(lineSeparator), QChar('\n'));
+    // The device's text-field setter, which also tells every operator and
+    // rewrites the text-field file, comes with the codec events.
+    QString &field = codecIndex == 2 ? device->textField2 : device->textField1;
+    field = text;
+}
+
+bool TarvoSetAction::createRequest(CommandMessage &body, int &timeoutSeconds)
+{
+    const CommandMessage::FieldMap *fields = nullptr;
+    std::string_view target;
+    if (!networkFields.empty()) {
+        fields = &networkFields;
+        target = TargetNetwork;
+    } else if (!audioFields.empty()) {
+        fields = &audioFields;
+        target = TargetAudio;
+    } else {
+        return false;
+    }
+    body = CommandMessage(CommandMessage::ParamKind);
+    body.setField(KeyTarget, target);
+    body.mergeFields(*fields, CommandMessage::InsertField);
+    timeoutSeconds = rpcDefaultTimeout;
+    return true;
+}
+
+void TarvoSetAction::handleResponse(const RpcMessage &reply)
+{
+    if (reply.type != RpcMessage::ResponseMessage) {
+        d->status = Failed;
+        d->errorCode = reply.errorCode;
+        return;
+    }
+    const bool network = !networkFields.empty();
+    CommandMessage::FieldMap &fields = network ? networkFields : audioFields;
+    // A refusal without a value per key refuses every key of the exchange:
+    // the model must never show a setting the codec did not take.
+    const bool refused = reply.body.value(KeyReturn) != ReturnOk;
+    std::string_view refusal = reply.body.value(KeyCause);
+    if (refusal.empty())
+        refusal = Cause200UnknownError;
+    for (const auto &[key, value] : fields) {
+        const std::string_view objection = reply.body.value(key);
+        if (!objection.empty()) {
+            d->response.setField(key, objection, CommandMessage::InsertField);
+        } else if (refused) {
+            d->response.setField(key, refusal, CommandMessage::InsertField);
+        } else if (network) {
+            applyNetworkKey(key, value);
+        } else {
+            applyAudioKey(key, value);
+        }
+    }
+    fields.clear();
+    if (networkFields.empty() && audioFields.empty())
+        complete();
+}
+
+void TarvoSetAction::applyNetworkKey(const std::string &key, const std::string &value)
+{
+    // "network" and "mode" only choose the mobile network's service.
+    if (key == KeyDefaultNetwork)
+        device->setDefaultNetwork(fromLatin1(value));
+}
+
+void TarvoSetAction::applyAudioKey(const std::string &key, const std::string &value)
+{
+    if (key == KeyCodecMode)
+        device->setCodecMode(value == ValueCmodeNormal ? CodecMode::Single : CodecMode::Double);
+    else if (key == KeyCodec || key == KeyDcodec1)
+        device->codec1.coding = CodingParameters::fromText(fromLatin1(value));
+    else if (key == KeyDcodec2)
+        device->codec2.coding = CodingParameters::fromText(fromLatin1(value));
+}
+
+// Sets the outcome; the caller reports it (execute) or the base class does
+// (after handleResponse).
+void TarvoSetAction::complete()
+{
+    d->response.setField(KeyReturn, ReturnOk, CommandMessage::InsertField);
+    d->errorCode = 0;
+    d->status = Completed;
+}

@@ -1,0 +1,182 @@
+#include "tarvosetupcallaction.h"
+
+#include "callhistoryentry.h"
+#include "codingparameters.h"
+#include "commandkeywords.h"
+#include "phonebookcallinfo.h"
+#include "rpcasynccalldata.h"
+#include "tarvoaudioconnection.h"
+#include "tarvodataconnection.h"
+#include "tarvodevice.h"
+#include "tarvoserver.h"
+
+#include <algorithm>
+#include <vector>
+
+using namespace CommandKeywords;
+
+namespace {
+
+QString fromLatin1(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+// The non-empty parts between commas.
+std::vector<std::string> splitNumbers(std::string_view text)
+{
+    std::vector<std::string> numbers;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(',', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (end > start)
+            numbers.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return numbers;
+}
+
+// A codec's connection id: a non-empty run of decimal digits. Anything else
+// would give a connection under id 0 that no codec event ever removes.
+bool isConnectionId(std::string_view text)
+{
+    return !text.empty()
+           && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+} // namespace
+
+TarvoSetupCallAction::TarvoSetupCallAction(const RpcMessage &clientRequest, TarvoDevice *owner)
+    : RpcDelegateCall(clientRequest, owner)
+    , device(owner)
+    , codecRequest(CommandMessage::DoKind)
+{
+}
+
+void TarvoSetupCallAction::execute(RpcConnection *connection)
+{
+    const std::string_view codec = request.value(KeyCodec);
+    const std::string_view commLink = request.value(KeyClientCommLink);
+    const std::string_view requestNetwork = request.value(KeyNetwork);
+    const std::vector<std::string> numbers = splitNumbers(request.value(KeyNumbers));
+    if (numbers.empty() || (codec != ValueCodec1 && codec != ValueCodec2)
+        || (commLink != ValueAudio && commLink != ValueData)) {
+        d->response = request;
+        d->response.setField(KeyCause, Cause109NotSupported, CommandMessage::InsertField);
+        d->response.setField(KeyReturn, ReturnError, CommandMessage::InsertField);
+        d->errorCode = 0;
+        d->status = Completed;
+        notifyFinished();
+        return;
+    }
+
+    codecRequest.setField(KeyAction, ActionCon);
+    codecRequest.setField(KeyCommLink, codec == ValueCodec2 ? ValueAudio2 : commLink);
+    if (!requestNetwork.empty())
+        codecRequest.setField(KeyNetwork, requestNetwork);
+    const std::string_view tx = request.value(KeyTxCodec);
+    if (!tx.empty())
+        codecRequest.setField(KeyCodec, tx);
+    const bool isdn = network().startsWith(QLatin1String("isdn."));
+    static constexpr std::string_view addressKeys[] = {KeyRemoteAddr, KeyRemoteAddr2,
+                                                       KeyRemoteAddr3, KeyRemoteAddr4};
+    for (std::size_t i = 0; i < numbers.size() && i < std::size(addressKeys); ++i) {
+        const std::string number =
+            isdn ? device->applyOutgoingCallRule(fromLatin1(numbers[i])).toLatin1().toStdString()
+                 : numbers[i];
+        codecRequest.setField(addressKeys[i], number);
+    }
+    sendRequest(connection);
+}
+
+bool TarvoSetupCallAction::createRequest(CommandMessage &body, int &timeoutSeconds)
+{
+    body = codecRequest;
+    timeoutSeconds = rpcDefaultTimeout;
+    return true;
+}
+
+void TarvoSetupCallAction::handleResponse(const RpcMessage &reply)
+{
+    if (reply.type != RpcMessage::ResponseMessage) {
+        d->status = Failed;
+        d->errorCode = reply.errorCode;
+        return;
+    }
+    d->response = request;
+    if (reply.body.value(KeyReturn) == ReturnOk) {
+        const std::string_view id = reply.body.value(KeyId);
+        if (isConnectionId(id))
+            addConnection(stringToInt(id));
+        d->response.setField(KeyId, id, CommandMessage::InsertField);
+        d->response.setField(KeyReturn, ReturnOk, CommandMessage::InsertField);
+    } else {
+        const std::string_view cause = reply.body.value(KeyCause);
+        if (request.value(KeyClientCommLink) != ValueData)
+            recordRefusedCall(fromLatin1(cause));
+        d->response.setField(KeyCause, cause, CommandMessage::InsertField);
+        d->response.setField(KeyReturn, ReturnError, CommandMessage::InsertField);
+    }
+    d->errorCode = 0;
+    d->status = Completed;
+}
+
+QString TarvoSetupCallAction::network() const
+{
+    const std::string_view given = request.value(KeyNetwork);
+    return given.empty() ? device->defaultNetwork : fromLatin1(given);
+}
+
+CodingParameters TarvoSetupCallAction::txCoding() const
+{
+    const std::string_view tx = request.value(KeyTxCodec);
+    if (!tx.empty())
+        return CodingParameters::fromText(fromLatin1(tx));
+    return request.value(KeyCodec) == ValueCodec2 ? device->codec2.coding : device->codec1.coding;
+}
+
+void TarvoSetupCallAction::addConnection(int id)
+{
+    TarvoBaseConnection *connection = nullptr;
+    if (request.value(KeyClientCommLink) == ValueData) {
+        auto *data = new TarvoDataConnection();
+        data->setup(id, network(), CommStatus::Connected);
+        connection = data;
+    } else {
+        auto *audio = new TarvoAudioConnection(request.value(KeyCodec) == ValueCodec2 ? 1 : 0);
+        audio->startOutgoingCall(id, fromLatin1(request.value(KeyNumbers)), network(), txCoding());
+        connection = audio;
+    }
+    // An id the device already holds belongs to another connection.
+    if (!device->addConnection(connection))
+        delete connection;
+}
+
+void TarvoSetupCallAction::recordRefusedCall(const QString &cause) const
+{
+    TarvoServer *server = device->server;
+    const QString callNetwork = network();
+    const CodingParameters coding = txCoding();
+    if (!server || callNetwork.isEmpty() || coding.algorithm == CodingAlgorithm::Invalid)
+        return;
+
+    CallHistoryEntry entry;
+    entry.duration = 0;
+    entry.direction = CallDirection::Outgoing;
+    entry.type = request.value(KeyCodec) == ValueCodec2 ? LineType::Audio2 : LineType::Audio1;
+    entry.device = device->address;
+    entry.network = callNetwork;
+    entry.setNumbers(fromLatin1(request.value(KeyNumbers)).split(QLatin1Char(',')));
+    entry.txCodec = coding;
+    entry.cause = cause;
+
+    PhoneBookCallInfo query(PhoneBookCallInfo::numberTypeForNetwork(callNetwork, coding));
+    const QString first = entry.numbers.isEmpty() ? QString() : entry.numbers.first();
+    if (server->phoneBook.findCaller(first, query))
+        entry.name = query.name.simplified();
+
+    server->callHistory.add(entry);
+    server->callHistory.write();
+}

@@ -1,0 +1,39 @@
+#ifndef TARVO_TARVOSETUPCALLACTION_H
+#define TARVO_TARVOSETUPCALLACTION_H
+
+#include "rpcdelegatecall.h"
+
+#include <QString>
+
+class CodingParameters;
+class TarvoDevice;
+
+// An operator's dial ("setupCall"), sent to the codec as its connect command
+// "con" with up to four remote addresses. A call the codec accepts becomes a
+// connection of the device under the codec's id; a refused audio call is
+// written to the call history at once with the codec's cause.
+class TarvoSetupCallAction : public RpcDelegateCall
+{
+    Q_OBJECT
+
+public:
+    TarvoSetupCallAction(const RpcMessage &clientRequest, TarvoDevice *device);
+
+    TarvoDevice *device;
+    CommandMessage codecRequest;
+
+protected:
+    void execute(RpcConnection *connection) override;
+    bool createRequest(CommandMessage &body, int &timeoutSeconds) override;
+    void handleResponse(const RpcMessage &reply) override;
+
+private:
+    // The request's network, or the device's default network without one.
+    QString network() const;
+    // The request's transmit coding, or the chosen codec's current coding.
+    CodingParameters txCoding() const;
+    void addConnection(int id);
+    void recordRefusedCall(const QString &cause) const;
+};
+
+#endif // TARVO_TARVOSETUPCALLACTION_H
