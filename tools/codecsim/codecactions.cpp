@@ -166,9 +166,11 @@ CommandMessage CodecActions::connect(const CommandMessage &request)
         reply.setField(KeyReturn, ReturnError);
         return reply;
     }
-    const int id = nextCallId++;
-    activeCalls[id] = call;
-    reply.setField(KeyId, intToString(id));
+    if (nextCallId >= 0) {
+        const int id = nextCallId++;
+        activeCalls[id] = call;
+        reply.setField(KeyId, intToString(id));
+    }
     reply.setField(KeyReturn, ReturnOk);
     return reply;
 }

@@ -47,7 +47,8 @@ public:
     const std::map<int, Call> &calls() const { return activeCalls; }
     // Forgets the calls, as a restart does.
     void clearCalls() { activeCalls.clear(); }
-    // The id the next accepted call gets.
+    // The id the next accepted call gets. A negative id makes the codec
+    // accept calls without saying their id, as a faulty codec might.
     void setNextCallId(int id) { nextCallId = id; }
 
 private:
