@@ -1,0 +1,355 @@
+#include "rpcasynccalldata.h"
+#include "rpcconnection.h"
+#include "rpcdelegatecall.h"
+#include "tarvodevice.h"
+#include "tarvodummycommand.h"
+#include "tarvoserver.h"
+#include "tarvosimplecommand.h"
+
+#include <QPointer>
+#include <QTcpServer>
+#include <QUdpSocket>
+#include <QtTest>
+
+namespace {
+
+// A command that records when it starts and finishes as the test says, or
+// at once. Started commands are logged in order.
+class ProbeCommand : public RpcDelegateCall
+{
+public:
+    enum Mode { AnswerAtOnce, Wait };
+
+    ProbeCommand(int id, Mode mode, QStringList &log, QObject *parent = nullptr)
+        : RpcDelegateCall(id, parent)
+        , mode(mode)
+        , log(log)
+    {
+    }
+
+    void answer()
+    {
+        d->response = CommandMessage(std::string_view("PARAM;return:OK;"));
+        d->status = Completed;
+        notifyFinished();
+    }
+
+    // Runs while the command starts, before it answers.
+    std::function<void()> onStart;
+
+protected:
+    void execute(RpcConnection *) override
+    {
+        log << QStringLiteral("start %1").arg(id());
+        if (onStart)
+            onStart();
+        if (mode == AnswerAtOnce)
+            answer();
+    }
+    bool createRequest(CommandMessage &, int &) override { return false; }
+    void handleResponse(const RpcMessage &) override {}
+
+private:
+    Mode mode;
+    QStringList &log;
+};
+
+} // namespace
+
+// The device's command queue and model hooks, without a codec behind.
+class TestCommandQueue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void oneCommandAtATime();
+    void commandsFinishingAtOnceRunInsideEnqueue();
+    void handlerEnqueuesWhileItsCommandIsHead();
+    void abortCancelsWithoutCompletion();
+    void onlyOwnCommandsReachReplyHandlers();
+    void unparsableTextQueuesNothing();
+    void simpleAndDummyCommandsWithoutLink();
+    void deviceStateChangesOnlyOnce();
+    void defaultNetworkWhileNotInitialised();
+    void isdnRules_data();
+    void isdnRules();
+    void datagramSocketAndActiveLink_data();
+    void datagramSocketAndActiveLink();
+};
+
+void TestCommandQueue::oneCommandAtATime()
+{
+    TarvoDevice device(1, nullptr);
+    QStringList log;
+    QList<QPointer<ProbeCommand>> commands;
+    for (int id : {1, 2, 3}) {
+        auto *command = new ProbeCommand(id, ProbeCommand::Wait, log);
+        commands << command;
+        device.enqueue(command);
+    }
+    QCOMPARE(log, QStringList{"start 1"});
+    QCOMPARE(commands.first()->parent(), &device);
+    commands[0]->answer();
+    QCOMPARE(log, (QStringList{"start 1", "start 2"}));
+    QCOMPARE(device.commands.size(), 2);
+    commands[1]->answer();
+    commands[2]->answer();
+    QCOMPARE(log, (QStringList{"start 1", "start 2", "start 3"}));
+    QVERIFY(device.commands.isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<ProbeCommand> &command : commands)
+        QVERIFY(command.isNull());
+}
+
+void TestCommandQueue::commandsFinishingAtOnceRunInsideEnqueue()
+{
+    TarvoDevice device(1, nullptr);
+    QStringList log;
+    QList<QPointer<ProbeCommand>> commands;
+    auto *first = new ProbeCommand(1, ProbeCommand::AnswerAtOnce, log);
+    // While the first runs, two more arrive; they run after it, still
+    // inside the first enqueue.
+    first->onStart = [&] {
+        for (int id : {2, 3}) {
+            auto *command = new ProbeCommand(id, ProbeCommand::AnswerAtOnce, log);
+            commands << command;
+            device.enqueue(command);
+        }
+        log << QStringLiteral("queued");
+    };
+    commands << first;
+    const RpcAsyncCall call = *first;
+    device.enqueue(first);
+    QCOMPARE(log, (QStringList{"start 1", "queued", "start 2", "start 3"}));
+    QVERIFY(call.isCompleted());
+    QVERIFY(device.commands.isEmpty());
+    // Released later, never while they may still be on the stack.
+    for (const QPointer<ProbeCommand> &command : commands)
+        QVERIFY(!command.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<ProbeCommand> &command : commands)
+        QVERIFY(command.isNull());
+}
+
+void TestCommandQueue::handlerEnqueuesWhileItsCommandIsHead()
+{
+    // An own command's handler queues the next step from inside the
+    // completion of a command that finished inside enqueue: the step runs
+    // after it, and the queue ends empty.
+    TarvoDevice device(1, nullptr);
+    device.setDeviceState(TarvoDevice::Identifying);
+    // Not connected: the device query fails inside start; its handler ends
+    // the chain, the timer starts for the retry.
+    QVERIFY(!device.sendGetDevice());
+    QCOMPARE(device.deviceState, int(TarvoDevice::IdentificationFailed));
+    QVERIFY(device.timer.isActive());
+    QVERIFY(device.commands.isEmpty());
+
+    // The closing steps queue one another without a link: each fails at
+    // once, and the end marker still makes the device ready.
+    device.setDeviceState(TarvoDevice::Identifying);
+    device.subscribeEvents();
+    QVERIFY(device.commands.isEmpty());
+    QCOMPARE(device.deviceState, int(TarvoDevice::Ready));
+}
+
+void TestCommandQueue::abortCancelsWithoutCompletion()
+{
+    TarvoDevice device(1, nullptr);
+    QStringList log;
+    QList<RpcAsyncCall> calls;
+    QList<QPointer<ProbeCommand>> commands;
+    int finished = 0;
+    for (int id : {4, 5}) {
+        auto *command = new ProbeCommand(id, ProbeCommand::Wait, log);
+        connect(command, &RpcDelegateCall::finished, this, [&] { ++finished; });
+        calls << *command;
+        commands << command;
+        device.enqueue(command);
+    }
+    device.abortPendingCommands(RpcConnection::CanceledError);
+    QVERIFY(device.commands.isEmpty());
+    QCOMPARE(log, QStringList{"start 4"}); // the second never started
+    QCOMPARE(finished, 0);
+    for (const RpcAsyncCall &call : calls) {
+        QVERIFY(call.isFailed());
+        QCOMPARE(call.errorCode(), int(RpcConnection::CanceledError));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<ProbeCommand> &command : commands)
+        QVERIFY(command.isNull());
+}
+
+void TestCommandQueue::onlyOwnCommandsReachReplyHandlers()
+{
+    TarvoDevice device(1, nullptr);
+    device.setDeviceState(TarvoDevice::Identifying);
+    // An operator's request that happens to carry the id of the
+    // available-networks step fails like any other, but runs no handler.
+    QStringList log;
+    auto *operatorCommand = new ProbeCommand(-97, ProbeCommand::Wait, log);
+    device.enqueue(operatorCommand);
+    operatorCommand->fail(RpcConnection::NotConnectedError);
+    QCOMPARE(device.deviceState, int(TarvoDevice::Identifying));
+
+    // The device's own command under that code does.
+    QVERIFY(!device.sendListDefaultNetwork());
+    QCOMPARE(device.deviceState, int(TarvoDevice::IdentificationFailed));
+}
+
+void TestCommandQueue::unparsableTextQueuesNothing()
+{
+    TarvoDevice device(1, nullptr);
+    QStringList log;
+    auto *waiting = new ProbeCommand(1, ProbeCommand::Wait, log);
+    device.enqueue(waiting);
+    const RpcAsyncCall call = device.sendCommand("no command", TarvoDevice::PollNetworksCode);
+    QCOMPARE(call.errorCode(), int(RpcConnection::SerializationError));
+    QCOMPARE(device.commands.size(), 1);
+    // Queued behind another command, a text cannot fail yet.
+    QCOMPARE(device.sendCommand("PARAM;target:network;LIST:default_network;",
+                                TarvoDevice::PollNetworksCode)
+                 .errorCode(),
+             0);
+    QCOMPARE(device.commands.size(), 2);
+}
+
+void TestCommandQueue::simpleAndDummyCommandsWithoutLink()
+{
+    TarvoDevice device(1, nullptr);
+    auto *simple = new TarvoSimpleCommand(-50, &device);
+    simple->request = CommandMessage(std::string_view("PARAM;target:general;GET:device;"));
+    const RpcAsyncCall simpleCall = *simple;
+    device.enqueue(simple);
+    QVERIFY(simpleCall.isFailed());
+    QCOMPARE(simpleCall.errorCode(), int(RpcConnection::NotConnectedError));
+
+    auto *dummy = new TarvoDummyCommand(-51, &device);
+    const RpcAsyncCall dummyCall = *dummy;
+    device.enqueue(dummy);
+    QVERIFY(dummyCall.isCompleted());
+    QCOMPARE(dummyCall.data()->response.toString(), std::string("PARAM;return:OK;"));
+}
+
+void TestCommandQueue::deviceStateChangesOnlyOnce()
+{
+    TarvoServer server;
+    auto *device = new TarvoDevice(1, &server);
+    int changes = 0;
+    connect(&server, &TarvoServer::deviceChanged, this, [&] { ++changes; });
+
+    device->setDeviceState(TarvoDevice::IdentificationFailed);
+    QCOMPARE(changes, 1);
+    QVERIFY(device->timer.isActive());
+    QCOMPARE(device->timer.interval(), 10000);
+    // The same value again: no change, and the timer runs on undisturbed.
+    device->timer.stop();
+    device->setDeviceState(TarvoDevice::IdentificationFailed);
+    QCOMPARE(changes, 1);
+    QVERIFY(!device->timer.isActive());
+    device->setDeviceState(TarvoDevice::Identifying);
+    QCOMPARE(changes, 2);
+}
+
+void TestCommandQueue::defaultNetworkWhileNotInitialised()
+{
+    TarvoDevice device(1, nullptr);
+    device.codec1.codingPresets << CodingPreset();
+    device.setDefaultNetwork(QStringLiteral("mobile.1"));
+    QCOMPARE(device.defaultNetwork, QStringLiteral("mobile.1"));
+    QCOMPARE(device.deviceState, int(TarvoDevice::NotConnected));
+    QCOMPARE(device.codec1.codingPresets.size(), 1);
+
+    // Initialised: the state follows the network and the presets are dropped
+    // for a new check (which fails here, without a link).
+    device.setDeviceState(TarvoDevice::Ready);
+    device.setDefaultNetwork(QStringLiteral("mobile.2"));
+    QCOMPARE(device.deviceState, int(TarvoDevice::NotReady));
+    QVERIFY(device.codec1.codingPresets.isEmpty());
+    device.setDefaultNetwork(QStringLiteral("eth.1"));
+    QCOMPARE(device.deviceState, int(TarvoDevice::Ready));
+}
+
+void TestCommandQueue::isdnRules_data()
+{
+    QTest::addColumn<QString>("incoming");
+    QTest::addColumn<QString>("outgoing");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");
+
+    QTest::newRow("none") << "none" << "none" << "12345" << "12345" << "12345";
+    QTest::newRow("NONE, empty") << "NONE" << "" << "12345" << "12345" << "12345";
+    QTest::newRow("auto pads") << "auto" << "0" << "12345" << "0000012345" << "012345";
+    QTest::newRow("AUTO ten digits") << "AUTO" << "9" << "0123456789" << "0123456789"
+                                     << "90123456789";
+    QTest::newRow("auto twelve") << "Auto" << "Nonex" << "012345678901" << "012345678901"
+                                 << "Nonex012345678901";
+    QTest::newRow("drop two") << "-2" << "none" << "0049301234" << "49301234" << "0049301234";
+    QTest::newRow("drop all") << "-12" << "none" << "12345" << "" << "12345";
+    QTest::newRow("positive") << "5" << "none" << "12345" << "12345" << "12345";
+    QTest::newRow("zero, text") << "0" << "auto" << "12345" << "12345" << "auto12345";
+    QTest::newRow("other text") << "pad" << "none" << "12345" << "12345" << "12345";
+}
+
+void TestCommandQueue::isdnRules()
+{
+    QFETCH(QString, incoming);
+    QFETCH(QString, outgoing);
+    QFETCH(QString, number);
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    TarvoDevice device(1, nullptr);
+    QCOMPARE(device.incomingCallRule, QStringLiteral("none"));
+    device.incomingCallRule = incoming;
+    device.outgoingCallRule = outgoing;
+    QCOMPARE(device.applyIncomingCallRule(number), in);
+    QCOMPARE(device.applyOutgoingCallRule(number), out);
+}
+
+void TestCommandQueue::datagramSocketAndActiveLink_data()
+{
+    QTest::addColumn<int>("datagramPort");
+    QTest::addColumn<bool>("socket");
+    QTest::newRow("0") << 0 << false;
+    QTest::newRow("1") << 1 << false;
+    QTest::newRow("free port") << -1 << true;
+}
+
+void TestCommandQueue::datagramSocketAndActiveLink()
+{
+    QFETCH(int, datagramPort);
+    QFETCH(bool, socket);
+    if (datagramPort < 0) {
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress::AnyIPv4, 0));
+        datagramPort = probe.localPort();
+    }
+    QTcpServer codec;
+    QVERIFY(codec.listen(QHostAddress::LocalHost));
+    TarvoDevice device(1, nullptr);
+    device.setPort(codec.serverPort());
+    device.setDatagramPort(quint16(datagramPort));
+    device.connect();
+    QCOMPARE(device.udpSocket != nullptr, socket);
+    if (socket)
+        QCOMPARE(device.udpSocket->localPort(), quint16(datagramPort));
+
+    device.setAddress(QStringLiteral("10.0.0.1"));
+    device.setPort(1);
+    QCOMPARE(device.address, QStringLiteral("127.0.0.1"));
+    QCOMPARE(device.port, codec.serverPort());
+    QTRY_COMPARE(device.connectionState(), int(RpcConnection::ConnectedState));
+    QCOMPARE(device.deviceState, int(TarvoDevice::Identifying));
+
+    device.disconnect();
+    QVERIFY(device.udpSocket == nullptr);
+    QTRY_COMPARE(device.connectionState(), int(RpcConnection::UnconnectedState));
+    QCOMPARE(device.deviceState, int(TarvoDevice::NotConnected));
+    device.setPort(2);
+    QCOMPARE(device.port, quint16(2));
+}
+
+QTEST_GUILESS_MAIN(TestCommandQueue)
+
+#include "tst_commandqueue.moc"
