@@ -1,0 +1,20 @@
+#include "logmessagehandler.h"
+#include "servermain.h"
+#include "singleapplicationinstance.h"
+
+#include <QApplication>
+
+namespace {
+
+// Taken before main and held until the process ends. It lives here, not in
+// the library, so that test programs never take the machine's lock.
+const SingleApplicationInstance instance;
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qInstallMessageHandler(logMessageHandler);
+    QApplication application(argc, argv);
+    return serverMain(application, instance.alreadyRunning());
+}

@@ -1,0 +1,64 @@
+#include "servermain.h"
+
+#include "logmessagehandler.h"
+#include "singleapplicationinstance.h"
+#include "tarvomansvr.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTranslator>
+
+QString languageName(const QStringList &arguments)
+{
+    if (arguments.size() == 2)
+        return arguments.at(1) + QLatin1String(".qm");
+    return QLocale::system().name();
+}
+
+QList<QTranslator *> installTranslators(const QString &language)
+{
+    QList<QTranslator *> installed;
+    const QString directory = QStringLiteral(":/translations");
+    for (const char *prefix : {"qt_", "TarvoManSvr_"}) {
+        auto *translator = new QTranslator(QCoreApplication::instance());
+        if (translator->load(QLatin1String(prefix) + language, directory)
+            && QCoreApplication::installTranslator(translator)) {
+            installed.append(translator);
+        } else {
+            delete translator;
+        }
+    }
+    return installed;
+}
+
+void refuseSecondInstance()
+{
+    QMessageBox::critical(
+        nullptr,
+        QCoreApplication::translate("SingleApplicationInstance",
+                                    SingleApplicationInstance::refusalTitle),
+        QCoreApplication::translate("SingleApplicationInstance",
+                                    SingleApplicationInstance::refusalText));
+}
+
+int serverMain(QApplication &application, bool anotherInstanceRunning)
+{
+    installTranslators(languageName(QCoreApplication::arguments()));
+    if (anotherInstanceRunning) {
+        // No window, no server, no log file.
+        refuseSecondInstance();
+        return 0;
+    }
+
+    auto *window = new TarvoManSvr;
+    // Lines from the window's construction are dropped: the target is set
+    // only now.
+    setLogTarget(window);
+    window->initialize();
+    window->show();
+    const int exitCode = application.exec();
+    delete window;
+    setLogTarget(nullptr);
+    return exitCode;
+}

@@ -1,0 +1,29 @@
+#ifndef TARVO_SERVERMAIN_H
+#define TARVO_SERVERMAIN_H
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QApplication;
+class QTranslator;
+
+// The server program after its application object exists: language and
+// catalogues, the refusal of a second instance, the window and the event
+// loop. main() holds the instance guard, so that only the program takes it.
+int serverMain(QApplication &application, bool anotherInstanceRunning);
+
+// The language name from the arguments left after Qt removed its own
+// options (the program name first): exactly one argument X gives "X.qm",
+// any other count the system locale's name ("fr_FR").
+QString languageName(const QStringList &arguments);
+
+// Loads "qt_" and "TarvoManSvr_" with the language name from
+// ":/translations" and installs each catalogue that loaded; the translators
+// belong to the application. Returns the installed ones.
+QList<QTranslator *> installTranslators(const QString &language);
+
+// The critical box that refuses a second instance.
+void refuseSecondInstance();
+
+#endif // TARVO_SERVERMAIN_H

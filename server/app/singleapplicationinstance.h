@@ -1,0 +1,41 @@
+#ifndef TARVO_SINGLEAPPLICATIONINSTANCE_H
+#define TARVO_SINGLEAPPLICATIONINSTANCE_H
+
+#include <QtGlobal>
+
+// One server per machine. The guard is an exclusive flock on a lock file at
+// a fixed path in /tmp, taken when the guard is constructed and held until
+// the process ends: the kernel drops the lock with the process, a crash
+// included, so the file is never deleted (deleting it would let two
+// processes lock two different files). Plain POSIX, no Qt: the program's
+// guard is a static object that exists before main.
+class SingleApplicationInstance
+{
+public:
+    // The machine-wide lock file of the server; the GUID never changes, or
+    // two versions of the server would not see each other.
+    static constexpr const char *defaultLockPath =
+        "/tmp/TarvoManSvr-D2B4EDA9-C1CC-4AFC-BE02-C560D2712B8C.lock";
+
+    // The texts of the refusal, in the translation context of this class.
+    static const char *const refusalTitle;
+    static const char *const refusalText;
+
+    explicit SingleApplicationInstance(const char *lockPath = defaultLockPath);
+    ~SingleApplicationInstance();
+
+    SingleApplicationInstance(const SingleApplicationInstance &) = delete;
+    SingleApplicationInstance &operator=(const SingleApplicationInstance &) = delete;
+
+    // Another process holds the lock. Any other failure (no /tmp, no
+    // permission) leaves the program to run without a guard.
+    bool alreadyRunning() const;
+
+    // errno right after the lock was tried: 0 when it was taken,
+    // EWOULDBLOCK when another instance holds it.
+    int lastError = 0;
+    // The lock file's descriptor, kept open for the life of the guard; -1 when none.
+    int handle = -1;
+};
+
+#endif // TARVO_SINGLEAPPLICATIONINSTANCE_H

@@ -1,0 +1,381 @@
+#include "tarvomansvr.h"
+
+#include "log.h"
+#include "logfilewriter.h"
+#include "phonebook.h"
+#include "storefile.h"
+#include "tarvoclientview.h"
+#include "tarvodeviceview.h"
+#include "tarvomanabout.h"
+#include "ui_tarvomansvr.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSaveFile>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <limits>
+
+namespace {
+
+const char configurationFile[] = "/TarvoManSvr.xml";
+const char textFieldsFile[] = "/TarvoManSvr.TextFields.xml";
+const char phoneBookFile[] = "/TarvoManSvr.PhoneBook.xml";
+const char callHistoryFile[] = "/TarvoManSvr.CallHistory.xml";
+const char settingsFile[] = "/TarvoManSvr.Settings.xml";
+
+QString askOpenFileName(QWidget *parent, const QString &caption, const QString &directory,
+                        const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, directory, filter);
+}
+
+// Qt's own overwrite confirmation stays on.
+QString askSaveFileName(QWidget *parent, const QString &caption, const QString &directory,
+                        const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, directory, filter);
+}
+
+QMessageBox::StandardButton showMessageBox(QWidget *parent, QMessageBox::Icon icon,
+                                           const QString &title, const QString &text,
+                                           QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setDefaultButton(defaultButton);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+int attributeValue(const QXmlStreamAttributes &attributes, const char *name, bool *ok = nullptr)
+{
+    return attributes.value(QLatin1String(name)).toInt(ok);
+}
+
+} // namespace
+
+TarvoManSvr::TarvoManSvr(QWidget *parent)
+    : TarvoManSvr(QCoreApplication::applicationDirPath(), parent)
+{
+}
+
+TarvoManSvr::TarvoManSvr(const QString &directory, QWidget *parent)
+    : QMainWindow(parent)
+    , openFileName(askOpenFileName)
+    , saveFileName(askSaveFileName)
+    , messageBox(showMessageBox)
+    , ui(new Ui::TarvoManSvrClass)
+    , applicationDirectory(directory)
+{
+    ui->setupUi(this);
+    createMenus();
+    createCentralWidget();
+
+    rereadTimer = new QTimer(this);
+    rereadTimer->setObjectName(QStringLiteral("rereadTimer"));
+    rereadTimer->setSingleShot(true);
+    connect(rereadTimer, &QTimer::timeout, this, &TarvoManSvr::rereadPhoneBook);
+
+    readSettings(filePath(QLatin1String(settingsFile)));
+
+    // The first file of a run is opened with the default limits; initialize
+    // applies the configured ones.
+    logWriter = new LogFileWriter(QStringLiteral("TarvoManSvr"));
+    logWriter->maxBytes = logByteLimit(options.logMaxSize);
+    logWriter->setMaxFiles(options.logMaxFiles);
+    logWriter->open(filePath(QStringLiteral("/logs")));
+}
+
+TarvoManSvr::~TarvoManSvr()
+{
+    if (watcher) {
+        watcher->disconnect();
+        delete watcher;
+        watcher = nullptr;
+    }
+    // No view update while the server stops; the stop's own log lines are
+    // still written.
+    QObject::disconnect(&server, nullptr, this, nullptr);
+    server.stop();
+    delete logWriter;
+    logWriter = nullptr;
+}
+
+int TarvoManSvr::logByteLimit(int kilobytes)
+{
+    const qint64 bytes = qint64(kilobytes) * 1024;
+    if (bytes < 1)
+        return -1;
+    return int(qMin<qint64>(bytes, std::numeric_limits<int>::max()));
+}
+
+void TarvoManSvr::createMenus()
+{
+    importAction = new QAction(tr("&Import..."), this);
+    importAction->setStatusTip(tr("Import a phone book"));
+    connect(importAction, &QAction::triggered, this, &TarvoManSvr::phoneBookImport);
+
+    exportAction = new QAction(tr("Exp&ort..."), this);
+    exportAction->setStatusTip(tr("Export a phone book"));
+    connect(exportAction, &QAction::triggered, this, &TarvoManSvr::phoneBookExport);
+
+    phoneBookMenu = ui->menubar->addMenu(tr("&Phone book"));
+    phoneBookMenu->addAction(importAction);
+    phoneBookMenu->addAction(exportAction);
+
+    aboutAction = ui->menubar->addAction(tr("&About"));
+    connect(aboutAction, &QAction::triggered, this, &TarvoManSvr::aboutDialog);
+}
+
+namespace {
+
+QFrame *titleBar(const QString &text)
+{
+    auto *bar = new QFrame;
+    bar->setFrameShape(QFrame::Panel);
+    bar->setFrameShadow(QFrame::Raised);
+    bar->setStyleSheet(QStringLiteral("QFrame { background: rgb(240,240,240); }"));
+    bar->setFixedHeight(27);
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(10, 0, 2, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new QLabel(text));
+    return bar;
+}
+
+} // namespace
+
+void TarvoManSvr::createCentralWidget()
+{
+    auto *layout = new QVBoxLayout(ui->centralwidget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setAlignment(Qt::AlignTop);
+
+    deviceView = new TarvoDeviceView;
+    clientView = new TarvoClientView;
+    layout->addWidget(titleBar(tr("Available devices")), 0);
+    layout->addWidget(deviceView, 4);
+    layout->addWidget(titleBar(tr("Clients connected")), 0);
+    layout->addWidget(clientView, 1);
+}
+
+void TarvoManSvr::readSettings(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QXmlStreamReader xml(&file);
+    if (!xml.readNextStartElement() || xml.name() != QLatin1String("settings")
+        || xml.attributes().value(QLatin1String("version")) != QLatin1String("1"))
+        return;
+
+    while (xml.readNextStartElement()) {
+        if (xml.name() != QLatin1String("windows")) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        while (xml.readNextStartElement()) {
+            if (xml.name() == QLatin1String("mainWindow")) {
+                const QXmlStreamAttributes attributes = xml.attributes();
+                bool stateRead = false;
+                const int state = attributeValue(attributes, "state", &stateRead);
+                const int x = attributeValue(attributes, "x");
+                const int y = attributeValue(attributes, "y");
+                const int width = attributeValue(attributes, "wigth");
+                const int height = attributeValue(attributes, "height");
+                if (width >= 1 && height >= 1) {
+                    resize(width, height);
+                    if (x >= 0 && y >= 0)
+                        move(x, y);
+                    if (stateRead)
+                        setWindowState(Qt::WindowStates::fromInt(state));
+                }
+            }
+            xml.skipCurrentElement();
+        }
+    }
+}
+
+bool TarvoManSvr::writeSettings(const QString &fileName)
+{
+    QString text;
+    QXmlStreamWriter xml(&text);
+    StoreFile::startDocument(xml);
+    xml.writeStartElement(QStringLiteral("settings"));
+    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
+    xml.writeStartElement(QStringLiteral("windows"));
+    xml.writeEmptyElement(QStringLiteral("mainWindow"));
+    xml.writeAttribute(QStringLiteral("state"), QString::number(windowState().toInt()));
+    xml.writeAttribute(QStringLiteral("x"), QString::number(pos().x()));
+    xml.writeAttribute(QStringLiteral("y"), QString::number(pos().y()));
+    xml.writeAttribute(QStringLiteral("wigth"), QString::number(size().width()));
+    xml.writeAttribute(QStringLiteral("height"), QString::number(size().height()));
+    xml.writeEndElement(); // windows
+    xml.writeEndElement(); // settings
+    const QByteArray document = StoreFile::finishDocument(text);
+
+    // Replaced whole or not at all: an exit cannot leave half a file.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(document) != document.size())
+        return false; // the unfinished file is discarded
+    return file.commit();
+}
+
+void TarvoManSvr::initialize()
+{
+    connect(&server, &TarvoServer::deviceChanged, this, &TarvoManSvr::deviceChanged);
+    connect(&server, &TarvoServer::clientChanged, this, &TarvoManSvr::clientChanged);
+
+    server.readConfiguration(filePath(QLatin1String(configurationFile)), options);
+    if (logWriter) {
+        logWriter->maxBytes = logByteLimit(options.logMaxSize);
+        logWriter->setMaxFiles(options.logMaxFiles);
+    }
+    deviceView->setDevices(server.devices);
+    server.readTextFields(filePath(QLatin1String(textFieldsFile)));
+    server.loadPhoneBook(filePath(QLatin1String(phoneBookFile)));
+    server.loadCallHistory(filePath(QLatin1String(callHistoryFile)), options.maxCapacity);
+    server.start();
+
+    if (!options.monitorFileChanges)
+        return;
+    watcher = new QFileSystemWatcher(this);
+    watcher->addPath(applicationDirectory);
+    if (QFileInfo::exists(server.phoneBook.fileName))
+        watcher->addPath(server.phoneBook.fileName);
+    connect(watcher, &QFileSystemWatcher::directoryChanged, this, &TarvoManSvr::directoryChanged);
+    connect(watcher, &QFileSystemWatcher::fileChanged, this, &TarvoManSvr::fileChanged);
+}
+
+void TarvoManSvr::directoryChanged(const QString &)
+{
+    if (!watcher)
+        return;
+    const QString &file = server.phoneBook.fileName;
+    const bool watched = watcher->files().contains(file);
+    const bool exists = QFileInfo::exists(file);
+    if (!watched && exists)
+        phoneBookFileEvent("directoryChanged");
+    else if (watched && !exists)
+        Log::debug(QStringLiteral("%1(file removed %2)").arg(QLatin1String("directoryChanged"), file));
+}
+
+void TarvoManSvr::fileChanged(const QString &path)
+{
+    const QString &file = server.phoneBook.fileName;
+    // The watcher drops a file that goes. When a new file has taken its name
+    // by rename, the directory reports nothing new: only this tells. A file
+    // still watched was changed in place, which reads nothing.
+    if (watcher && path == file && !watcher->files().contains(file) && QFileInfo::exists(file))
+        phoneBookFileEvent("fileChanged");
+}
+
+void TarvoManSvr::phoneBookFileEvent(const char *operation)
+{
+    const QString &file = server.phoneBook.fileName;
+    Log::debug(QStringLiteral("%1(file added %2)").arg(QLatin1String(operation), file));
+    // One timer: a file reported twice is read once.
+    rereadTimer->start(rereadDelay);
+    watcher->addPath(file);
+}
+
+void TarvoManSvr::rereadPhoneBook()
+{
+    // Read aside: a replacement that is half-written or damaged must not
+    // empty the live book, whose next write would then lose the contacts.
+    const QString file = server.phoneBook.fileName;
+    PhoneBook fresh;
+    fresh.fileName = file;
+    bool partial = false;
+    if (!QFileInfo::exists(file) || !fresh.read(&partial) || partial) {
+        Log::error(QStringLiteral("TarvoManSvr::rereadPhoneBook(%1) read failed; phone book kept")
+                       .arg(file));
+        return;
+    }
+    server.phoneBook = fresh; // the contacts only; the file name stays
+}
+
+QMessageBox::StandardButton TarvoManSvr::critical(const QString &title, const QString &text)
+{
+    return messageBox(this, QMessageBox::Critical, title, text, QMessageBox::Ok,
+                      QMessageBox::Ok);
+}
+
+void TarvoManSvr::phoneBookImport()
+{
+    const QString title = tr("Import a phone book");
+    const QString fileName =
+        openFileName(this, title, applicationDirectory, tr("Phone books (*.xml)"));
+    if (fileName.isEmpty())
+        return;
+
+    PhoneBook book;
+    book.fileName = fileName;
+    bool partial = false;
+    // A file cut short by an XML error would replace the whole book with a
+    // fragment: it counts as unreadable.
+    if (!book.read(&partial) || partial)
+        critical(title, tr("An error occurred while reading the file"));
+    else if (book.entries.isEmpty())
+        critical(title, tr("Selected phone book is empty"));
+    else if (!server.importPhoneBook(book))
+        critical(title, tr("An error occurred while writing the file"));
+}
+
+void TarvoManSvr::phoneBookExport()
+{
+    const QString title = tr("Export a phone book");
+    const QString fileName =
+        saveFileName(this, title, applicationDirectory, tr("Phone books (*.xml)"));
+    if (fileName.isEmpty())
+        return;
+    if (!server.exportPhoneBook(fileName))
+        critical(title, tr("An error occurred while writing the file"));
+}
+
+void TarvoManSvr::aboutDialog()
+{
+    TarvoManAbout dialog(this);
+    dialog.setWindowTitle(QStringLiteral("%1 %2").arg(tr("About"), windowTitle()));
+    dialog.exec();
+}
+
+void TarvoManSvr::deviceChanged(const TarvoDevice &device)
+{
+    deviceView->updateDevice(device);
+}
+
+void TarvoManSvr::clientChanged(const TarvoClient &)
+{
+    clientView->setClients(server.clients);
+}
+
+void TarvoManSvr::closeEvent(QCloseEvent *event)
+{
+    const QMessageBox::StandardButton answer =
+        messageBox(this, QMessageBox::Question, tr("Exit application"),
+                   tr("Are you sure you want to exit?"), QMessageBox::Yes | QMessageBox::Cancel,
+                   QMessageBox::Cancel);
+    if (answer != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
+    writeSettings(filePath(QLatin1String(settingsFile)));
+    event->accept();
+}

@@ -1,0 +1,126 @@
+#include "log.h"
+#include "logfilewriter.h"
+#include "logmessagehandler.h"
+#include "tarvomansvr.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+class TestLogMessageHandler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void lineFormat_data();
+    void lineFormat();
+    void quotedTextFromTheLogHelpers();
+    void droppedWithoutTarget_data();
+    void droppedWithoutTarget();
+
+private:
+    QByteArray logContent() const;
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TarvoManSvr> window;
+    QString logFile;
+};
+
+void TestLogMessageHandler::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    window = std::make_unique<TarvoManSvr>(dir->path());
+    QVERIFY(window->logWriter && window->logWriter->isOpen());
+    logFile = window->logWriter->currentFileName();
+    setLogTarget(window.get());
+}
+
+void TestLogMessageHandler::cleanup()
+{
+    setLogTarget(nullptr);
+    window.reset();
+    dir.reset();
+}
+
+QByteArray TestLogMessageHandler::logContent() const
+{
+    QFile file(logFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("(unreadable)");
+    return file.readAll();
+}
+
+void TestLogMessageHandler::lineFormat_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("level");
+
+    QTest::newRow("debug") << int(QtDebugMsg) << QByteArray(" debug ");
+    QTest::newRow("warning") << int(QtWarningMsg) << QByteArray(" info  ");
+    QTest::newRow("critical") << int(QtCriticalMsg) << QByteArray(" error ");
+    QTest::newRow("fatal") << int(QtFatalMsg) << QByteArray(" fatal ");
+    QTest::newRow("info has no level word") << int(QtInfoMsg) << QByteArray();
+}
+
+void TestLogMessageHandler::lineFormat()
+{
+    QFETCH(int, type);
+    QFETCH(QByteArray, level);
+
+    logMessageHandler(QtMsgType(type), QMessageLogContext(), QStringLiteral("Zoë \"x\" "));
+    const QByteArray content = logContent();
+    if (level.isEmpty()) {
+        QCOMPARE(content, QByteArray());
+        return;
+    }
+    // One line: the local time, the level word, the text in UTF-8, a line feed.
+    const QRegularExpression line(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d%1Zoë \"x\" \\n$")
+                                      .arg(QRegularExpression::escape(QString::fromLatin1(level))));
+    QVERIFY2(line.match(QString::fromUtf8(content)).hasMatch(), content.constData());
+    const QTime written = QTime::fromString(QString::fromLatin1(content.left(8)), QStringLiteral("hh:mm:ss"));
+    QVERIFY(written.isValid());
+    QVERIFY(qAbs(written.secsTo(QTime::currentTime())) <= 2);
+}
+
+void TestLogMessageHandler::quotedTextFromTheLogHelpers()
+{
+    const QtMessageHandler previous = qInstallMessageHandler(logMessageHandler);
+    Log::info(QStringLiteral("Device(10.0.0.5:7001)::connectionChanged(state=3)"));
+    qInstallMessageHandler(previous);
+    QVERIFY(logContent().endsWith(
+        QByteArray(" info  \"Device(10.0.0.5:7001)::connectionChanged(state=3)\" \n")));
+}
+
+void TestLogMessageHandler::droppedWithoutTarget_data()
+{
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("no target") << QStringLiteral("target");
+    QTest::newRow("no writer") << QStringLiteral("writer");
+    QTest::newRow("no open file") << QStringLiteral("file");
+}
+
+void TestLogMessageHandler::droppedWithoutTarget()
+{
+    QFETCH(QString, missing);
+
+    if (missing == QLatin1String("target")) {
+        setLogTarget(nullptr);
+    } else if (missing == QLatin1String("writer")) {
+        delete window->logWriter;
+        window->logWriter = nullptr;
+    } else {
+        window->logWriter->close();
+    }
+    logMessageHandler(QtCriticalMsg, QMessageLogContext(), QStringLiteral("\"lost\" "));
+    QCOMPARE(logContent(), QByteArray());
+}
+
+QTEST_MAIN(TestLogMessageHandler)
+#include "tst_logmessagehandler.moc"

@@ -1,0 +1,80 @@
+#include "singleapplicationinstance.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+
+class TestSingleApplicationInstance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void secondInstanceRefusedUntilTheFirstEnds();
+    void plantedLinkIsNotFollowed();
+    void lockFileOfAnotherOwnerIsOpenedAsItIs();
+};
+
+void TestSingleApplicationInstance::secondInstanceRefusedUntilTheFirstEnds()
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("server.lock")));
+
+    auto *first = new SingleApplicationInstance(path.constData());
+    QVERIFY(!first->alreadyRunning());
+    QCOMPARE(first->lastError, 0);
+    QVERIFY(first->handle >= 0);
+
+    {
+        // flock conflicts between two opens, even inside one process.
+        const SingleApplicationInstance second(path.constData());
+        QVERIFY(second.alreadyRunning());
+        QCOMPARE(second.lastError, EWOULDBLOCK);
+    }
+
+    delete first;
+    // The file stays: removing it would let two processes lock two files.
+    QVERIFY(QFileInfo::exists(QFile::decodeName(path)));
+    const SingleApplicationInstance third(path.constData());
+    QVERIFY(!third.alreadyRunning());
+    QCOMPARE(third.lastError, 0);
+}
+
+void TestSingleApplicationInstance::plantedLinkIsNotFollowed()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("victim"));
+    const QString link = dir.filePath(QStringLiteral("server.lock"));
+    QVERIFY(QFile::link(target, link));
+
+    // A dangling link would otherwise create the file it points at.
+    const SingleApplicationInstance guard(QFile::encodeName(link).constData());
+    QVERIFY(!guard.alreadyRunning()); // runs without a guard
+    QCOMPARE(guard.handle, -1);
+    QCOMPARE(guard.lastError, ELOOP);
+    QVERIFY(!QFileInfo::exists(target));
+}
+
+void TestSingleApplicationInstance::lockFileOfAnotherOwnerIsOpenedAsItIs()
+{
+    // A lock file that exists and cannot be written (as another user's in
+    // /tmp) still serves: it is opened read-only and never truncated.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("server.lock"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("kept");
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    const SingleApplicationInstance guard(QFile::encodeName(path).constData());
+    QCOMPARE(guard.lastError, 0);
+    QFile reread(path);
+    QVERIFY(reread.open(QIODevice::ReadOnly));
+    QCOMPARE(reread.readAll(), QByteArray("kept"));
+}
+
+QTEST_GUILESS_MAIN(TestSingleApplicationInstance)
+#include "tst_singleapplicationinstance.moc"
