@@ -110,7 +110,10 @@ RpcAsyncCall RpcConnection::asyncCall(const RpcMessage &request, int timeoutSeco
 {
     RpcAsyncCall call(new RpcAsyncCallData(nextId(), nullptr));
     RpcAsyncCallData *d = call.data();
-    if (state != ConnectedState) {
+    // A link being stopped takes no new call: a handler of a cancelled call
+    // would otherwise send a request that is then reported as cancelled, or
+    // never finished at all once the link is being destroyed.
+    if (!active || state != ConnectedState) {
         d->errorCode = NotConnectedError;
         return call;
     }
@@ -145,7 +148,7 @@ RpcAsyncCall RpcConnection::asyncCall(const RpcMessage &request, int timeoutSeco
 
 bool RpcConnection::send(const RpcMessage &message)
 {
-    if (state != ConnectedState || message.type == RpcMessage::InvalidMessage)
+    if (!active || state != ConnectedState || message.type == RpcMessage::InvalidMessage)
         return false;
     std::string text;
     if (message.body.kind != CommandMessage::NoKind && message.body.serialize(text) != 0)

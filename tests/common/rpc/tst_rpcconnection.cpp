@@ -85,6 +85,8 @@ private slots:
     void handlerStoppingLinkDropsRestOfRead();
     void serverConnectionServesClient();
     void destructionCancelsQuietly();
+    void stoppingLinkRefusesNewCalls_data();
+    void stoppingLinkRefusesNewCalls();
 
 private:
     void connectClient();
@@ -770,6 +772,43 @@ void TestRpcConnection::destructionCancelsQuietly()
     QCOMPARE(errors.count(), 0);
     // The peer sees the link close.
     QTRY_COMPARE(peer->socket->state(), QAbstractSocket::UnconnectedState);
+}
+
+void TestRpcConnection::stoppingLinkRefusesNewCalls_data()
+{
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("disconnect") << false;
+    QTest::newRow("destruction") << true;
+}
+
+void TestRpcConnection::stoppingLinkRefusesNewCalls()
+{
+    QFETCH(bool, destroy);
+    connectClient();
+    const RpcAsyncCall first = client->asyncCall(RpcMessage::createRequest(message("DO;a:1;")), 0);
+    QVERIFY(peer->waitForFrames(1));
+
+    // A handler of the cancelled call tries the next step at once.
+    RpcAsyncCall late;
+    bool sent = true;
+    QObject::connect(client, &RpcConnection::messageCompleted, client, [&](const RpcMessage &) {
+        late = client->asyncCall(RpcMessage::createRequest(message("DO;action:hangupCall;")), 0);
+        sent = client->send(RpcMessage::createRequest(message("DO;b:2;")));
+    });
+    if (destroy) {
+        delete client;
+        client = nullptr;
+    } else {
+        client->disconnect();
+    }
+
+    QCOMPARE(first.errorCode(), -6);
+    QVERIFY(late.data() != nullptr); // the handler ran
+    QCOMPARE(late.errorCode(), -3);
+    QVERIFY(!sent);
+    // Nothing more reaches the peer: it would act on a request reported as failed.
+    QTRY_COMPARE(peer->socket->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(peer->frames.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestRpcConnection)
