@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QSaveFile>
+#include <QTimer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -68,6 +69,19 @@ TarvoServer::TarvoServer(QObject *parent)
     : QObject(parent)
     , listener(this)
 {
+    // After an error that is not temporary (the process is out of file
+    // descriptors) Qt stops accepting for good; try again a little later, so
+    // that one burst of reconnecting operators cannot lock all of them out.
+    QObject::connect(&listener, &QTcpServer::acceptError, this,
+                     [this](QAbstractSocket::SocketError error) {
+                         Log::error(QStringLiteral("Server::acceptError(error=%1) %2")
+                                        .arg(int(error))
+                                        .arg(listener.errorString()));
+                         QTimer::singleShot(acceptRetryMilliseconds, this, [this] {
+                             if (started)
+                                 listener.resumeAccepting();
+                         });
+                     });
 }
 
 TarvoServer::~TarvoServer()

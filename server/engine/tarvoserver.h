@@ -43,6 +43,9 @@ public:
         void incomingConnection(qintptr socketDescriptor) override;
     };
 
+    // Pause before accepting again after the listener failed to accept.
+    static constexpr int acceptRetryMilliseconds = 1000;
+
     explicit TarvoServer(QObject *parent = nullptr);
     ~TarvoServer() override;
 

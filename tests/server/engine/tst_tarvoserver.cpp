@@ -65,6 +65,7 @@ private slots:
     void broadcastDatagramOnlyToRegisteredPorts();
     void startAndStop();
     void failedListenIsLogged();
+    void acceptsAgainAfterAcceptError();
     void deferredAnswer_data();
     void deferredAnswer();
     void operatorLeavesWhileAnswerPending();
@@ -263,6 +264,18 @@ void TestTarvoServer::failedListenIsLogged()
                             .arg(occupant.serverPort())),
              1);
     QCOMPARE(log->count(QStringLiteral("device restart disabled")), 1);
+}
+
+void TestTarvoServer::acceptsAgainAfterAcceptError()
+{
+    const quint16 port = startServer();
+    // What Qt does when the process runs out of file descriptors.
+    server->listener.pauseAccepting();
+    emit server->listener.acceptError(QAbstractSocket::SocketResourceError);
+    QCOMPARE(log->count(QStringLiteral("Server::acceptError(error=")), 1);
+
+    OperatorLink link(port);
+    QTRY_COMPARE_WITH_TIMEOUT(server->clients.size(), 1, 5000);
 }
 
 void TestTarvoServer::deferredAnswer_data()
