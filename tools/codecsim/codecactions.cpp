@@ -189,6 +189,8 @@ CommandMessage CodecActions::disconnect(const CommandMessage &request)
 
 void CodecActions::sendCallEvent(int id, const Call &call, std::string_view eventType)
 {
+    if (!playingEvents)
+        return;
     CommandMessage event(CommandMessage::EventKind);
     event.setField(KeyEventType, eventType);
     event.setField(KeyId, intToString(id));

@@ -44,6 +44,10 @@ public:
     void setObjection(const std::string &key, const std::string &cause);
     void clearObjections() { objections.clear(); }
 
+    // Whether calls and hang-ups are followed by the call's events; on unless
+    // switched off, for tests of what the server makes of the answer alone.
+    void setPlayingCallEvents(bool on) { playingEvents = on; }
+
     const std::map<int, Call> &calls() const { return activeCalls; }
     // Forgets the calls, as a restart does.
     void clearCalls() { activeCalls.clear(); }
@@ -62,6 +66,7 @@ private:
     std::map<std::string, std::string> objections;
     std::map<int, Call> activeCalls;
     int nextCallId = 1;
+    bool playingEvents = true;
 };
 
 #endif // TARVO_CODECACTIONS_H
