@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -75,6 +76,8 @@ private slots:
     void isdnRules();
     void datagramSocketAndActiveLink_data();
     void datagramSocketAndActiveLink();
+    void codecRequestIsRefused();
+    void frameErrorRelinksAtOnce();
 };
 
 void TestCommandQueue::oneCommandAtATime()
@@ -348,6 +351,47 @@ void TestCommandQueue::datagramSocketAndActiveLink()
     QCOMPARE(device.deviceState, int(TarvoDevice::NotConnected));
     device.setPort(2);
     QCOMPARE(device.port, quint16(2));
+}
+
+void TestCommandQueue::codecRequestIsRefused()
+{
+    QTcpServer codec;
+    QVERIFY(codec.listen(QHostAddress::LocalHost));
+    TarvoDevice device(1, nullptr);
+    device.setPort(codec.serverPort());
+    device.setDatagramPort(0);
+    device.connect();
+    QVERIFY(codec.waitForNewConnection(5000));
+    QTcpSocket *link = codec.nextPendingConnection();
+    // The device's first request arrives; the codec asks something back instead.
+    QTRY_VERIFY(link->bytesAvailable() >= rpcFrameHeaderSize);
+    link->readAll();
+    QByteArray frame;
+    rpcAppendFrame(frame, 77, RpcMessage::RequestMessage, 0, "PARAM;target:general;GET:x;");
+    link->write(frame);
+    QTRY_VERIFY(link->bytesAvailable() >= rpcFrameHeaderSize);
+    const QByteArray answer = link->readAll();
+    const RpcFrameHeader header = RpcFrameHeader::read(answer.constData());
+    QCOMPARE(header.id, 77);
+    QCOMPARE(header.type, quint32(RpcMessage::ErrorMessage));
+    QCOMPARE(header.errorCode, qint32(RpcConnection::UnexpectedMessageError));
+}
+
+void TestCommandQueue::frameErrorRelinksAtOnce()
+{
+    QTcpServer codec;
+    QVERIFY(codec.listen(QHostAddress::LocalHost));
+    TarvoDevice device(1, nullptr);
+    device.setPort(codec.serverPort());
+    device.setDatagramPort(0);
+    device.connect();
+    QVERIFY(codec.waitForNewConnection(5000));
+    QTcpSocket *link = codec.nextPendingConnection();
+    QTRY_COMPARE(device.deviceState, int(TarvoDevice::Identifying));
+    link->write(QByteArray(32, 'x')); // no frame magic
+    // A new link well before the 10-second reconnection delay.
+    QTRY_VERIFY_WITH_TIMEOUT(codec.hasPendingConnections(), 3000);
+    QTRY_COMPARE(device.deviceState, int(TarvoDevice::Identifying));
 }
 
 QTEST_GUILESS_MAIN(TestCommandQueue)
