@@ -48,9 +48,11 @@ void TarvoHangupCallAction::handleResponse(const RpcMessage &reply)
     }
     d->response = request;
     if (reply.body.value(KeyReturn) == ReturnOk) {
+        // A data connection has no call to end.
         TarvoBaseConnection *connection = device->findConnection(stringToInt(request.value(KeyId)));
-        if (connection && connection->commLink != CommLink::Data)
-            static_cast<TarvoAudioConnection *>(connection)->setEnding();
+        auto *audio = dynamic_cast<TarvoAudioConnection *>(connection);
+        if (audio && audio->commLink != CommLink::Data)
+            audio->setEnding();
         // Every "OK" of the codec reaches the operator as "OK": an answer
         // without "return" would be unreadable for the operator's link.
         d->response.setField(KeyReturn, ReturnOk, CommandMessage::InsertField);
