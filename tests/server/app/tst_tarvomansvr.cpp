@@ -221,58 +221,59 @@ void TestTarvoManSvr::writeSettings()
 void TestTarvoManSvr::readSettings_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<QSize>("size");
-    QTest::addColumn<QPoint>("position"); // (-1, -1): where the window was
+    QTest::addColumn<QSize>("size");     // invalid: left to the platform
+    QTest::addColumn<QPoint>("position"); // where the file would move the window
+    QTest::addColumn<bool>("moved");
     QTest::addColumn<int>("state");
 
     const QByteArray head = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<settings version=\"1\"><windows>";
     const QByteArray tail = "</windows></settings>";
     const QSize form(500, 350);
-    const QPoint unmoved(-1, -1);
+    const QPoint file(30, 40);
 
-    QTest::newRow("no file") << QByteArray() << form << unmoved << 0;
+    QTest::newRow("no file") << QByteArray() << form << file << false << 0;
     QTest::newRow("all applied")
         << head + "<mainWindow state=\"0\" x=\"30\" y=\"40\" wigth=\"640\" height=\"480\"/>" + tail
-        << QSize(640, 480) << QPoint(30, 40) << 0;
+        << QSize(640, 480) << file << true << 0;
     QTest::newRow("version 2")
-        << QByteArray("<settings version=\"2\"><windows><mainWindow state=\"2\" x=\"1\" y=\"1\" "
+        << QByteArray("<settings version=\"2\"><windows><mainWindow state=\"2\" x=\"30\" y=\"40\" "
                       "wigth=\"640\" height=\"480\"/></windows></settings>")
-        << form << unmoved << 0;
+        << form << file << false << 0;
     QTest::newRow("another root")
-        << QByteArray("<options version=\"1\"><windows><mainWindow x=\"1\" y=\"1\" wigth=\"640\" "
+        << QByteArray("<options version=\"1\"><windows><mainWindow x=\"30\" y=\"40\" wigth=\"640\" "
                       "height=\"480\"/></windows></options>")
-        << form << unmoved << 0;
+        << form << file << false << 0;
     QTest::newRow("width 0: not even the state")
         << head + "<mainWindow state=\"2\" x=\"30\" y=\"40\" wigth=\"0\" height=\"480\"/>" + tail
-        << form << unmoved << 0;
+        << form << file << false << 0;
     QTest::newRow("spelt width: no size")
         << head + "<mainWindow state=\"0\" x=\"30\" y=\"40\" width=\"640\" height=\"480\"/>" + tail
-        << form << unmoved << 0;
+        << form << file << false << 0;
     QTest::newRow("negative x: size and state, no move")
         << head + "<mainWindow state=\"8\" x=\"-10\" y=\"40\" wigth=\"600\" height=\"400\"/>" + tail
-        << QSize(600, 400) << unmoved << 8;
-    // Maximised last: the platform then decides size and place.
+        << QSize(600, 400) << QPoint(-10, 40) << false << 8;
+    // Resized, moved, then maximised: the platform may change the size.
     QTest::newRow("maximised")
         << head + "<mainWindow state=\"2\" x=\"30\" y=\"40\" wigth=\"600\" height=\"400\"/>" + tail
-        << QSize() << QPoint() << 2;
+        << QSize() << file << true << 2;
     QTest::newRow("state not a number")
         << head + "<mainWindow state=\"abc\" x=\"30\" y=\"40\" wigth=\"640\" height=\"480\"/>" + tail
-        << QSize(640, 480) << QPoint(30, 40) << 0;
+        << QSize(640, 480) << file << true << 0;
     QTest::newRow("non-numeric x counts as 0")
         << head + "<mainWindow x=\"left\" y=\"40\" wigth=\"640\" height=\"480\"/>" + tail
-        << QSize(640, 480) << QPoint(0, 40) << 0;
+        << QSize(640, 480) << QPoint(0, 40) << true << 0;
     QTest::newRow("two, in order")
         << head + "<mainWindow x=\"30\" y=\"40\" wigth=\"640\" height=\"480\"/>"
                   "<mainWindow x=\"50\" y=\"60\" wigth=\"700\" height=\"500\"/>" + tail
-        << QSize(700, 500) << QPoint(50, 60) << 0;
+        << QSize(700, 500) << QPoint(50, 60) << true << 0;
     QTest::newRow("unknown elements skipped")
         << QByteArray("<settings version=\"1\"><fonts><windows><mainWindow wigth=\"9\" height=\"9\"/>"
                       "</windows></fonts><windows><panel wigth=\"9\" height=\"9\"/>"
                       "<mainWindow x=\"30\" y=\"40\" wigth=\"640\" height=\"480\"/></windows></settings>")
-        << QSize(640, 480) << QPoint(30, 40) << 0;
+        << QSize(640, 480) << file << true << 0;
     QTest::newRow("XML error after the first")
         << head + "<mainWindow x=\"30\" y=\"40\" wigth=\"640\" height=\"480\"/><mainWindow x=\"50\" <"
-        << QSize(640, 480) << QPoint(30, 40) << 0;
+        << QSize(640, 480) << file << true << 0;
 }
 
 void TestTarvoManSvr::readSettings()
@@ -280,16 +281,18 @@ void TestTarvoManSvr::readSettings()
     QFETCH(QByteArray, content);
     QFETCH(QSize, size);
     QFETCH(QPoint, position);
+    QFETCH(bool, moved);
     QFETCH(int, state);
 
-    const QPoint unmovedPosition = TarvoManSvr(dir->path()).pos();
     if (!content.isEmpty())
         QVERIFY(writeFile(path(settingsName), content));
     const std::unique_ptr<TarvoManSvr> window = makeWindow(); // reads the file
-    if (size.isValid()) {
+    if (size.isValid())
         QCOMPARE(window->size(), size);
-        QCOMPARE(window->pos(), position == QPoint(-1, -1) ? unmovedPosition : position);
-    }
+    if (moved)
+        QCOMPARE(window->pos(), position);
+    else
+        QVERIFY(window->pos() != position);
     QCOMPARE(window->windowState().toInt(), state);
 }
 

@@ -1,0 +1,117 @@
+#include "simulatedcodec.h"
+#include "singleapplicationinstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+// True while some process holds the machine's server lock, as a demo that
+// runs beside the tests does.
+bool serverLockHeld()
+{
+    const int fd = ::open(SingleApplicationInstance::defaultLockPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QString newestLog(const QString &directory)
+{
+    const QStringList logs = QDir(directory + QStringLiteral("/logs"))
+                                 .entryList({QStringLiteral("*-TarvoManSvr.log")}, QDir::Files,
+                                            QDir::Name);
+    return logs.isEmpty() ? QString() : directory + QStringLiteral("/logs/") + logs.last();
+}
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+// The program as it is started: the guard, the message handler and its log
+// file, the window's start-up on the files beside the executable.
+class TestTarvoManSvrProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startsLinksAndLogs();
+};
+
+void TestTarvoManSvrProgram::startsLinksAndLogs()
+{
+    if (serverLockHeld())
+        QSKIP("a TarvoManSvr runs on this machine");
+
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("TarvoManSvr"));
+    // The server's files lie beside its executable: a copy in a scratch directory.
+    QVERIFY(QFile::copy(QStringLiteral(TARVO_SERVER_PROGRAM), program));
+
+    SimulatedCodec codec;
+    QVERIFY(codec.listen());
+    const quint16 serverPort = freePort();
+    QFile configuration(dir.filePath(QStringLiteral("TarvoManSvr.xml")));
+    QVERIFY(configuration.open(QIODevice::WriteOnly));
+    configuration.write("<?xml version=\"1.0\"?>\n<settings version=\"1\">\n"
+                        "  <server listeningPort=\"" + QByteArray::number(serverPort) + "\"/>\n"
+                        "  <knownDevices><device id=\"1\" address=\"127.0.0.1\" port=\""
+                        + QByteArray::number(codec.port()) + "\" datagramPort=\"0\"/></knownDevices>\n"
+                        "</settings>");
+    configuration.close();
+
+    QProcess server;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    server.setProcessEnvironment(environment);
+    server.start(program, {QStringLiteral("de")});
+    QVERIFY(server.waitForStarted());
+
+    QTRY_VERIFY_WITH_TIMEOUT(codec.isLinked(), 20000);
+    QTcpSocket operatorSocket;
+    operatorSocket.connectToHost(QHostAddress::LocalHost, serverPort);
+    QVERIFY(operatorSocket.waitForConnected(10000));
+
+    // The device's warning reached the log through the handler, quoted.
+    const QRegularExpression linked(
+        QStringLiteral("(^|\\n)\\d\\d:\\d\\d:\\d\\d info  \"Device\\(127\\.0\\.0\\.1:%1\\)::"
+                       "connectionChanged\\(state=3\\)\" \\n")
+            .arg(codec.port()));
+    QTRY_VERIFY_WITH_TIMEOUT(linked.match(readText(newestLog(dir.path()))).hasMatch(), 20000);
+    // Every message goes to the log file and nowhere else.
+    QCOMPARE(server.readAllStandardOutput(), QByteArray());
+    const QByteArray errors = server.readAllStandardError();
+    QVERIFY2(errors.isEmpty(), errors.constData());
+
+    server.terminate();
+    QVERIFY(server.waitForFinished(20000));
+    // The kernel released the lock with the process.
+    QVERIFY(!serverLockHeld());
+}
+
+QTEST_GUILESS_MAIN(TestTarvoManSvrProgram)
+#include "tst_tarvomansvrprogram.moc"
