@@ -125,6 +125,7 @@ void TestCodingPresets::checkAgainstCodec()
     SimulatedCodec codec;
     QVERIFY(codec.listen(0));
     auto *device = new TarvoDevice(1, &server);
+    server.devices.insert(1, device);
     device->setPort(codec.port());
     device->setDatagramPort(0);
     device->connect();
@@ -151,6 +152,7 @@ void TestCodingPresets::mobileNetworkWithoutPresets()
     SimulatedCodec codec(CodecProfile::named(QStringLiteral("mobile")));
     QVERIFY(codec.listen(0));
     auto *device = new TarvoDevice(1, &server);
+    server.devices.insert(1, device);
     device->setPort(codec.port());
     device->setDatagramPort(0);
     device->connect();

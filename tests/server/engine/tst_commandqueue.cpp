@@ -238,6 +238,7 @@ void TestCommandQueue::deviceStateChangesOnlyOnce()
 {
     TarvoServer server;
     auto *device = new TarvoDevice(1, &server);
+    server.devices.insert(1, device);
     int changes = 0;
     connect(&server, &TarvoServer::deviceChanged, this, [&] { ++changes; });
 
