@@ -100,6 +100,7 @@ private slots:
     void hangUp();
     void restart_data();
     void restart();
+    void actionsNeedTheLinkQueriesDoNot();
     void requestWaitsBehindIdentification();
     void operatorGetsAnswersAndTimeOuts();
 
@@ -590,6 +591,24 @@ void TestDeviceActions::restart()
              accepted || errorCode != 0 ? QByteArrayList{"DO;action:reboot;"} : QByteArrayList());
     for (const QString &line : std::as_const(LogRecorder::lines))
         QVERIFY2(!line.contains(QLatin1String("s3cr")), qPrintable(line));
+}
+
+void TestDeviceActions::actionsNeedTheLinkQueriesDoNot()
+{
+    startDevice();
+    codec->close();
+    QTRY_COMPARE(device->deviceState, int(TarvoDevice::NotConnected));
+    QCOMPARE(text(ask("PARAM;defaultNetwork:isdn.1;target:device.1;").body),
+             QByteArray("PARAM;cause:errorCode -3;defaultNetwork:isdn.1;return:ERROR;"
+                        "target:device.1;"));
+    QCOMPARE(text(ask("DO;action:setupCall;codec:codec.1;commLink:audio;numbers:1;"
+                      "target:device.1;")
+                      .body),
+             QByteArray("DO;action:setupCall;cause:errorCode -3;codec:codec.1;commLink:audio;"
+                        "numbers:1;return:ERROR;target:device.1;"));
+    QVERIFY(server->callHistory.entries.isEmpty());
+    QCOMPARE(text(ask("PARAM;target:device.1;GET:connectionState;GET:deviceState;").body),
+             QByteArray("PARAM;connectionState:disconnected;deviceState:-3;return:OK;"));
 }
 
 void TestDeviceActions::requestWaitsBehindIdentification()
