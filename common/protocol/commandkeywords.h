@@ -392,6 +392,12 @@ inline constexpr std::string_view EventAudioLevels = "audio_levels";
 inline constexpr std::string_view EventCommEvents = "comm_events";
 inline constexpr std::string_view ValueSingleCodec = "single_codec";
 inline constexpr std::string_view ValueDoubleCodec = "double_codec";
+// Items of the codec's "device_opts" list; the last two carry a number.
+inline constexpr std::string_view OptionIsdnDcodec = "isdn_dcodec";
+inline constexpr std::string_view OptionIpDcodec = "ip_dcodec";
+inline constexpr std::string_view OptionIpDsipsvr = "ip_dsipsvr";
+inline constexpr std::string_view OptionIpDstreamPrefix = "ip_dstream_";
+inline constexpr std::string_view OptionHardwarePrefix = "hardware_";
 
 // Keys and values of the server's "commStatus" record to its clients
 // (lowerCamelCase, unlike the codec's own keys).

@@ -626,10 +626,10 @@ void TarvoDevice::sendInitializationEnd()
 
 void TarvoDevice::subscribeEvents()
 {
-    sendDoSubscribe(QStringLiteral("sip_registration"));
+    sendDoSubscribe(text(EventSipRegistration));
     if (eimVersion > lastEimWithoutSip2)
-        sendDoSubscribe(QStringLiteral("sip_registration2"));
-    sendDoSubscribe(QStringLiteral("network_info"));
+        sendDoSubscribe(text(EventSipRegistration2));
+    sendDoSubscribe(text(EventNetworkInfo));
     CommandMessage::FieldMap levels;
     levels.emplace(std::string(KeyEventType), std::string(EventAudioLevels));
     levels.emplace(std::string(KeyPort), std::to_string(datagramPort));
@@ -691,27 +691,25 @@ void TarvoDevice::handleListDeviceOptsReply(RpcDelegateCall *command)
         setDeviceState(IdentificationFailed);
         return;
     }
-    static constexpr std::string_view dstreamPrefix = "ip_dstream_";
-    static constexpr std::string_view hardwarePrefix = "hardware_";
     std::vector<std::string> items;
     splitCommaList(reply.body.value(KeyDeviceOpts), items);
     deviceOptions = 0;
     for (const std::string &item : items) {
         const std::string_view name(item);
-        if (name == "isdn_dcodec") {
+        if (name == OptionIsdnDcodec) {
             deviceOptions |= IsdnDcodec;
-        } else if (name == "ip_dcodec") {
+        } else if (name == OptionIpDcodec) {
             deviceOptions |= IpDcodec;
-        } else if (name == "ip_dsipsvr") {
+        } else if (name == OptionIpDsipsvr) {
             deviceOptions |= IpDsipsvr;
-        } else if (name.substr(0, dstreamPrefix.size()) == dstreamPrefix) {
-            const int streams = stringToInt(name.substr(dstreamPrefix.size()));
+        } else if (name.substr(0, OptionIpDstreamPrefix.size()) == OptionIpDstreamPrefix) {
+            const int streams = stringToInt(name.substr(OptionIpDstreamPrefix.size()));
             if (streams >= 1)
                 deviceOptions |= IpDstream;
             if (streams >= 2)
                 deviceOptions |= IpDstreamMulti;
-        } else if (name.substr(0, hardwarePrefix.size()) == hardwarePrefix) {
-            const int hardware = stringToInt(name.substr(hardwarePrefix.size()));
+        } else if (name.substr(0, OptionHardwarePrefix.size()) == OptionHardwarePrefix) {
+            const int hardware = stringToInt(name.substr(OptionHardwarePrefix.size()));
             if ((deviceModel == 1 && (hardware & 3) == 1)
                 || (deviceModel == 14 && (hardware & 3) == 3))
                 deviceOptions |= Hardware;
@@ -806,9 +804,9 @@ void TarvoDevice::handleGetSipStateReply(RpcDelegateCall *command)
         return;
     }
     const QString sipState = text(reply.body.value(KeySipState));
-    if (sipState == QLatin1String("registered"))
+    if (sipState == text(ValueRegistered))
         setSipRegistration(1, true, QString());
-    else if (sipState == QLatin1String("unregistered"))
+    else if (sipState == text(ValueUnregistered))
         setSipRegistration(1, false, QString());
     else
         setSipRegistration(1, false, sipState);
@@ -834,7 +832,7 @@ void TarvoDevice::handleGetSipState2Reply(RpcDelegateCall *command)
         setDeviceState(IdentificationFailed);
         return;
     }
-    setSipRegistration(2, reply.body.value(KeySipState2) == "registered",
+    setSipRegistration(2, reply.body.value(KeySipState2) == ValueRegistered,
                        text(reply.body.value(KeySipStateCause2)));
     subscribeEvents();
 }
@@ -876,10 +874,10 @@ void TarvoDevice::handleListCodingPresetsReply(RpcDelegateCall *command)
                                     .split(QLatin1Char(recordSeparator), Qt::SkipEmptyParts);
     for (const QString &record : records)
         presets.append(CodingPreset::fromText(record));
-    const std::string_view mode = command->request.value("codecMode");
-    if (mode == "single")
+    const std::string_view mode = command->request.value(KeyClientCodecMode);
+    if (mode == ValueSingle)
         codec1.codingPresets = presets;
-    else if (mode == "double")
+    else if (mode == ValueDouble)
         codec2.codingPresets = presets;
 }
 
