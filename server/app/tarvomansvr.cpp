@@ -1,6 +1,7 @@
 #include "tarvomansvr.h"
 
 #include "log.h"
+#include "logmessagehandler.h"
 #include "logfilewriter.h"
 #include "phonebook.h"
 #include "storefile.h"
@@ -112,6 +113,10 @@ TarvoManSvr::~TarvoManSvr()
     server.stop();
     delete logWriter;
     logWriter = nullptr;
+    // What the members and the base log as they go is dropped anyway; the
+    // handler must not read a window that is half gone.
+    if (logTarget() == this)
+        setLogTarget(nullptr);
 }
 
 int TarvoManSvr::logByteLimit(int kilobytes)

@@ -23,6 +23,7 @@ private slots:
     void quotedTextFromTheLogHelpers();
     void droppedWithoutTarget_data();
     void droppedWithoutTarget();
+    void targetGoesWithTheWindow();
 
 private:
     QByteArray logContent() const;
@@ -119,6 +120,15 @@ void TestLogMessageHandler::droppedWithoutTarget()
         window->logWriter->close();
     }
     logMessageHandler(QtCriticalMsg, QMessageLogContext(), QStringLiteral("\"lost\" "));
+    QCOMPARE(logContent(), QByteArray());
+}
+
+void TestLogMessageHandler::targetGoesWithTheWindow()
+{
+    // Messages of the window's last steps must not reach a window half gone.
+    window.reset();
+    QCOMPARE(logTarget(), nullptr);
+    logMessageHandler(QtWarningMsg, QMessageLogContext(), QStringLiteral("\"after\" "));
     QCOMPARE(logContent(), QByteArray());
 }
 
