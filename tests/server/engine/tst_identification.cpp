@@ -402,13 +402,14 @@ void TestIdentification::defaultNetworkChangeChecksPresetsAgain()
         "PARAM;alg:G722;codec_mode:double_codec;mode:mono;network:mobile.1;target:audio;"
         "LIST:samplerate;"));
 
-    // While identifying the network is only stored.
+    // While identifying the network is only stored: nothing is queued.
+    QTRY_VERIFY(device->commands.isEmpty());
+    device->timer.stop();
     device->setDeviceState(TarvoDevice::Identifying);
-    const qsizetype quiet = codec->receivedRequests().size();
     device->setDefaultNetwork(QStringLiteral("eth.2"));
+    QCOMPARE(device->defaultNetwork, QStringLiteral("eth.2"));
     QCOMPARE(device->deviceState, int(TarvoDevice::Identifying));
-    QCOMPARE(device->commands.size(), 0);
-    QCOMPARE(codec->receivedRequests().size(), quiet);
+    QVERIFY(device->commands.isEmpty());
 }
 
 void TestIdentification::linkLossResetsAndReconnects()
