@@ -1,3 +1,5 @@
+#include "log.h"
+#include "logrecorder.h"
 #include "rpcasynccalldata.h"
 #include "rpcconnection.h"
 #include "rpcdelegatecall.h"
@@ -30,13 +32,14 @@ public:
 
     void answer()
     {
-        d->response = CommandMessage(std::string_view("PARAM;return:OK;"));
+        d->response = CommandMessage(std::string_view(reply));
         d->status = Completed;
         notifyFinished();
     }
 
     // Runs while the command starts, before it answers.
     std::function<void()> onStart;
+    std::string reply = "PARAM;return:OK;";
 
 protected:
     void execute(RpcConnection *) override
@@ -71,6 +74,7 @@ private slots:
     void unparsableTextQueuesNothing();
     void simpleAndDummyCommandsWithoutLink();
     void deviceStateChangesOnlyOnce();
+    void logLinesMaskPasswords();
     void defaultNetworkWhileNotInitialised();
     void isdnRules_data();
     void isdnRules();
@@ -253,6 +257,26 @@ void TestCommandQueue::deviceStateChangesOnlyOnce()
     QVERIFY(!device->timer.isActive());
     device->setDeviceState(TarvoDevice::Identifying);
     QCOMPARE(changes, 2);
+}
+
+void TestCommandQueue::logLinesMaskPasswords()
+{
+    TarvoDevice device(1, nullptr);
+    device.setPort(7009);
+    LogRecorder log;
+    device.setDeviceState(TarvoDevice::IdentificationFailed);
+    device.setDeviceState(TarvoDevice::IdentificationFailed);
+    QStringList list;
+    auto *command = new ProbeCommand(3, ProbeCommand::AnswerAtOnce, list);
+    command->reply = "DO;action:reboot;password:secret;return:OK;";
+    device.enqueue(command);
+    QCOMPARE(log.count(QStringLiteral("setDeviceState")), 1);
+    QVERIFY(log.lines.contains(
+        Log::quoted(QStringLiteral("Device(127.0.0.1:7009)::setDeviceState(state=-1)"))));
+    QVERIFY(log.lines.contains(Log::quoted(QStringLiteral(
+        "Device(127.0.0.1:7009)::commandCompleted(message=DO;action:reboot;password:***;"
+        "return:OK;)"))));
+    QCOMPARE(log.count(QStringLiteral("secret")), 0);
 }
 
 void TestCommandQueue::defaultNetworkWhileNotInitialised()
