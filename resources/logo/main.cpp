@@ -68,7 +68,7 @@ int main(int argc, char *argv[])
     }
 
     QImage image(774, 366, QImage::Format_ARGB32);
-    image.fill(Qt::white);
+    image.fill(Qt::transparent); // shows the background of whatever holds it
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
 

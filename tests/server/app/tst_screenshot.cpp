@@ -3,6 +3,7 @@
 #include "tarvodevicedelegate.h"
 #include "tarvodeviceview.h"
 #include "tarvomansvr.h"
+#include "tarvomanabout.h"
 
 #include <QFile>
 #include <QImage>
@@ -21,6 +22,7 @@ class TestScreenshot : public QObject
 
 private slots:
     void mainWindow();
+    void aboutDialog();
 };
 
 void TestScreenshot::mainWindow()
@@ -85,6 +87,16 @@ void TestScreenshot::mainWindow()
     QCOMPARE(colourAt(2, 3), TarvoDeviceDelegate::red);
     const QColor link = colourAt(2, 2);
     QVERIFY(link == TarvoDeviceDelegate::red || link == TarvoDeviceDelegate::yellow);
+}
+
+void TestScreenshot::aboutDialog()
+{
+    TarvoManAbout dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QImage picture = dialog.grab().toImage();
+    QCOMPARE(picture.size() / picture.devicePixelRatio(), QSize(350, 272));
+    QVERIFY(picture.save(QStringLiteral(TARVO_SCREENSHOT_DIR "/tarvomanabout.png")));
 }
 
 QTEST_MAIN(TestScreenshot)
