@@ -276,7 +276,7 @@ void TarvoManSvr::directoryChanged(const QString &)
     const bool watched = watcher->files().contains(file);
     const bool exists = QFileInfo::exists(file);
     if (!watched && exists)
-        phoneBookFileEvent("directoryChanged");
+        phoneBookFileAdded("directoryChanged");
     else if (watched && !exists)
         Log::debug(QStringLiteral("%1(file removed %2)").arg(QLatin1String("directoryChanged"), file));
 }
@@ -288,10 +288,10 @@ void TarvoManSvr::fileChanged(const QString &path)
     // by rename, the directory reports nothing new: only this tells. A file
     // still watched was changed in place, which reads nothing.
     if (watcher && path == file && !watcher->files().contains(file) && QFileInfo::exists(file))
-        phoneBookFileEvent("fileChanged");
+        phoneBookFileAdded("fileChanged");
 }
 
-void TarvoManSvr::phoneBookFileEvent(const char *operation)
+void TarvoManSvr::phoneBookFileAdded(const char *operation)
 {
     const QString &file = server.phoneBook.fileName;
     Log::debug(QStringLiteral("%1(file added %2)").arg(QLatin1String(operation), file));

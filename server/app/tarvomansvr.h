@@ -57,8 +57,7 @@ public:
     bool writeSettings(const QString &fileName);
     void readSettings(const QString &fileName);
 
-    // The directory the window's files lie in, and one file name within it.
-    QString directory() const { return applicationDirectory; }
+    // A file of the window's directory, by its name with a leading "/".
     QString filePath(const QString &name) const { return applicationDirectory + name; }
 
     // The log writer's byte limit for a limit in KB: -1 (none) below 1,
@@ -90,7 +89,7 @@ private slots:
 private:
     void createMenus();
     void createCentralWidget();
-    void phoneBookFileEvent(const char *operation);
+    void phoneBookFileAdded(const char *operation);
     QMessageBox::StandardButton critical(const QString &title, const QString &text);
 
     std::unique_ptr<Ui::TarvoManSvrClass> ui;
