@@ -79,6 +79,13 @@ bool isOk(const RpcMessage &reply)
     return reply.type == RpcMessage::ResponseMessage && reply.body.value(KeyReturn) == ReturnOk;
 }
 
+// A command queued without an error so far; one queued behind others
+// cannot have failed yet.
+bool isQueued(const RpcAsyncCall &call)
+{
+    return call.errorCode() == 0;
+}
+
 // The networks on which the codec can run two codecs at once.
 bool allowsDoubleCodec(const QString &network)
 {
@@ -363,9 +370,7 @@ void TarvoDevice::initialize()
 
 bool TarvoDevice::pollNetworks()
 {
-    return sendCommand("PARAM;target:network;LIST:default_network;", PollNetworksCode)
-               .errorCode()
-        == 0;
+    return isQueued(sendCommand("PARAM;target:network;LIST:default_network;", PollNetworksCode));
 }
 
 void TarvoDevice::enqueue(RpcDelegateCall *command)
@@ -500,23 +505,19 @@ TarvoDevice::ReplyHandler TarvoDevice::replyHandler(int requestCode)
 
 bool TarvoDevice::sendGetDevice()
 {
-    return sendCommand("PARAM;target:general;GET:device;GET:version;GET:builddate;",
-                       GetDeviceCode)
-               .errorCode()
-        == 0;
+    return isQueued(
+        sendCommand("PARAM;target:general;GET:device;GET:version;GET:builddate;", GetDeviceCode));
 }
 
 bool TarvoDevice::sendListDeviceOpts()
 {
-    return sendCommand("PARAM;target:general;LIST:device_opts;", ListDeviceOptsCode).errorCode()
-        == 0;
+    return isQueued(sendCommand("PARAM;target:general;LIST:device_opts;", ListDeviceOptsCode));
 }
 
 bool TarvoDevice::sendListDefaultNetwork()
 {
-    return sendCommand("PARAM;target:network;LIST:default_network;", ListDefaultNetworkCode)
-               .errorCode()
-        == 0;
+    return isQueued(
+        sendCommand("PARAM;target:network;LIST:default_network;", ListDefaultNetworkCode));
 }
 
 bool TarvoDevice::sendGetDefaultNetwork()
@@ -524,7 +525,7 @@ bool TarvoDevice::sendGetDefaultNetwork()
     std::string codecText = "PARAM;target:network;GET:default_network;";
     if (deviceOptions & IpDstreamMulti)
         codecText += "GET:secondary_network;";
-    return sendCommand(codecText, GetDefaultNetworkCode).errorCode() == 0;
+    return isQueued(sendCommand(codecText, GetDefaultNetworkCode));
 }
 
 bool TarvoDevice::sendGetCodecMode()
@@ -532,38 +533,33 @@ bool TarvoDevice::sendGetCodecMode()
     std::string codecText = "PARAM;target:audio;GET:codec_mode;";
     if (deviceOptions & IpDstream)
         codecText += "GET:dstream_mode;";
-    return sendCommand(codecText, GetCodecModeCode).errorCode() == 0;
+    return isQueued(sendCommand(codecText, GetCodecModeCode));
 }
 
 bool TarvoDevice::sendGetCodec()
 {
-    return sendCommand("PARAM;target:audio;GET:codec;GET:codec_tx;GET:codec_rx;", GetCodecCode)
-               .errorCode()
-        == 0;
+    return isQueued(
+        sendCommand("PARAM;target:audio;GET:codec;GET:codec_tx;GET:codec_rx;", GetCodecCode));
 }
 
 bool TarvoDevice::sendGetDoubleCodec()
 {
-    return sendCommand("PARAM;target:audio;GET:dcodec_1;GET:dcodec_2;GET:dcodec_tx_1;"
-                       "GET:dcodec_rx_1;GET:dcodec_tx_2;GET:dcodec_rx_2;",
-                       GetDoubleCodecCode)
-               .errorCode()
-        == 0;
+    return isQueued(sendCommand("PARAM;target:audio;GET:dcodec_1;GET:dcodec_2;GET:dcodec_tx_1;"
+                                "GET:dcodec_rx_1;GET:dcodec_tx_2;GET:dcodec_rx_2;",
+                                GetDoubleCodecCode));
 }
 
 bool TarvoDevice::sendGetSipState()
 {
-    return sendCommand("PARAM;target:network;GET:sip_state;GET:eim_version;", GetSipStateCode)
-               .errorCode()
-        == 0;
+    return isQueued(
+        sendCommand("PARAM;target:network;GET:sip_state;GET:eim_version;", GetSipStateCode));
 }
 
 bool TarvoDevice::sendGetSipState2()
 {
-    return sendCommand("PARAM;target:network;network:aoip;GET:sip_state2;GET:sip_state_cause2;",
-                       GetSipState2Code)
-               .errorCode()
-        == 0;
+    return isQueued(
+        sendCommand("PARAM;target:network;network:aoip;GET:sip_state2;GET:sip_state_cause2;",
+                    GetSipState2Code));
 }
 
 bool TarvoDevice::sendDoSubscribe(const QString &infoType)
@@ -586,9 +582,8 @@ bool TarvoDevice::sendDoSubscribe(const CommandMessage::FieldMap &fields)
 
 bool TarvoDevice::sendDoRequestCommEvents()
 {
-    return sendCommand("DO;action:request;event_type:comm_events;", DoRequestCommEventsCode)
-               .errorCode()
-        == 0;
+    return isQueued(
+        sendCommand("DO;action:request;event_type:comm_events;", DoRequestCommEventsCode));
 }
 
 bool TarvoDevice::requestCodingPresets(int mode)
@@ -616,7 +611,7 @@ bool TarvoDevice::sendGetMobileId(const QString &network)
     request.setField(KeyNetwork, latin1(network));
     request.setField(KeyMode, ValueData);
     request.addGet(KeyId);
-    return queueOwnRequest(request, GetMobileIdCode).errorCode() == 0;
+    return isQueued(queueOwnRequest(request, GetMobileIdCode));
 }
 
 void TarvoDevice::sendInitializationEnd()
@@ -671,7 +666,8 @@ void TarvoDevice::handleGetDeviceReply(RpcDelegateCall *command)
     const std::string_view version = reply.body.value(KeyVersion);
     if (!version.empty())
         versionText = text(version);
-    buildDate = QDate::fromString(text(reply.body.value(KeyBuildDate)), QStringLiteral("yyyy-MM-dd"));
+    buildDate =
+        QDate::fromString(text(reply.body.value(KeyBuildDate)), QStringLiteral("yyyy-MM-dd"));
 
     bool queued = false;
     if (optionsAsked && buildDate.isValid() && buildDate >= firstDateWithOptions) {
