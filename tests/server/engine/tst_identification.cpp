@@ -37,6 +37,8 @@ private slots:
 
     void chainSendsStepsInOrder_data();
     void chainSendsStepsInOrder();
+    void whatTheChainLearns_data();
+    void whatTheChainLearns();
     void chainFailureRetriesFromStart_data();
     void chainFailureRetriesFromStart();
     void closingStepFailuresAreIgnored_data();
@@ -247,6 +249,101 @@ void TestIdentification::chainSendsStepsInOrder()
         // Double mode leaves voice presets out.
         QCOMPARE(device->codec2.codingPresets.size(), 1);
     }
+}
+
+void TestIdentification::whatTheChainLearns_data()
+{
+    QTest::addColumn<QByteArray>("model");
+    QTest::addColumn<QByteArray>("buildDate");
+    QTest::addColumn<QByteArray>("options"); // the codec's device_opts, comma-separated
+    QTest::addColumn<QByteArray>("eim");
+    QTest::addColumn<int>("modelIndex");
+    QTest::addColumn<QString>("modelText");
+    QTest::addColumn<bool>("optionsAsked");
+    QTest::addColumn<int>("deviceOptions");
+    QTest::addColumn<uint>("eimVersion");
+
+    QTest::newRow("tarvo5 never asked") << QByteArray("tarvo5") << QByteArray("2021-01-01")
+                                        << QByteArray("ip_dcodec") << QByteArray("1.0.0") << 2
+                                        << "tarvo5" << false << 0x01 << 0x1000000u;
+    QTest::newRow("built the day before") << QByteArray("kelvo+s") << QByteArray("2016-12-20")
+                                          << QByteArray("ip_dcodec") << QByteArray("1.0.0") << 1
+                                          << "kelvo+s" << false << 0 << 0x1000000u;
+    QTest::newRow("built on the day") << QByteArray("kelvo+s") << QByteArray("2016-12-21")
+                                      << QByteArray("ip_dcodec") << QByteArray("1.0.0") << 1
+                                      << "kelvo+s" << true << 0x02 << 0x1000000u;
+    QTest::newRow("date in another form")
+        << QByteArray("tarvo5s") << QByteArray("21.12.2016") << QByteArray("ip_dcodec")
+        << QByteArray("1.0.0") << 3 << "tarvo5s" << false << 0x01 << 0x1000000u;
+    QTest::newRow("unknown model, asked")
+        << QByteArray("tarvo99") << QByteArray("2020-05-05") << QByteArray("isdn_dcodec,ip_dsipsvr")
+        << QByteArray("1.0.0") << -1 << "Unknown" << true << 0x11 << 0x1000000u;
+    QTest::newRow("renamed model") << QByteArray("brellix") << QByteArray("2020-05-05")
+                                   << QByteArray("hardware_5,hardware_7") << QByteArray("1.0.0")
+                                   << 14 << "holvane" << true << 0x20 << 0x1000000u;
+    QTest::newRow("hardware 5 on model 1")
+        << QByteArray("kelvo+s") << QByteArray("2020-05-05") << QByteArray("hardware_5")
+        << QByteArray("1.0.0") << 1 << "kelvo+s" << true << 0x20 << 0x1000000u;
+    QTest::newRow("hardware 5 on model 14")
+        << QByteArray("brellix") << QByteArray("2020-05-05") << QByteArray("hardware_5")
+        << QByteArray("1.0.0") << 14 << "holvane" << true << 0 << 0x1000000u;
+    QTest::newRow("streams 0, 1, x") << QByteArray("tarvo6") << QByteArray("2020-05-05")
+                                     << QByteArray("ip_dstream_0,ip_dstream_x,ip_dstream_1")
+                                     << QByteArray("1.0.0") << 19 << "tarvo6" << true << 0x04
+                                     << 0x1000000u;
+    QTest::newRow("streams 2") << QByteArray("tarvo6") << QByteArray("2020-05-05")
+                               << QByteArray("ip_dstream_2") << QByteArray("1.0.0") << 19
+                               << "tarvo6" << true << 0x0c << 0x1000000u;
+    QTest::newRow("eim 2.0.f: one SIP account")
+        << QByteArray("tarvo6") << QByteArray("2020-05-05") << QByteArray()
+        << QByteArray("2.0.f") << 19 << "tarvo6" << true << 0 << 0x200000fu;
+    QTest::newRow("eim 2.0.10: two") << QByteArray("tarvo6") << QByteArray("2020-05-05")
+                                     << QByteArray() << QByteArray("2.0.10") << 19 << "tarvo6"
+                                     << true << 0 << 0x2000010u;
+    QTest::newRow("eim with two parts") << QByteArray("tarvo6") << QByteArray("2020-05-05")
+                                        << QByteArray() << QByteArray("2.1") << 19 << "tarvo6"
+                                        << true << 0 << 0u;
+}
+
+void TestIdentification::whatTheChainLearns()
+{
+    QFETCH(QByteArray, model);
+    QFETCH(QByteArray, buildDate);
+    QFETCH(QByteArray, options);
+    QFETCH(QByteArray, eim);
+    QFETCH(int, modelIndex);
+    QFETCH(QString, modelText);
+    QFETCH(bool, optionsAsked);
+    QFETCH(int, deviceOptions);
+    QFETCH(uint, eimVersion);
+
+    CodecProfile profile;
+    profile.model = model.toStdString();
+    profile.buildDate = buildDate.toStdString();
+    profile.options.clear();
+    for (const QByteArray &item : options.split(','))
+        if (!item.isEmpty())
+            profile.options.push_back(item.toStdString());
+    profile.eimVersion = eim.toStdString();
+    startDevice(profile);
+    QTRY_COMPARE(device->deviceState, int(TarvoDevice::Ready));
+
+    const QByteArrayList &requests = codec->receivedRequests();
+    QCOMPARE(device->deviceModel, modelIndex);
+    QCOMPARE(device->modelText, modelText);
+    QCOMPARE(requests.contains("PARAM;target:general;LIST:device_opts;"), optionsAsked);
+    QCOMPARE(device->deviceOptions, deviceOptions);
+    QCOMPARE(device->buildDate.isValid(), buildDate.contains('-'));
+    QCOMPARE(requests.contains("PARAM;target:network;GET:default_network;GET:secondary_network;"),
+             bool(deviceOptions & TarvoDevice::IpDstreamMulti));
+    QCOMPARE(requests.contains("PARAM;target:audio;GET:codec_mode;GET:dstream_mode;"),
+             bool(deviceOptions & TarvoDevice::IpDstream));
+    QCOMPARE(device->eimVersion, eimVersion);
+    const bool secondAccount = eimVersion > 0x200000fu;
+    QCOMPARE(requests.contains(
+                 "PARAM;network:aoip;target:network;GET:sip_state2;GET:sip_state_cause2;"),
+             secondAccount);
+    QCOMPARE(requests.contains("DO;action:subscribe;info:sip_registration2;"), secondAccount);
 }
 
 void TestIdentification::chainFailureRetriesFromStart_data()
