@@ -466,6 +466,21 @@ inline constexpr std::string_view ValueRegistered = "registered";
 inline constexpr std::string_view ValueUnregistered = "unregistered";
 inline constexpr std::string_view ValueSipAccount2 = "2";
 
+// The events the server pushes to its clients, and their keys and values.
+inline constexpr std::string_view KeySource = "source";
+inline constexpr std::string_view KeyNetworkType = "networkType";
+inline constexpr std::string_view KeyEventCause = "eventCause";
+inline constexpr std::string_view ValueCoord = "coord";
+inline constexpr std::string_view ValueIp = "ip";
+inline constexpr std::string_view EventClientAudioLevels = "audioLevels";
+inline constexpr std::string_view EventClientDeviceStatus = "deviceStatus";
+inline constexpr std::string_view EventClientTextField = "textField";
+inline constexpr std::string_view EventClientDefaultNetwork = "defaultNetwork";
+inline constexpr std::string_view EventClientSecondaryNetwork = "secondaryNetwork";
+inline constexpr std::string_view EventClientAvailableNetworks = "availableNetworks";
+inline constexpr std::string_view EventClientSipRegistration = "sipRegistration";
+inline constexpr std::string_view EventClientDefaultCodec = "defaultCodec";
+
 // The number of a cause text ("100-wrong password" gives 100). Only an exact,
 // whole match counts; anything else gives 200 ("200-unknown error").
 int causeCode(std::string_view causeText);

@@ -143,6 +143,15 @@ public:
     // Takes effect at the next connect().
     void setDatagramPort(quint16 newPort);
 
+    // Stores codec 1's (any index but 2) or codec 2's free text; a change is
+    // announced to every operator and written to the server's text-field file.
+    void setTextField(int codecIndex, const QString &text);
+    // The device state that a mobile registration's cause text gives.
+    static int registrationStatus(const std::string &causeText);
+    // Records a dial attempt the codec refused; nothing without a server.
+    void recordDialledCall(int line, const QString &network, const QString &numbers,
+                           const CodingParameters &txCoding, const QString &cause);
+
     // The link's state: 0 unconnected, 1 closing, 2 connecting, 3 connected.
     int connectionState() const { return connection.state; }
     bool isInitialized() const { return deviceState >= Ready; }
@@ -230,6 +239,12 @@ private:
     void handleListCodingPresetsReply(RpcDelegateCall *command);
     void handleDoRequestCommEventsReply(RpcDelegateCall *command);
     void handleGetMobileIdReply(RpcDelegateCall *command);
+
+    void handleCodecEvent(const CommandMessage &message);
+    void handleAudioCallEvent(const CommandMessage &message, bool incoming);
+    void handleDataConnectedEvent(const CommandMessage &message);
+    void applyConnectionEvent(TarvoBaseConnection *connection, const CommandMessage &message);
+    void handleNetworkInfo(const CommandMessage &message);
 
     void startCommand(RpcDelegateCall *command);
     RpcAsyncCall queueOwnRequest(const CommandMessage &request, int requestCode);

@@ -6,9 +6,14 @@
 #include "rpcmessage.h"
 #include "serveroptions.h"
 #include "tarvoalgorithm.h"
+#include "callhistoryentry.h"
+#include "phonebookcallinfo.h"
+#include "tarvoaudioconnection.h"
 #include "tarvoclient.h"
 #include "tarvodevice.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QHostAddress>
 #include <QSaveFile>
@@ -597,4 +602,47 @@ void TarvoServer::raiseOpenFileLimit()
                        .arg(devices.size()));
     }
 #endif
+}
+
+void TarvoServer::addCallHistoryEntry(const TarvoDevice &device,
+                                      const TarvoAudioConnection &connection)
+{
+    if (connection.id == -1 || connection.network.isEmpty()
+        || connection.txCoding.algorithm == CodingAlgorithm::Invalid)
+        return;
+    CallHistoryEntry entry(connection);
+    entry.device = device.address;
+    callHistory.add(entry);
+    callHistory.write();
+}
+
+void TarvoServer::recordDialledCall(const TarvoDevice &device, int line, const QString &network,
+                                    const QString &numbers, const CodingParameters &txCoding,
+                                    const QString &cause)
+{
+    if (network.isEmpty() || txCoding.algorithm == CodingAlgorithm::Invalid)
+        return;
+    CallHistoryEntry entry;
+    entry.timestamp = QDateTime::currentDateTimeUtc();
+    entry.duration = 0;
+    entry.direction = CallDirection::Outgoing;
+    entry.type = line;
+    entry.device = device.address;
+    entry.network = network;
+    entry.setNumbers(numbers.split(QLatin1Char(',')));
+    entry.txCodec = txCoding;
+    entry.cause = cause;
+    PhoneBookCallInfo query(PhoneBookCallInfo::numberTypeForNetwork(network, txCoding));
+    const QString first = entry.numbers.isEmpty() ? QString() : entry.numbers.first();
+    if (phoneBook.findCaller(first, query))
+        entry.name = query.name.simplified();
+    callHistory.add(entry);
+    callHistory.write();
+}
+
+QString TarvoServer::textFieldsFileName() const
+{
+    if (!textFieldsFile.isEmpty())
+        return textFieldsFile;
+    return QCoreApplication::applicationDirPath() + QLatin1String("/TarvoManSvr.TextFields.xml");
 }

@@ -18,6 +18,7 @@ class CommandMessage;
 class QXmlStreamReader;
 class RpcMessage;
 class ServerOptions;
+class TarvoAudioConnection;
 class TarvoClient;
 class TarvoDevice;
 
@@ -72,6 +73,17 @@ public:
     void broadcast(const RpcMessage &message);
     void broadcastDatagram(const RpcMessage &message);
 
+    // Records a finished call; one that never had a transmit coding leaves
+    // no entry. The history file is rewritten.
+    void addCallHistoryEntry(const TarvoDevice &device, const TarvoAudioConnection &connection);
+    // Records a dial attempt the codec refused, with its cause.
+    void recordDialledCall(const TarvoDevice &device, int line, const QString &network,
+                           const QString &numbers, const CodingParameters &txCoding,
+                           const QString &cause);
+    // The file a changed text field is written to: textFieldsFile, or
+    // "/TarvoManSvr.TextFields.xml" in the executable's directory.
+    QString textFieldsFileName() const;
+
     bool loadPhoneBook(const QString &fileName);
     bool importPhoneBook(const PhoneBook &source);
     bool exportPhoneBook(const QString &fileName);
@@ -85,6 +97,7 @@ public:
     bool started = false;
     quint16 listeningPort = 7000;
     QString password;
+    QString textFieldsFile;
     Listener listener;
     PhoneBook phoneBook;
     CallHistory callHistory;
