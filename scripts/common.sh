@@ -5,6 +5,11 @@ set -euo pipefail
 TARVO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TARVO_JOBS="$(nproc 2>/dev/null || echo 2)"
 
+# Let ccache share results between clones in different folders (CI builds a
+# fresh clone each time).
+export CCACHE_BASEDIR="$TARVO_ROOT"
+export CCACHE_NOHASHDIR=1
+
 TARVO_PACKAGES=(
     cmake ninja-build g++ ccache
     qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-multimedia-dev qt6-translations-l10n
