@@ -9,6 +9,8 @@
 #include "tarvoserver.h"
 
 #include <QFile>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -66,6 +68,7 @@ private slots:
     void releasedCallsBecomeHistory();
     void refusedDialAttemptIsRecorded();
     void callPlayedAgainstSimulatedCodec();
+    void simulatedCodecLevelsReachOperators();
 
 private:
     // The events pushed for the signals, up to the marker's.
@@ -501,6 +504,38 @@ void TestCodecEvents::callPlayedAgainstSimulatedCodec()
     QCOMPARE(server->callHistory.entries.first().direction, int(CallDirection::Outgoing));
     QCOMPARE(server->callHistory.entries.first().numbers,
              QStringList{QStringLiteral("5551234")});
+}
+
+void TestCodecEvents::simulatedCodecLevelsReachOperators()
+{
+    // The codec sends its levels to the port the server subscribed with; an
+    // operator that registered a datagram port receives them as audioLevels.
+    QUdpSocket probe;
+    QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+    const quint16 levelPort = probe.localPort();
+    probe.close();
+    SimulatedCodec codec{CodecProfile()};
+    codec.setAudioLevels(-1, -2, -3, -4);
+    codec.setSendingAudioLevels(true);
+    QVERIFY(codec.listen(0));
+
+    QUdpSocket meters;
+    QVERIFY(meters.bind(QHostAddress::LocalHost, 0));
+    const QByteArray registration =
+        "PARAM;target:general;datagramPort:" + QByteArray::number(meters.localPort()) + ";";
+    QCOMPARE(operatorLink->call(registration.constData()).body.value("return"), "OK");
+
+    auto *linked = new TarvoDevice(2, server.get());
+    server->devices.insert(2, linked);
+    linked->setPort(codec.port());
+    linked->setDatagramPort(levelPort);
+    linked->connect();
+    QTRY_COMPARE(codec.audioLevelPeriod(), 150);
+    QTRY_VERIFY(meters.hasPendingDatagrams());
+    const RpcMessage relayed = RpcMessage::fromByteArray(meters.receiveDatagram().data());
+    QCOMPARE(relayed.type, RpcMessage::SignalMessage);
+    QCOMPARE(bodyText(relayed), QByteArray("EVENT;eventType:audioLevels;rxL:-3;rxR:-4;"
+                                           "source:device.2;txL:-1;txR:-2;"));
 }
 
 QTEST_GUILESS_MAIN(TestCodecEvents)
