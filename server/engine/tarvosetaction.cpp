@@ -89,10 +89,7 @@ void TarvoSetAction::translateCodecKey(const std::string &key, const std::string
     }
     QString text = QString::fromUtf8(value.data(), qsizetype(value.size()));
     text.replace(QChar(lineSeparator), QChar('\n'));
-    // The device's text-field setter, which also tells every operator and
-    // rewrites the text-field file, comes with the codec events.
-    QString &field = codecIndex == 2 ? device->textField2 : device->textField1;
-    field = text;
+    device->setTextField(codecIndex, text);
 }
 
 bool TarvoSetAction::createRequest(CommandMessage &body, int &timeoutSeconds)

@@ -1,14 +1,11 @@
 #include "tarvosetupcallaction.h"
 
-#include "callhistoryentry.h"
 #include "codingparameters.h"
 #include "commandkeywords.h"
-#include "phonebookcallinfo.h"
 #include "rpcasynccalldata.h"
 #include "tarvoaudioconnection.h"
 #include "tarvodataconnection.h"
 #include "tarvodevice.h"
-#include "tarvoserver.h"
 
 #include <algorithm>
 #include <vector>
@@ -114,8 +111,11 @@ void TarvoSetupCallAction::handleResponse(const RpcMessage &reply)
         d->response.setField(KeyReturn, ReturnOk, CommandMessage::InsertField);
     } else {
         const std::string_view cause = reply.body.value(KeyCause);
-        if (request.value(KeyClientCommLink) != ValueData)
-            recordRefusedCall(fromLatin1(cause));
+        if (request.value(KeyClientCommLink) != ValueData) {
+            device->recordDialledCall(request.value(KeyCodec) == ValueCodec2 ? 1 : 0, network(),
+                                      fromLatin1(request.value(KeyNumbers)), txCoding(),
+                                      fromLatin1(cause));
+        }
         d->response.setField(KeyCause, cause, CommandMessage::InsertField);
         d->response.setField(KeyReturn, ReturnError, CommandMessage::InsertField);
     }
@@ -152,31 +152,4 @@ void TarvoSetupCallAction::addConnection(int id)
     // An id the device already holds belongs to another connection.
     if (!device->addConnection(connection))
         delete connection;
-}
-
-void TarvoSetupCallAction::recordRefusedCall(const QString &cause) const
-{
-    TarvoServer *server = device->server;
-    const QString callNetwork = network();
-    const CodingParameters coding = txCoding();
-    if (!server || callNetwork.isEmpty() || coding.algorithm == CodingAlgorithm::Invalid)
-        return;
-
-    CallHistoryEntry entry;
-    entry.duration = 0;
-    entry.direction = CallDirection::Outgoing;
-    entry.type = request.value(KeyCodec) == ValueCodec2 ? LineType::Audio2 : LineType::Audio1;
-    entry.device = device->address;
-    entry.network = callNetwork;
-    entry.setNumbers(fromLatin1(request.value(KeyNumbers)).split(QLatin1Char(',')));
-    entry.txCodec = coding;
-    entry.cause = cause;
-
-    PhoneBookCallInfo query(PhoneBookCallInfo::numberTypeForNetwork(callNetwork, coding));
-    const QString first = entry.numbers.isEmpty() ? QString() : entry.numbers.first();
-    if (server->phoneBook.findCaller(first, query))
-        entry.name = query.name.simplified();
-
-    server->callHistory.add(entry);
-    server->callHistory.write();
 }

@@ -33,7 +33,6 @@ private:
     // The request's transmit coding, or the chosen codec's current coding.
     CodingParameters txCoding() const;
     void addConnection(int id);
-    void recordRefusedCall(const QString &cause) const;
 };
 
 #endif // TARVO_TARVOSETUPCALLACTION_H

@@ -130,6 +130,7 @@ void TestDeviceActions::init()
     server = std::make_unique<TarvoServer>();
     server->listeningPort = 0;
     server->callHistory.fileName = dir->filePath(QStringLiteral("TarvoManSvr.CallHistory.xml"));
+    server->textFieldsFile = dir->filePath(QStringLiteral("TarvoManSvr.TextFields.xml"));
 }
 
 void TestDeviceActions::cleanup()
@@ -331,6 +332,7 @@ void TestDeviceActions::textFieldIsSetOnServerAlone()
              QByteArray("PARAM;name:102-unknown parameter;return:OK;"));
     QCOMPARE(device->textField2, QString::fromUtf8("first\nZo\xC3\xAB \xE2\x98\x83"));
     QVERIFY(device->textField1.isEmpty());
+    QVERIFY(QFile::exists(server->textFieldsFile));
     QCOMPARE(text(ask("PARAM;codec:codec.2;target:device.1;GET:textField;").body),
              "PARAM;return:OK;textField:" + value + ";");
     QCOMPARE(actionRequestsSince(mark), QByteArrayList());
