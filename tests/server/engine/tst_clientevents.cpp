@@ -330,7 +330,8 @@ void TestClientEvents::audioLevelsRelayedFromCodecOnly_data()
     QTest::addColumn<QByteArray>("datagram");
     QTest::addColumn<bool>("foreignSender");
 
-    QTest::newRow("from a foreign sender") << levelsFrame(levels) << true;
+    QTest::newRow("from a foreign sender")
+        << levelsFrame("EVENT;event_type:audio_levels;rxL:9;rxR:9;txL:9;txR:9;") << true;
     QTest::newRow("garbage") << QByteArray("EVENT;event_type:audio_levels;") << false;
     QTest::newRow("frame cut short") << levelsFrame(levels).left(30) << false;
     QTest::newRow("request, not signal")

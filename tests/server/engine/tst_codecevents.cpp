@@ -63,7 +63,9 @@ private slots:
     void networkInfoSetsRegistrationState_data();
     void networkInfoSetsRegistrationState();
     void networkInfoIgnoredUntilInitialised();
-    void defaultNetworkAfterFailedIdentificationStartsAgain();
+    void failedIdentificationStartsAgain_data();
+    void failedIdentificationStartsAgain();
+    void rebootingWhileIdentifying();
     void releasedCallsBecomeHistory_data();
     void releasedCallsBecomeHistory();
     void refusedDialAttemptIsRecorded();
@@ -368,17 +370,40 @@ void TestCodecEvents::networkInfoIgnoredUntilInitialised()
     }
 }
 
-void TestCodecEvents::defaultNetworkAfterFailedIdentificationStartsAgain()
+void TestCodecEvents::failedIdentificationStartsAgain_data()
 {
+    QTest::addColumn<QByteArray>("signal");
+
+    QTest::newRow("default network")
+        << QByteArray("EVENT;event_type:default_network;network:eth.2;type:ip;");
+    QTest::newRow("default codec, single")
+        << QByteArray("EVENT;codec:G722;codec_mode:cmode_normal;event_type:default_codec;");
+    QTest::newRow("default codec, double")
+        << QByteArray("EVENT;codec_mode:cmode_double;dcodec_1:G722;dcodec_2:PCMA;"
+                      "event_type:default_codec;");
+}
+
+void TestCodecEvents::failedIdentificationStartsAgain()
+{
+    QFETCH(QByteArray, signal);
+
     device->TarvoAbstractDevice::setDeviceState(TarvoDevice::IdentificationFailed);
-    const QByteArrayList events =
-        play({"EVENT;event_type:default_network;network:eth.2;type:ip;"});
-    // Identification starts again (and fails at once without a link); the
-    // codec's network is learnt by the chain, not taken from the event.
+    const QByteArrayList events = play({signal});
+    // Identification starts again (and fails at once without a link); what
+    // the codec reported is learnt by the chain, not taken from the event.
+    QVERIFY(!events.isEmpty());
+    QVERIFY2(events.first().contains("deviceState:-2;"), events.first().constData());
     for (const QByteArray &event : events)
         QVERIFY2(event.contains("eventType:deviceStatus"), event.constData());
-    QVERIFY(!events.isEmpty());
     QVERIFY(device->defaultNetwork.isEmpty());
+    QCOMPARE(device->codecMode, int(CodecMode::Unknown));
+}
+
+void TestCodecEvents::rebootingWhileIdentifying()
+{
+    device->TarvoAbstractDevice::setDeviceState(TarvoDevice::Identifying);
+    device->signal("EVENT;event_type:rebooting;");
+    QCOMPARE(device->deviceState, int(TarvoDevice::NotReady));
 }
 
 void TestCodecEvents::releasedCallsBecomeHistory_data()
