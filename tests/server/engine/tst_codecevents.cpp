@@ -174,6 +174,46 @@ void TestCodecEvents::codecEventGivesClientEvents_data()
                           "commSource:outgoing;commStatus:disconnecting;eventType:commStatus;"
                           "id:9;network:eth.1;source:device.1;"}
         << QList<int>{9};
+    QTest::newRow("dsp in sync, an incoming call the server did not know")
+        << none
+        << QByteArray("EVENT;codec_rx:G722;codec_tx:G722;comm_direction:incoming;comm_link:audio;"
+                      "event_type:dsp_status;id:5;network:eth.1;state:sync;")
+        << QByteArrayList{"EVENT;callStatus:synchronized;codec:codec.1;codecRx:G722;"
+                          "codecTx:G722;commLink:audio;commSource:incoming;"
+                          "commStatus:connected;eventType:commStatus;id:5;network:eth.1;"
+                          "source:device.1;"}
+        << QList<int>{5};
+    QTest::newRow("dsp sync lost")
+        << QByteArrayList{proceeding}
+        << QByteArray("EVENT;comm_link:audio;event_type:dsp_status;id:9;network:eth.1;"
+                      "state:sync lost;")
+        << QByteArrayList{"EVENT;callStatus:synclost;codec:codec.1;commLink:audio;"
+                          "commSource:outgoing;commStatus:connected;eventType:commStatus;id:9;"
+                          "network:eth.1;source:device.1;"}
+        << QList<int>{9};
+    QTest::newRow("auto redial")
+        << none
+        << QByteArray("EVENT;comm_link:audio;event_type:call auto redial;id:4;network:eth.1;")
+        << QByteArrayList{"EVENT;callStatus:callredial;codec:codec.1;commLink:audio;"
+                          "commSource:outgoing;commStatus:connecting;eventType:commStatus;id:4;"
+                          "network:eth.1;source:device.1;"}
+        << QList<int>{4};
+    QTest::newRow("call error, never active: no history")
+        << QByteArrayList{proceeding}
+        << QByteArray("EVENT;cause:120-no connection;event_type:1902-call error;id:9;"
+                      "network:eth.1;")
+        << QByteArrayList{"EVENT;callStatus:error;codec:codec.1;commLink:audio;"
+                          "commSource:outgoing;commStatus:disconnected;"
+                          "eventCause:120-no connection;eventType:commStatus;id:9;"
+                          "network:eth.1;source:device.1;"}
+        << QList<int>{};
+    QTest::newRow("call lost")
+        << QByteArrayList{proceeding}
+        << QByteArray("EVENT;event_type:1901-call lost;id:9;network:eth.1;")
+        << QByteArrayList{"EVENT;callStatus:lost;codec:codec.1;commLink:audio;"
+                          "commSource:outgoing;commStatus:disconnected;eventType:commStatus;"
+                          "id:9;network:eth.1;source:device.1;"}
+        << QList<int>{};
     QTest::newRow("ring on the coordination line")
         << none
         << QByteArray("EVENT;comm_link:coord_line;event_type:call ring;id:8;network:isdn.1;"
