@@ -11,7 +11,13 @@
 #include "tarvoclientevents.h"
 #include "tarvodataconnection.h"
 #include "tarvodummycommand.h"
+#include "tarvogetaction.h"
+#include "tarvohangupcallaction.h"
+#include "tarvolistaction.h"
 #include "tarvolistcodingpresets.h"
+#include "tarvorebootdeviceaction.h"
+#include "tarvosetaction.h"
+#include "tarvosetupcallaction.h"
 #include "tarvoserver.h"
 #include "tarvosimplecommand.h"
 
@@ -1218,8 +1224,22 @@ void TarvoDevice::broadcastEvent(const RpcMessage &event)
         server->broadcast(event);
 }
 
-RpcDelegateCall *TarvoDevice::createCommand(RequestCommand, const RpcMessage &)
+RpcDelegateCall *TarvoDevice::createCommand(RequestCommand kind, const RpcMessage &request)
 {
+    switch (kind) {
+    case GetCommand:
+        return new TarvoGetAction(request, this);
+    case SetCommand:
+        return new TarvoSetAction(request, this);
+    case ListCommand:
+        return new TarvoListAction(request, this);
+    case RebootDeviceCommand:
+        return new TarvoRebootDeviceAction(request, this);
+    case SetupCallCommand:
+        return new TarvoSetupCallAction(request, this);
+    case HangupCallCommand:
+        return new TarvoHangupCallAction(request, this);
+    }
     return nullptr;
 }
 
