@@ -8,13 +8,7 @@
 #include "simulatedcodec.h"
 #include "tarvoaudioconnection.h"
 #include "tarvodevice.h"
-#include "tarvogetaction.h"
-#include "tarvohangupcallaction.h"
-#include "tarvolistaction.h"
-#include "tarvorebootdeviceaction.h"
 #include "tarvoserver.h"
-#include "tarvosetaction.h"
-#include "tarvosetupcallaction.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,33 +21,6 @@ namespace {
 // One tick stands for one second of the links: a codec request times out
 // after 5 ticks.
 constexpr int tick = 20;
-
-// A device whose operators' requests run the real device commands.
-class ActionDevice : public TarvoDevice
-{
-public:
-    using TarvoDevice::TarvoDevice;
-
-protected:
-    RpcDelegateCall *createCommand(RequestCommand kind, const RpcMessage &request) override
-    {
-        switch (kind) {
-        case GetCommand:
-            return new TarvoGetAction(request, this);
-        case SetCommand:
-            return new TarvoSetAction(request, this);
-        case ListCommand:
-            return new TarvoListAction(request, this);
-        case RebootDeviceCommand:
-            return new TarvoRebootDeviceAction(request, this);
-        case SetupCallCommand:
-            return new TarvoSetupCallAction(request, this);
-        case HangupCallCommand:
-            return new TarvoHangupCallAction(request, this);
-        }
-        return nullptr;
-    }
-};
 
 CommandMessage body(const QByteArray &text)
 {
@@ -152,7 +119,7 @@ void TestDeviceActions::startDevice(int replyDelayMs)
     // The model's answers are checked here, not what the codec's events make of it.
     codec->actions()->setPlayingCallEvents(false);
     QVERIFY(codec->listen(0));
-    device = new ActionDevice(1, server.get());
+    device = new TarvoDevice(1, server.get());
     server->devices.insert(1, device);
     device->setPort(codec->port());
     device->setDatagramPort(0);

@@ -2,8 +2,6 @@
 #include "codingpreset.h"
 #include "logrecorder.h"
 #include "tarvodevice.h"
-#include "tarvogetaction.h"
-#include "tarvolistaction.h"
 #include "tarvoserver.h"
 
 #include <QtTest>
@@ -11,23 +9,6 @@
 #include <memory>
 
 namespace {
-
-// A device whose operators' GET and LIST run the real query commands.
-class QueryDevice : public TarvoDevice
-{
-public:
-    using TarvoDevice::TarvoDevice;
-
-protected:
-    RpcDelegateCall *createCommand(RequestCommand kind, const RpcMessage &request) override
-    {
-        if (kind == GetCommand)
-            return new TarvoGetAction(request, this);
-        if (kind == ListCommand)
-            return new TarvoListAction(request, this);
-        return nullptr;
-    }
-};
 
 CodingPreset preset(const char *name, const char *coding)
 {
@@ -68,7 +49,7 @@ void TestDeviceQueries::init()
 {
     log = std::make_unique<LogRecorder>();
     server = std::make_unique<TarvoServer>();
-    device = new QueryDevice(1, server.get());
+    device = new TarvoDevice(1, server.get());
     server->devices.insert(1, device);
 }
 
