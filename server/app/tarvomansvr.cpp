@@ -253,7 +253,9 @@ void TarvoManSvr::initialize()
         logWriter->setMaxFiles(options.logMaxFiles);
     }
     deviceView->setDevices(server.devices);
-    server.readTextFields(filePath(QLatin1String(textFieldsFile)));
+    // Changed text fields are written back to the file they were read from.
+    server.textFieldsFile = filePath(QLatin1String(textFieldsFile));
+    server.readTextFields(server.textFieldsFile);
     server.loadPhoneBook(filePath(QLatin1String(phoneBookFile)));
     server.loadCallHistory(filePath(QLatin1String(callHistoryFile)), options.maxCapacity);
     server.start();

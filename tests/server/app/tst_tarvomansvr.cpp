@@ -359,6 +359,8 @@ void TestTarvoManSvr::startUp()
 
     QCOMPARE(window->server.devices.size(), 1);
     QCOMPARE(window->server.devices.value(4)->textField1, QStringLiteral("Studio 4"));
+    // A changed text field goes back to the file it came from.
+    QCOMPARE(window->server.textFieldsFileName(), path("/TarvoManSvr.TextFields.xml"));
     QCOMPARE(contacts(*window), QStringList{QStringLiteral("Newsroom")});
     QCOMPARE(window->server.phoneBook.fileName, path(phoneBookName));
     QCOMPARE(window->server.callHistory.maxEntries, 7);
