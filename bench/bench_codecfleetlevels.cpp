@@ -1,13 +1,14 @@
 // Audio levels relayed by the server engine from a fleet of simulated codecs
-// to operator clients, on loopback. Three processes:
-// - the codecs (the simulated codec library, one listening port each), each
-//   sending its levels at the period the server subscribes (150 ms) once
-//   switched on; the switch-ons are spread over one period, as a real fleet's
-//   send times are not aligned;
+// to operator clients, on loopback. Per fleet (100, 500 and 1,000 codecs):
+// - a process of codecs (the simulated codec library, one listening port
+//   each), each sending its levels at the period the server subscribes
+//   (150 ms) once switched on; the switch-ons are spread over one period, as
+//   a real fleet's send times are not aligned;
 // - the server engine as the program runs it (one thread, one link and one
-//   audio-level socket per device), held to one core;
-// - this one: the operators, each an RPC link that registers a datagram port
-//   and one thread that receives on that port.
+//   audio-level socket per device), held to a core of its own.
+// This process holds the operators: per server 50 RPC links, of which the
+// first 5, 20 or 50 register a datagram port (the others port 0, none), and
+// two threads that empty those ports.
 // Every datagram carries its codec's index (txR) and a sequence number (txL);
 // the codec process stamps each send with CLOCK_MONOTONIC, which is the same
 // clock in every process, right after it left the socket, into shared memory;
@@ -17,9 +18,6 @@
 // - p50_ms, p99_ms: receipt less send, over every receipt;
 // - server_cpu_pct: the server process's CPU time over the window, in percent
 //   of one core.
-// One run per number of codecs (100, 500, 1,000) and operators (5, 20, 50);
-// codecs past the number stay linked but silent, operators past it register
-// port 0 (none).
 #include "codecprofile.h"
 #include "codingparameters.h"
 #include "rpcasynccalldata.h"
@@ -59,14 +57,13 @@
 
 namespace {
 
-constexpr int fleetSize = 1000;
+constexpr int largestFleet = 1000;
 constexpr int maxOperators = 50;
-constexpr int maxSends = 4096; // per codec over the whole run
+constexpr int maxSends = 2048; // per codec over the whole run
 constexpr int maxReceipts = 120000; // per operator per window
 constexpr qint64 warmUpNs = 1500000000;
 constexpr qint64 windowNs = 10000000000;
 constexpr qint64 drainNs = 500000000;
-constexpr int serverCpu = 0;
 
 qint64 monotonicNs()
 {
@@ -81,14 +78,28 @@ struct Shared
     std::atomic<int> command {0}; // bumped for every new number of codecs
     std::atomic<int> activeCodecs {0};
     std::atomic<int> applied {0};
-    qint64 sendTimes[fleetSize][maxSends];
+    qint64 sendTimes[largestFleet][maxSends];
 };
-Shared *shared = nullptr;
 
-pid_t codecProcess = -1;
-pid_t serverProcess = -1;
-quint16 serverPort = 0;
-std::vector<quint16> codecPorts;
+// One codec process and one server per fleet size, all forked before this
+// process has any Qt state, each server held to a core of its own; a run
+// uses the fleet of its size, the others stay idle.
+struct Fleet
+{
+    int size = 0;
+    int cpu = 0;
+    Shared *shared = nullptr;
+    pid_t codecProcess = -1;
+    pid_t serverProcess = -1;
+    int serverReady = -1; // one byte arrives once every device is ready
+    quint16 serverPort = 0;
+    std::vector<quint16> codecPorts;
+    std::vector<std::unique_ptr<RpcClientConnection>> links;
+};
+constexpr int fleetCount = 3;
+constexpr int fleetSizes[fleetCount] = {100, 500, 1000};
+Fleet fleets[fleetCount];
+constexpr int firstLoadCpu = fleetCount; // codecs and operators
 
 void pinTo(int firstCpu, int lastCpu)
 {
@@ -118,9 +129,11 @@ void dropMessages(QtMsgType, const QMessageLogContext &, const QString &)
 }
 
 // The codecs, until killed. Their ports go to the parent through the pipe.
-[[noreturn]] void runCodecs(int output)
+[[noreturn]] void runCodecs(const Fleet &fleet, int output)
 {
-    pinTo(serverCpu + 1, lastCpu());
+    pinTo(firstLoadCpu, lastCpu());
+    Shared *shared = fleet.shared;
+    const int fleetSize = fleet.size;
     raiseFileLimit();
     qInstallMessageHandler(dropMessages);
     int argc = 1;
@@ -189,29 +202,29 @@ void dropMessages(QtMsgType, const QMessageLogContext &, const QString &)
     _exit(0);
 }
 
-bool startCodecs()
+bool startCodecs(Fleet &fleet)
 {
     int fds[2];
     if (pipe(fds) != 0)
         return false;
-    codecProcess = fork();
-    if (codecProcess == 0) {
+    fleet.codecProcess = fork();
+    if (fleet.codecProcess == 0) {
         ::close(fds[0]);
-        runCodecs(fds[1]);
+        runCodecs(fleet, fds[1]);
     }
     ::close(fds[1]);
-    for (int i = 0; i < fleetSize; ++i) {
+    for (int i = 0; i < fleet.size; ++i) {
         quint16 port = 0;
         if (::read(fds[0], &port, sizeof(port)) != sizeof(port) || port == 0)
             return false;
-        codecPorts.push_back(port);
+        fleet.codecPorts.push_back(port);
     }
     ::close(fds[0]);
     return true;
 }
 
 // Free UDP ports for the devices' audio-level sockets.
-std::vector<quint16> freeDatagramPorts()
+std::vector<quint16> freeDatagramPorts(int fleetSize)
 {
     std::vector<std::unique_ptr<QUdpSocket>> probes;
     std::vector<quint16> ports;
@@ -226,9 +239,10 @@ std::vector<quint16> freeDatagramPorts()
 
 // The server, until killed: reports its port, then one byte once every
 // device is ready.
-[[noreturn]] void runServer(int output)
+[[noreturn]] void runServer(const Fleet &fleet, int output)
 {
-    pinTo(serverCpu, serverCpu);
+    pinTo(fleet.cpu, fleet.cpu);
+    const int fleetSize = fleet.size;
     raiseFileLimit();
     qInstallMessageHandler(dropMessages);
     int argc = 1;
@@ -239,10 +253,10 @@ std::vector<quint16> freeDatagramPorts()
     server.listeningPort = 0;
     server.codingPresets.insert(QStringLiteral("G722"),
                                 CodingParameters::fromText(QStringLiteral("G722")));
-    const std::vector<quint16> datagramPorts = freeDatagramPorts();
+    const std::vector<quint16> datagramPorts = freeDatagramPorts(fleetSize);
     for (int i = 0; i < fleetSize; ++i) {
         auto *device = new TarvoDevice(i + 1, &server);
-        device->setPort(codecPorts[std::size_t(i)]);
+        device->setPort(fleet.codecPorts[std::size_t(i)]);
         device->setDatagramPort(datagramPorts[std::size_t(i)]);
         server.devices.insert(quint32(i + 1), device);
     }
@@ -267,21 +281,27 @@ std::vector<quint16> freeDatagramPorts()
     std::_Exit(app.exec());
 }
 
-bool startServer()
+bool startServer(Fleet &fleet)
 {
     int fds[2];
     if (pipe(fds) != 0)
         return false;
-    serverProcess = fork();
-    if (serverProcess == 0) {
+    fleet.serverProcess = fork();
+    if (fleet.serverProcess == 0) {
         ::close(fds[0]);
-        runServer(fds[1]);
+        runServer(fleet, fds[1]);
     }
     ::close(fds[1]);
+    fleet.serverReady = fds[0];
+    return ::read(fds[0], &fleet.serverPort, sizeof(fleet.serverPort))
+        == sizeof(fleet.serverPort);
+}
+
+bool waitForDevices(Fleet &fleet)
+{
     char ready = 0;
-    const bool ok = ::read(fds[0], &serverPort, sizeof(serverPort)) == sizeof(serverPort)
-        && ::read(fds[0], &ready, 1) == 1;
-    ::close(fds[0]);
+    const bool ok = ::read(fleet.serverReady, &ready, 1) == 1;
+    ::close(fleet.serverReady);
     return ok;
 }
 
@@ -374,7 +394,6 @@ struct OperatorPort
 constexpr int readerThreads = 2;
 std::vector<std::thread> readers;
 
-std::vector<std::unique_ptr<RpcClientConnection>> operatorLinks;
 std::vector<std::unique_ptr<OperatorPort>> operatorPorts;
 
 void waitFor(int milliseconds)
@@ -391,13 +410,15 @@ bool connectOperators()
         if (!port->open())
             return false;
         operatorPorts.push_back(std::move(port));
-        auto link = std::make_unique<RpcClientConnection>();
-        link->connect(QStringLiteral("127.0.0.1"), serverPort);
-        operatorLinks.push_back(std::move(link));
+        for (Fleet &fleet : fleets) {
+            auto link = std::make_unique<RpcClientConnection>();
+            link->connect(QStringLiteral("127.0.0.1"), fleet.serverPort);
+            fleet.links.push_back(std::move(link));
+        }
     }
     for (int r = 0; r < readerThreads; ++r) {
         readers.emplace_back([r] {
-            pinTo(serverCpu + 1, lastCpu());
+            pinTo(firstLoadCpu, lastCpu());
             while (!stopping.load(std::memory_order_relaxed)) {
                 for (std::size_t i = std::size_t(r); i < operatorPorts.size(); i += readerThreads)
                     operatorPorts[i]->drain();
@@ -405,9 +426,11 @@ bool connectOperators()
         });
     }
     for (int tries = 0; tries < 500; ++tries) {
-        const bool all = std::all_of(operatorLinks.begin(), operatorLinks.end(), [](auto &link) {
-            return link->state == RpcConnection::ConnectedState;
-        });
+        bool all = true;
+        for (const Fleet &fleet : fleets) {
+            for (const auto &link : fleet.links)
+                all = all && link->state == RpcConnection::ConnectedState;
+        }
         if (all)
             return true;
         waitFor(10);
@@ -416,13 +439,13 @@ bool connectOperators()
 }
 
 // The first `count` operators register their datagram ports, the rest none.
-bool registerOperators(int count)
+bool registerOperators(Fleet &fleet, int count)
 {
     std::vector<RpcAsyncCall> calls;
     for (int i = 0; i < maxOperators; ++i) {
         const int port = i < count ? operatorPorts[std::size_t(i)]->port : 0;
         const std::string text = "PARAM;target:general;datagramPort:" + std::to_string(port) + ";";
-        calls.push_back(operatorLinks[std::size_t(i)]->asyncCall(
+        calls.push_back(fleet.links[std::size_t(i)]->asyncCall(
             RpcMessage::createRequest(CommandMessage(std::string_view(text))), rpcDefaultTimeout));
     }
     for (int tries = 0; tries < 500; ++tries) {
@@ -435,8 +458,9 @@ bool registerOperators(int count)
     });
 }
 
-bool switchCodecs(int count)
+bool switchCodecs(Fleet &fleet, int count)
 {
+    Shared *shared = fleet.shared;
     shared->activeCodecs.store(count);
     const int command = shared->command.fetch_add(1) + 1;
     for (int tries = 0; tries < 500; ++tries) {
@@ -451,10 +475,19 @@ void BM_LevelRelay(benchmark::State &state)
 {
     const int codecs = int(state.range(0));
     const int operators = int(state.range(1));
+    Fleet *chosen = nullptr;
+    for (Fleet &fleet : fleets)
+        chosen = fleet.size == codecs ? &fleet : chosen;
+    if (!chosen) {
+        state.SkipWithError("no fleet of that size");
+        return;
+    }
+    Fleet &fleet = *chosen;
+    const Shared *shared = fleet.shared;
     for (auto _ : state) {
         for (auto &port : operatorPorts)
             port->count.store(0);
-        if (!registerOperators(operators) || !switchCodecs(codecs)) {
+        if (!registerOperators(fleet, operators) || !switchCodecs(fleet, codecs)) {
             state.SkipWithError("set-up failed");
             return;
         }
@@ -463,10 +496,10 @@ void BM_LevelRelay(benchmark::State &state)
         windowStart.store(start);
         windowEnd.store(end + drainNs);
         waitFor(int((start - monotonicNs()) / 1000000));
-        const qint64 cpuBefore = processCpuNs(serverProcess);
+        const qint64 cpuBefore = processCpuNs(fleet.serverProcess);
         const qint64 wallBefore = monotonicNs();
         waitFor(int((end - wallBefore) / 1000000));
-        const qint64 cpu = processCpuNs(serverProcess) - cpuBefore;
+        const qint64 cpu = processCpuNs(fleet.serverProcess) - cpuBefore;
         const qint64 wall = monotonicNs() - wallBefore;
         waitFor(int(drainNs / 1000000) + 100);
         state.SetIterationTime(double(wall) / 1e9);
@@ -488,7 +521,7 @@ void BM_LevelRelay(benchmark::State &state)
             overflow = overflow || count >= maxReceipts;
             for (int r = 0; r < count; ++r) {
                 const Receipt &receipt = port.receipts[std::size_t(r)];
-                if (receipt.codec < 0 || receipt.codec >= fleetSize || receipt.sequence < 0
+                if (receipt.codec < 0 || receipt.codec >= codecs || receipt.sequence < 0
                     || receipt.sequence >= maxSends)
                     continue;
                 const qint64 t = shared->sendTimes[receipt.codec][receipt.sequence];
@@ -530,17 +563,28 @@ BENCHMARK(BM_LevelRelay)
 
 int main(int argc, char **argv)
 {
-    // Both children are forked before this process has any Qt state.
-    void *memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE,
-                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED)
-        return 1;
-    shared = new (memory) Shared;
-    if (!startCodecs() || !startServer()) {
-        std::fprintf(stderr, "the simulated codecs or the server did not start\n");
-        return 1;
+    // The children are forked before this process has any Qt state.
+    for (int f = 0; f < fleetCount; ++f) {
+        Fleet &fleet = fleets[f];
+        fleet.size = fleetSizes[f];
+        fleet.cpu = f;
+        void *memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE,
+                            MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            return 1;
+        fleet.shared = new (memory) Shared;
+        if (!startCodecs(fleet) || !startServer(fleet)) {
+            std::fprintf(stderr, "the simulated codecs or the server did not start\n");
+            return 1;
+        }
     }
-    pinTo(serverCpu + 1, lastCpu());
+    for (Fleet &fleet : fleets) {
+        if (!waitForDevices(fleet)) {
+            std::fprintf(stderr, "the devices did not get ready\n");
+            return 1;
+        }
+    }
+    pinTo(firstLoadCpu, lastCpu());
     raiseFileLimit();
     qInstallMessageHandler(dropMessages);
     QCoreApplication app(argc, argv);
@@ -558,10 +602,12 @@ int main(int argc, char **argv)
         reader.join();
     for (auto &port : operatorPorts)
         ::close(port->fd);
-    operatorLinks.clear();
-    ::kill(serverProcess, SIGTERM);
-    ::waitpid(serverProcess, nullptr, 0);
-    ::kill(codecProcess, SIGTERM);
-    ::waitpid(codecProcess, nullptr, 0);
+    for (Fleet &fleet : fleets) {
+        fleet.links.clear();
+        ::kill(fleet.serverProcess, SIGTERM);
+        ::waitpid(fleet.serverProcess, nullptr, 0);
+        ::kill(fleet.codecProcess, SIGTERM);
+        ::waitpid(fleet.codecProcess, nullptr, 0);
+    }
     return status;
 }
