@@ -17,7 +17,8 @@
 // - lost: sends in the window times operators, less the receipts of them;
 // - p50_ms, p99_ms: receipt less send, over every receipt;
 // - server_cpu_pct: the server process's CPU time over the window, in percent
-//   of one core.
+//   of one core; server_wait_pct: the time it was ready but its core was
+//   taken by other work, which spoils the latencies of a busy machine.
 #include "codecprofile.h"
 #include "codingparameters.h"
 #include "rpcasynccalldata.h"
@@ -48,6 +49,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -99,7 +101,6 @@ struct Fleet
 constexpr int fleetCount = 3;
 constexpr int fleetSizes[fleetCount] = {100, 500, 1000};
 Fleet fleets[fleetCount];
-constexpr int firstLoadCpu = fleetCount; // codecs and operators
 
 void pinTo(int firstCpu, int lastCpu)
 {
@@ -113,6 +114,18 @@ void pinTo(int firstCpu, int lastCpu)
 int lastCpu()
 {
     return std::max(1, int(std::thread::hardware_concurrency()) - 1);
+}
+
+// The servers take the last cores (other benchmarks hold theirs to the
+// first), codecs and operators the rest.
+int serverCpu(int fleet)
+{
+    return std::max(1, lastCpu() - fleet);
+}
+
+void pinLoad()
+{
+    pinTo(0, std::max(0, lastCpu() - 3));
 }
 
 void raiseFileLimit()
@@ -131,7 +144,7 @@ void dropMessages(QtMsgType, const QMessageLogContext &, const QString &)
 // The codecs, until killed. Their ports go to the parent through the pipe.
 [[noreturn]] void runCodecs(const Fleet &fleet, int output)
 {
-    pinTo(firstLoadCpu, lastCpu());
+    pinLoad();
     Shared *shared = fleet.shared;
     const int fleetSize = fleet.size;
     raiseFileLimit();
@@ -305,6 +318,23 @@ bool waitForDevices(Fleet &fleet)
     return ok;
 }
 
+// Time the process was ready to run but waited for its core, which other
+// work on the machine takes from it.
+qint64 processWaitNs(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof(path), "/proc/%d/schedstat", int(pid));
+    FILE *file = std::fopen(path, "r");
+    if (!file)
+        return 0;
+    long long running = 0;
+    long long waiting = 0;
+    if (std::fscanf(file, "%lld %lld", &running, &waiting) != 2)
+        waiting = 0;
+    std::fclose(file);
+    return qint64(waiting);
+}
+
 qint64 processCpuNs(pid_t pid)
 {
     clockid_t clock;
@@ -418,7 +448,7 @@ bool connectOperators()
     }
     for (int r = 0; r < readerThreads; ++r) {
         readers.emplace_back([r] {
-            pinTo(firstLoadCpu, lastCpu());
+            pinLoad();
             while (!stopping.load(std::memory_order_relaxed)) {
                 for (std::size_t i = std::size_t(r); i < operatorPorts.size(); i += readerThreads)
                     operatorPorts[i]->drain();
@@ -497,9 +527,11 @@ void BM_LevelRelay(benchmark::State &state)
         windowEnd.store(end + drainNs);
         waitFor(int((start - monotonicNs()) / 1000000));
         const qint64 cpuBefore = processCpuNs(fleet.serverProcess);
+        const qint64 waitBefore = processWaitNs(fleet.serverProcess);
         const qint64 wallBefore = monotonicNs();
         waitFor(int((end - wallBefore) / 1000000));
         const qint64 cpu = processCpuNs(fleet.serverProcess) - cpuBefore;
+        const qint64 waited = processWaitNs(fleet.serverProcess) - waitBefore;
         const qint64 wall = monotonicNs() - wallBefore;
         waitFor(int(drainNs / 1000000) + 100);
         state.SetIterationTime(double(wall) / 1e9);
@@ -538,6 +570,7 @@ void BM_LevelRelay(benchmark::State &state)
         state.counters["p50_ms"] = n ? double(latencies[n / 2]) / 1e6 : 0;
         state.counters["p99_ms"] = n ? double(latencies[n * 99 / 100]) / 1e6 : 0;
         state.counters["server_cpu_pct"] = 100.0 * double(cpu) / double(wall);
+        state.counters["server_wait_pct"] = 100.0 * double(waited) / double(wall);
         if (overflow)
             state.SkipWithError("receipt buffer full");
     }
@@ -567,7 +600,7 @@ int main(int argc, char **argv)
     for (int f = 0; f < fleetCount; ++f) {
         Fleet &fleet = fleets[f];
         fleet.size = fleetSizes[f];
-        fleet.cpu = f;
+        fleet.cpu = serverCpu(f);
         void *memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE,
                             MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED)
@@ -584,7 +617,7 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    pinTo(firstLoadCpu, lastCpu());
+    pinLoad();
     raiseFileLimit();
     qInstallMessageHandler(dropMessages);
     QCoreApplication app(argc, argv);
