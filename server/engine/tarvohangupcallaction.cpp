@@ -8,9 +8,7 @@
 using namespace CommandKeywords;
 
 TarvoHangupCallAction::TarvoHangupCallAction(const RpcMessage &clientRequest, TarvoDevice *owner)
-    : RpcDelegateCall(clientRequest, owner)
-    , device(owner)
-    , codecRequest(CommandMessage::DoKind)
+    : TarvoCodecAction(clientRequest, owner)
 {
 }
 
@@ -32,20 +30,10 @@ void TarvoHangupCallAction::execute(RpcConnection *connection)
     sendRequest(connection);
 }
 
-bool TarvoHangupCallAction::createRequest(CommandMessage &body, int &timeoutSeconds)
-{
-    body = codecRequest;
-    timeoutSeconds = rpcDefaultTimeout;
-    return true;
-}
-
 void TarvoHangupCallAction::handleResponse(const RpcMessage &reply)
 {
-    if (reply.type != RpcMessage::ResponseMessage) {
-        d->status = Failed;
-        d->errorCode = reply.errorCode;
+    if (!acceptResponse(reply))
         return;
-    }
     d->response = request;
     if (reply.body.value(KeyReturn) == ReturnOk) {
         // A data connection has no call to end.

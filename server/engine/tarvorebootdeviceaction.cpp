@@ -8,9 +8,7 @@ using namespace CommandKeywords;
 
 TarvoRebootDeviceAction::TarvoRebootDeviceAction(const RpcMessage &clientRequest,
                                                  TarvoDevice *owner)
-    : RpcDelegateCall(clientRequest, owner)
-    , device(owner)
-    , codecRequest(CommandMessage::DoKind)
+    : TarvoCodecAction(clientRequest, owner)
 {
     // The password has done its work once the router let the request
     // through; the command neither keeps nor echoes it.
@@ -23,20 +21,10 @@ void TarvoRebootDeviceAction::execute(RpcConnection *connection)
     sendRequest(connection);
 }
 
-bool TarvoRebootDeviceAction::createRequest(CommandMessage &body, int &timeoutSeconds)
-{
-    body = codecRequest;
-    timeoutSeconds = rpcDefaultTimeout;
-    return true;
-}
-
 void TarvoRebootDeviceAction::handleResponse(const RpcMessage &reply)
 {
-    if (reply.type != RpcMessage::ResponseMessage) {
-        d->status = Failed;
-        d->errorCode = reply.errorCode;
+    if (!acceptResponse(reply))
         return;
-    }
     d->response = request;
     d->response.setField(KeyReturn,
                          reply.body.value(KeyReturn) == ReturnOk ? ReturnOk : ReturnError,

@@ -46,9 +46,7 @@ bool isConnectionId(std::string_view text)
 } // namespace
 
 TarvoSetupCallAction::TarvoSetupCallAction(const RpcMessage &clientRequest, TarvoDevice *owner)
-    : RpcDelegateCall(clientRequest, owner)
-    , device(owner)
-    , codecRequest(CommandMessage::DoKind)
+    : TarvoCodecAction(clientRequest, owner)
 {
 }
 
@@ -88,20 +86,10 @@ void TarvoSetupCallAction::execute(RpcConnection *connection)
     sendRequest(connection);
 }
 
-bool TarvoSetupCallAction::createRequest(CommandMessage &body, int &timeoutSeconds)
-{
-    body = codecRequest;
-    timeoutSeconds = rpcDefaultTimeout;
-    return true;
-}
-
 void TarvoSetupCallAction::handleResponse(const RpcMessage &reply)
 {
-    if (reply.type != RpcMessage::ResponseMessage) {
-        d->status = Failed;
-        d->errorCode = reply.errorCode;
+    if (!acceptResponse(reply))
         return;
-    }
     d->response = request;
     if (reply.body.value(KeyReturn) == ReturnOk) {
         const std::string_view id = reply.body.value(KeyId);

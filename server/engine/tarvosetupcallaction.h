@@ -1,7 +1,7 @@
 #ifndef TARVO_TARVOSETUPCALLACTION_H
 #define TARVO_TARVOSETUPCALLACTION_H
 
-#include "rpcdelegatecall.h"
+#include "tarvocodecaction.h"
 
 #include <QString>
 
@@ -12,19 +12,15 @@ class TarvoDevice;
 // "con" with up to four remote addresses. A call the codec accepts becomes a
 // connection of the device under the codec's id; a refused audio call is
 // written to the call history at once with the codec's cause.
-class TarvoSetupCallAction : public RpcDelegateCall
+class TarvoSetupCallAction : public TarvoCodecAction
 {
     Q_OBJECT
 
 public:
     TarvoSetupCallAction(const RpcMessage &clientRequest, TarvoDevice *device);
 
-    TarvoDevice *device;
-    CommandMessage codecRequest;
-
 protected:
     void execute(RpcConnection *connection) override;
-    bool createRequest(CommandMessage &body, int &timeoutSeconds) override;
     void handleResponse(const RpcMessage &reply) override;
 
 private:
