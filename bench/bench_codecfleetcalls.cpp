@@ -1,12 +1,14 @@
 // Dial and hang-up round trips through the server engine: 100 simulated
 // codecs in one child process, a TarvoServer with one device per codec in
-// another (held to one core), and 20 operator connections in this process,
-// each keeping one request in flight on each of its 5 devices: a dial
-// ("setupCall"), then the hang-up of the call it opened, and so on.
+// another (held to one core, writing its call history to a file), and 20
+// operator connections in this process, spread over 4 threads, each keeping
+// one request in flight on each of its 5 devices: a dial ("setupCall"), then
+// the hang-up of the call it opened, and so on.
 // The codecs play every call's events, which the server follows as well.
 // Reported: round trips per second, median and 99th-percentile latency at
 // the operator, the same for the codecs asked directly (their own answer
-// time), the difference the server adds, and the server's CPU.
+// time), the difference the server adds, the server's and the codecs' CPU
+// and the busiest load thread's CPU (near 1, the load side limits the run).
 #include "codecactions.h"
 #include "rpcasynccalldata.h"
 #include "rpcclientconnection.h"
@@ -17,6 +19,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -27,9 +33,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -45,8 +53,6 @@ pid_t codecPid = -1;
 pid_t serverPid = -1;
 quint16 serverPort = 0;
 std::vector<quint16> codecPorts;
-double codecP50Ms = 0;
-double codecP99Ms = 0;
 
 void pinTo(int firstCpu, int lastCpu)
 {
@@ -59,6 +65,13 @@ void pinTo(int firstCpu, int lastCpu)
 
 void dropMessage(QtMsgType, const QMessageLogContext &, const QString &)
 {
+}
+
+qint64 threadCpuNanoseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 qint64 processCpuNanoseconds(pid_t pid)
@@ -102,6 +115,9 @@ qint64 processCpuNanoseconds(pid_t pid)
     qInstallMessageHandler(dropMessage);
     TarvoServer server;
     server.listeningPort = 0;
+    // Every released call is written to the history file, as the program does.
+    QTemporaryDir dir;
+    server.callHistory.fileName = dir.filePath(QStringLiteral("TarvoManSvr.CallHistory.xml"));
     server.password = QStringLiteral("bench");
     for (int i = 0; i < codecCount; ++i) {
         auto *device = new TarvoDevice(i + 1, &server);
@@ -150,13 +166,16 @@ pid_t forkChild(Child child, std::vector<quint16> &ports, int count)
 
 // One link that keeps one dial or hang-up in flight per target: either an
 // operator's link to the server (targets are devices) or a direct link to
-// one codec (the one target is the codec itself).
+// one codec (the one target is the codec itself). With a period, each
+// target sends one request per period (at once when the answer came late);
+// without, the next request leaves as soon as the answer is in.
 class RoundTrips
 {
 public:
-    RoundTrips(quint16 port, std::vector<int> devices, bool direct)
+    RoundTrips(quint16 port, std::vector<int> devices, bool direct, qint64 periodNs)
         : devices(std::move(devices))
         , direct(direct)
+        , periodNs(periodNs)
     {
         QObject::connect(&link, &RpcConnection::messageCompleted, &link,
                          [this](const RpcMessage &answer) { completed(answer); });
@@ -165,10 +184,18 @@ public:
 
     bool isConnected() const { return link.state == RpcConnection::ConnectedState; }
 
-    void start()
+    // offsetNs spreads the first requests of paced links over one period.
+    void start(qint64 offsetNs)
     {
-        for (int device : devices)
-            dial(device);
+        for (std::size_t i = 0; i < devices.size(); ++i) {
+            const int device = devices[i];
+            if (periodNs == 0) {
+                dial(device);
+                continue;
+            }
+            const qint64 at = offsetNs + qint64(i) * periodNs / qint64(devices.size());
+            later(at / 1000000, [this, device] { dial(device); });
+        }
     }
 
     std::vector<qint64> latencies;
@@ -226,14 +253,37 @@ private:
             ++failures;
         if (measuring)
             latencies.push_back(clock.nsecsElapsed() - done.sentAt);
-        if (done.dial && ok)
-            hangUp(done.device, answer.body.value("id"));
+        const int device = done.device;
+        const bool hangingUp = done.dial && ok;
+        const std::string id(answer.body.value("id"));
+        const qint64 waitMs = (done.sentAt + periodNs - clock.nsecsElapsed()) / 1000000;
+        if (periodNs > 0 && waitMs > 0) {
+            later(waitMs, [this, device, hangingUp, id] {
+                if (!stopping)
+                    next(device, hangingUp, id);
+            });
+        } else {
+            next(device, hangingUp, id);
+        }
+    }
+
+    void next(int device, bool hangingUp, const std::string &id)
+    {
+        if (hangingUp)
+            hangUp(device, id);
         else
-            dial(done.device);
+            dial(device);
+    }
+
+    template<typename Action>
+    void later(qint64 ms, Action action)
+    {
+        QTimer::singleShot(std::chrono::milliseconds(ms), Qt::PreciseTimer, &link, action);
     }
 
     std::vector<int> devices;
     bool direct;
+    qint64 periodNs;
     QElapsedTimer clock = [] {
         QElapsedTimer t;
         t.start();
@@ -250,39 +300,110 @@ struct Figures
     double p50Ms = 0;
     double p99Ms = 0;
     int failures = 0;
+    double loadCpuShare = 0; // of the busiest thread that plays the links
+    double serverCpuShare = 0;
+    double codecCpuShare = 0;
 };
 
-Figures measure(std::vector<std::unique_ptr<RoundTrips>> &links)
+// The phases every load thread follows; set by the main thread.
+enum Phase : int { Connecting, WarmingUp, Measuring, Stopping };
+
+// Several threads play the links, each with its own event loop, so that the
+// load side (which receives every operator's events) does not limit what
+// is measured.
+constexpr int loadThreads = 4;
+
+// Round trips over the links to the server (port), or over direct links
+// to the codecs when their ports are given; paced at a total of rate round
+// trips per second, or as fast as they go for rate 0.
+Figures measure(quint16 port, const std::vector<quint16> &directPorts, int rate)
 {
+    const int targets = codecCount;
+    const qint64 periodNs = rate > 0 ? qint64(targets) * 1000000000 / rate : 0;
+    const bool direct = !directPorts.empty();
+    std::atomic<int> phase {Connecting};
+    std::atomic<int> connected {0};
+    std::vector<std::vector<qint64>> latencies(loadThreads);
+    std::vector<int> failures(loadThreads, 0);
+    std::vector<qint64> threadCpu(loadThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < loadThreads; ++t) {
+        threads.emplace_back([&, t] {
+            QEventLoop loop; // gives this thread its event dispatcher
+            // Wakes the waits below to look at the phase.
+            QTimer wake;
+            wake.start(20);
+            std::vector<std::unique_ptr<RoundTrips>> links;
+            if (direct) {
+                for (int i = t; i < codecCount; i += loadThreads)
+                    links.push_back(std::make_unique<RoundTrips>(
+                        directPorts[std::size_t(i)], std::vector<int> {i + 1}, true, periodNs));
+            } else {
+                for (int i = t; i < operatorCount; i += loadThreads) {
+                    std::vector<int> devices;
+                    for (int d = 0; d < devicesPerOperator; ++d)
+                        devices.push_back(i * devicesPerOperator + d + 1);
+                    links.push_back(
+                        std::make_unique<RoundTrips>(port, devices, false, periodNs));
+                }
+            }
+            auto until = [&phase](int next) {
+                while (phase.load() < next)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            };
+            while (!std::all_of(links.begin(), links.end(),
+                                [](const auto &l) { return l->isConnected(); })
+                   && phase.load() == Connecting)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            ++connected;
+            for (std::size_t i = 0; i < links.size(); ++i)
+                links[i]->start(periodNs * qint64(std::size_t(t) + i * loadThreads)
+                                / qint64(links.size() * loadThreads));
+            until(Measuring);
+            const qint64 cpuBefore = threadCpuNanoseconds();
+            for (auto &l : links)
+                l->measuring = true;
+            until(Stopping);
+            threadCpu[std::size_t(t)] = threadCpuNanoseconds() - cpuBefore;
+            for (auto &l : links) {
+                l->measuring = false;
+                l->stopping = true;
+                latencies[std::size_t(t)].insert(latencies[std::size_t(t)].end(),
+                                                 l->latencies.begin(), l->latencies.end());
+                failures[std::size_t(t)] += l->failures;
+            }
+        });
+    }
     QElapsedTimer wait;
     wait.start();
-    auto allConnected = [&links] {
-        return std::all_of(links.begin(), links.end(),
-                           [](const auto &l) { return l->isConnected(); });
-    };
-    while (!allConnected() && wait.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    for (auto &l : links)
-        l->start();
-    QElapsedTimer phase;
-    phase.start();
-    while (phase.elapsed() < 500) // warm-up
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    for (auto &l : links)
-        l->measuring = true;
+    while (connected.load() < loadThreads && wait.elapsed() < 10000)
+        QThread::msleep(10);
+    phase = WarmingUp;
+    QThread::msleep(500);
+    const qint64 serverCpuBefore = processCpuNanoseconds(serverPid);
+    const qint64 codecCpuBefore = processCpuNanoseconds(codecPid);
+    phase = Measuring;
     QElapsedTimer wall;
     wall.start();
     while (wall.nsecsElapsed() < measureNs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QThread::msleep(10);
+    phase = Stopping;
     const qint64 elapsed = wall.nsecsElapsed();
+    const qint64 serverCpu = processCpuNanoseconds(serverPid) - serverCpuBefore;
+    const qint64 codecCpu = processCpuNanoseconds(codecPid) - codecCpuBefore;
+    for (std::thread &thread : threads)
+        thread.join();
+
     Figures figures;
     std::vector<qint64> all;
-    for (auto &l : links) {
-        l->measuring = false;
-        l->stopping = true;
-        all.insert(all.end(), l->latencies.begin(), l->latencies.end());
-        figures.failures += l->failures;
+    for (int t = 0; t < loadThreads; ++t) {
+        all.insert(all.end(), latencies[std::size_t(t)].begin(), latencies[std::size_t(t)].end());
+        figures.failures += failures[std::size_t(t)];
+        figures.loadCpuShare =
+            std::max(figures.loadCpuShare, double(threadCpu[std::size_t(t)]) / double(elapsed));
     }
+    figures.serverCpuShare = direct ? 0 : double(serverCpu) / double(elapsed);
+    figures.codecCpuShare = double(codecCpu) / double(elapsed);
     std::sort(all.begin(), all.end());
     figures.perSecond = double(all.size()) / (double(elapsed) / 1e9);
     figures.p50Ms = all.empty() ? 0 : double(all[all.size() / 2]) / 1e6;
@@ -290,39 +411,49 @@ Figures measure(std::vector<std::unique_ptr<RoundTrips>> &links)
     return figures;
 }
 
-void BM_DialHangupThroughServer(benchmark::State &state)
+// Paced: 20 operators at a total of 2,000 round trips a second (each codec
+// one dial or hang-up every 50 ms, far beyond a real fleet's calls),
+// where the server has time to spare: what it adds to each round trip.
+constexpr int pacedRate = 2000;
+
+// The codecs' own answer times, asked directly before the server starts.
+Figures codecSaturated;
+Figures codecPaced;
+
+void report(benchmark::State &state, const Figures &figures, const Figures &codec)
 {
-    for (auto _ : state) {
-        std::vector<std::unique_ptr<RoundTrips>> operators;
-        for (int i = 0; i < operatorCount; ++i) {
-            std::vector<int> devices;
-            for (int d = 0; d < devicesPerOperator; ++d)
-                devices.push_back(i * devicesPerOperator + d + 1);
-            operators.push_back(std::make_unique<RoundTrips>(serverPort, devices, false));
-        }
-        const qint64 cpuBefore = processCpuNanoseconds(serverPid);
-        QElapsedTimer wall;
-        wall.start();
-        const Figures figures = measure(operators);
-        const double cpuShare =
-            double(processCpuNanoseconds(serverPid) - cpuBefore) / double(wall.nsecsElapsed());
-        state.SetIterationTime(double(measureNs) / 1e9);
-        state.counters["round_trips/s"] = figures.perSecond;
-        state.counters["p50_ms"] = figures.p50Ms;
-        state.counters["p99_ms"] = figures.p99Ms;
-        state.counters["codec_p50_ms"] = codecP50Ms;
-        state.counters["codec_p99_ms"] = codecP99Ms;
-        state.counters["added_p50_ms"] = figures.p50Ms - codecP50Ms;
-        state.counters["added_p99_ms"] = figures.p99Ms - codecP99Ms;
-        state.counters["server_cpu_share"] = cpuShare;
-        if (figures.failures > 0)
-            state.SkipWithError("requests failed");
-    }
+    state.SetIterationTime(double(measureNs) / 1e9);
+    state.counters["round_trips/s"] = figures.perSecond;
+    state.counters["p50_ms"] = figures.p50Ms;
+    state.counters["p99_ms"] = figures.p99Ms;
+    state.counters["codec_p50_ms"] = codec.p50Ms;
+    state.counters["codec_p99_ms"] = codec.p99Ms;
+    state.counters["added_p50_ms"] = figures.p50Ms - codec.p50Ms;
+    state.counters["added_p99_ms"] = figures.p99Ms - codec.p99Ms;
+    state.counters["server_cpu_share"] = figures.serverCpuShare;
+    state.counters["codec_cpu_share"] = figures.codecCpuShare;
+    state.counters["load_thread_cpu_share"] = figures.loadCpuShare;
+    if (figures.failures > 0 || codec.failures > 0)
+        state.SkipWithError("requests failed");
+}
+
+// As fast as they go: one request in flight per device.
+void BM_DialHangupSaturated(benchmark::State &state)
+{
+    for (auto _ : state)
+        report(state, measure(serverPort, {}, 0), codecSaturated);
+}
+
+void BM_DialHangupPaced(benchmark::State &state)
+{
+    for (auto _ : state)
+        report(state, measure(serverPort, {}, pacedRate), codecPaced);
 }
 
 } // namespace
 
-BENCHMARK(BM_DialHangupThroughServer)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_DialHangupSaturated)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_DialHangupPaced)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)
 {
@@ -351,18 +482,11 @@ int main(int argc, char **argv)
 
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(dropMessage);
-    {
-        // The codecs' own answer time, asked directly with the same load:
-        // one request in flight per codec. A codec takes one link at a
-        // time, so this runs before the server links to them.
-        std::vector<std::unique_ptr<RoundTrips>> direct;
-        for (int i = 0; i < codecCount; ++i)
-            direct.push_back(std::make_unique<RoundTrips>(codecPorts[std::size_t(i)],
-                                                          std::vector<int>{i + 1}, true));
-        const Figures figures = measure(direct);
-        codecP50Ms = figures.p50Ms;
-        codecP99Ms = figures.p99Ms;
-    }
+    // The codecs' own answer time, asked directly with the same loads: one
+    // request in flight per codec. A codec takes one link at a time, so this
+    // runs before the server links to them.
+    codecSaturated = measure(0, codecPorts, 0);
+    codecPaced = measure(0, codecPorts, pacedRate);
     const char word = 1;
     if (::write(go[1], &word, 1) != 1 || ::read(report[0], &serverPort, sizeof(serverPort))
                                              != sizeof(serverPort))

@@ -153,7 +153,13 @@ bool RpcConnection::send(const RpcMessage &message)
     std::string text;
     if (message.body.kind != CommandMessage::NoKind && message.body.serialize(text) != 0)
         return false;
+    return send(message, text);
+}
 
+bool RpcConnection::send(const RpcMessage &message, const std::string &text)
+{
+    if (!active || state != ConnectedState || message.type == RpcMessage::InvalidMessage)
+        return false;
     QByteArray frame;
     frame.reserve(rpcFrameHeaderSize + qsizetype(text.size()));
     rpcAppendFrame(frame, message.id, quint32(message.type), message.errorCode, text);
@@ -440,6 +446,10 @@ void RpcConnection::timerEvent()
 
 void RpcConnection::socketConnected()
 {
+    // Every frame is a whole request, answer or event and is sent at once:
+    // without this, a frame written while an earlier one is unacknowledged
+    // waits for the peer's delayed acknowledgement (tens of milliseconds).
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     state = ConnectedState;
     notifyStateChanged(ConnectedState);
 }

@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <map>
+#include <string>
 
 class QTcpSocket;
 class QTimer;
@@ -58,6 +59,9 @@ public:
     RpcAsyncCall asyncCall(const RpcMessage &request, int timeoutSeconds);
     // Writes one frame with the message's own id, type and error code.
     bool send(const RpcMessage &message);
+    // send() for a message whose body is already serialised as text: a
+    // message that goes out on many links is serialised once.
+    bool send(const RpcMessage &message, const std::string &text);
     // Stops the link; no reconnection follows. Hides QObject::disconnect():
     // use QObject::disconnect() for signal connections.
     void disconnect();

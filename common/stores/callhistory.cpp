@@ -6,6 +6,7 @@
 #include "rpcasynccall.h"
 #include "rpcmessage.h"
 #include "storerequest.h"
+#include "storewriter.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
@@ -71,7 +72,7 @@ void CallHistory::clear()
     entries.clear();
 }
 
-QByteArray CallHistory::document() const
+QByteArray CallHistory::document(const QList<CallHistoryEntry> &entries)
 {
     QString text;
     QXmlStreamWriter xml(&text);
@@ -106,7 +107,28 @@ QByteArray CallHistory::document() const
 
 bool CallHistory::write()
 {
-    return file.write(fileName, document());
+    if (laterWriter)
+        laterWriter->cancel();
+    return file.write(fileName, document(entries));
+}
+
+StoreWriter *CallHistory::writer()
+{
+    if (!laterWriter)
+        laterWriter = std::make_unique<StoreWriter>(file, [this] {
+            return [snapshot = entries] { return document(snapshot); };
+        });
+    return laterWriter.get();
+}
+
+void CallHistory::writeLater()
+{
+    writer()->schedule(fileName);
+}
+
+bool CallHistory::isWritten() const
+{
+    return !laterWriter || laterWriter->isIdle();
 }
 
 bool CallHistory::read(bool *partial)

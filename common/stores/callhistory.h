@@ -7,14 +7,18 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 class CommandMessage;
 class RpcAsyncCall;
 class RpcConnection;
 class RpcMessage;
+class StoreWriter;
 
 // The server's record of finished and dialled calls, newest first, bounded
 // by a capacity, with its ISO-8859-1 XML file and the handlers of the
-// "history" requests. Callers write the file after each addition.
+// "history" requests. Callers write the file after each addition, at once
+// or, where an event loop runs, soon.
 class CallHistory
 {
 public:
@@ -32,7 +36,16 @@ public:
     void add(const CallHistoryEntry &entry);
     void clear();
 
+    // Writes the file now; a write on its way finishes first.
     bool write();
+    // Writes the file at the end of the event-loop pass, on another thread;
+    // additions meanwhile share the write. What is still unwritten when the
+    // history is destroyed is written then.
+    void writeLater();
+    // Nothing left for writeLater to do.
+    bool isWritten() const;
+    // The background writer, created on first use (its fileWritten signal).
+    StoreWriter *writer();
     // Replaces the entries with the first maxEntries valid ones of the file.
     // partial, when given, tells whether an XML error stopped the read early.
     bool read(bool *partial = nullptr);
@@ -47,11 +60,14 @@ public:
     QList<CallHistoryEntry> entries;
 
 private:
-    QByteArray document() const;
+    // Safe on any thread for a list no other thread changes.
+    static QByteArray document(const QList<CallHistoryEntry> &entries);
     void historyList(RpcConnection *connection, const RpcMessage &request,
                      CommandMessage &reply) const;
 
     StoreFile file;
+    // Declared after the file it writes, so that it finishes first.
+    std::unique_ptr<StoreWriter> laterWriter;
 };
 
 #endif // TARVO_CALLHISTORY_H

@@ -100,10 +100,20 @@ bool StoreFile::read(const QString &fileName, bool *partial,
 
 bool StoreFile::write(const QString &fileName, const QByteArray &document)
 {
+    if (!prepareWrite(fileName))
+        return false;
+    QString error;
+    if (!replace(fileName, document, &error)) {
+        logWriteError(fileName, error);
+        return false;
+    }
+    return true;
+}
+
+bool StoreFile::prepareWrite(const QString &fileName)
+{
     if (fileName.isEmpty()) {
-        logError("write", fileName,
-                 QStringLiteral("failed to write file with error %1")
-                     .arg(QStringLiteral("No file name specified")));
+        logWriteError(fileName, QStringLiteral("No file name specified"));
         return false;
     }
     if (!backupPending.isEmpty() && backupPending == fileName && QFileInfo::exists(fileName)) {
@@ -118,20 +128,25 @@ bool StoreFile::write(const QString &fileName, const QByteArray &document)
                  QStringLiteral("kept the file that was not read whole as %1").arg(backup));
     }
     backupPending.clear();
+    return true;
+}
 
+bool StoreFile::replace(const QString &fileName, const QByteArray &document, QString *error)
+{
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        logError("write", fileName,
-                 QStringLiteral("failed to write file with error %1").arg(file.errorString()));
-        return false;
-    }
     // Nothing replaces the old file unless every byte reached the new one.
-    if (file.write(document) != document.size() || !file.commit()) {
-        logError("write", fileName,
-                 QStringLiteral("failed to write file with error %1").arg(file.errorString()));
+    if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size()
+        || !file.commit()) {
+        if (error)
+            *error = file.errorString();
         return false;
     }
     return true;
+}
+
+void StoreFile::logWriteError(const QString &fileName, const QString &error) const
+{
+    logError("write", fileName, QStringLiteral("failed to write file with error %1").arg(error));
 }
 
 void StoreFile::startDocument(QXmlStreamWriter &xml)

@@ -44,6 +44,14 @@ public:
     // copy fails the file is left alone and the result is false.
     bool write(const QString &fileName, const QByteArray &document);
 
+    // write() in its parts, for a writer that does the disk work on another
+    // thread. prepareWrite refuses an empty name and makes the backup (in
+    // the owner's thread; it logs). replace is the disk work alone: it logs
+    // nothing and may run on any thread; error gets the reason of a failure.
+    bool prepareWrite(const QString &fileName);
+    static bool replace(const QString &fileName, const QByteArray &document, QString *error);
+    void logWriteError(const QString &fileName, const QString &error) const;
+
     // A writer with the stores' layout: two blanks of indentation.
     static void startDocument(QXmlStreamWriter &xml);
     // The written text with the ISO-8859-1 declaration, as Latin-1 bytes and

@@ -42,6 +42,13 @@ bool TarvoClient::send(const RpcMessage &message)
     return connection.send(message);
 }
 
+bool TarvoClient::send(const RpcMessage &message, const std::string &text)
+{
+    if (connection.state != RpcConnection::ConnectedState)
+        return false;
+    return connection.send(message, text);
+}
+
 void TarvoClient::sendDatagram(const QByteArray &frame)
 {
     if (connection.state != RpcConnection::ConnectedState || datagramPort == 0)

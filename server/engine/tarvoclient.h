@@ -27,6 +27,8 @@ public:
     bool accept(qintptr socketDescriptor);
     // False unless the operator is connected: answers to a leaving operator are dropped.
     bool send(const RpcMessage &message);
+    // The same, with the body already serialised (a broadcast).
+    bool send(const RpcMessage &message, const std::string &text);
     // One datagram to the operator's address at its registered port, if any.
     void sendDatagram(const QByteArray &frame);
     void close();

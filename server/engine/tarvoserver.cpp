@@ -159,9 +159,12 @@ void TarvoServer::broadcast(const RpcMessage &message)
 {
     // A snapshot: a client that leaves meanwhile drops out of the map, but
     // lives on until the event loop deletes it.
+    std::string text;
+    if (message.body.kind != CommandMessage::NoKind && message.body.serialize(text) != 0)
+        return;
     const QList<TarvoClient *> receivers = clients.keys();
     for (TarvoClient *client : receivers)
-        client->send(message);
+        client->send(message, text);
 }
 
 void TarvoServer::broadcastDatagram(const RpcMessage &message)
@@ -613,7 +616,7 @@ void TarvoServer::addCallHistoryEntry(const TarvoDevice &device,
     CallHistoryEntry entry(connection);
     entry.device = device.address;
     callHistory.add(entry);
-    callHistory.write();
+    callHistory.writeLater();
 }
 
 void TarvoServer::recordDialledCall(const TarvoDevice &device, int line, const QString &network,
@@ -637,7 +640,7 @@ void TarvoServer::recordDialledCall(const TarvoDevice &device, int line, const Q
     if (phoneBook.findCaller(first, query))
         entry.name = query.name.simplified();
     callHistory.add(entry);
-    callHistory.write();
+    callHistory.writeLater();
 }
 
 QString TarvoServer::textFieldsFileName() const

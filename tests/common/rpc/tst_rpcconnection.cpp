@@ -743,6 +743,13 @@ void TestRpcConnection::serverConnectionServesClient()
         server->send(RpcMessage::createResponse(request, body));
     });
     QTRY_COMPARE(client->state, int(RpcConnection::ConnectedState));
+    // Both ends send each frame at once, not after the peer's delayed
+    // acknowledgement of the one before.
+    for (QObject *end : {static_cast<QObject *>(&*client), static_cast<QObject *>(server)}) {
+        QTcpSocket *socket = end->findChild<QTcpSocket *>();
+        QVERIFY(socket);
+        QCOMPARE(socket->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+    }
     const RpcAsyncCall call =
         client->asyncCall(RpcMessage::createRequest(message("PARAM;target:general;GET:version;")), 5);
     QTRY_VERIFY(call.isFinished());

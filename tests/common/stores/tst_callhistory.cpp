@@ -1,5 +1,6 @@
 #include "callhistory.h"
 #include "storetestsupport.h"
+#include "storewriter.h"
 #include "tarvoaudioconnection.h"
 
 #include <QTemporaryDir>
@@ -77,6 +78,10 @@ private slots:
     void readRejectsOtherFiles();
     void timestampInLocalTimeGap();
     void emptyFileName();
+    void writeLaterSharesOneWrite();
+    void writeNowIsNotUndoneByLaterWrite();
+    void destructionWritesWhatIsDue();
+    void failedLaterWriteIsLogged();
 
 private:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -447,6 +452,89 @@ void TestCallHistory::emptyFileName()
     LogCapture log;
     QVERIFY(!history.write());
     QCOMPARE(log.count(QStringLiteral("CallHistory::write(filename=) failed to write file with error")), 1);
+}
+
+void TestCallHistory::writeLaterSharesOneWrite()
+{
+    CallHistory expected;
+    expected.fileName = path(QStringLiteral("expected.xml"));
+    CallHistory history;
+    history.fileName = path(QStringLiteral("history.xml"));
+    QSignalSpy written(history.writer(), &StoreWriter::fileWritten);
+    for (int duration : {1, 2, 3}) {
+        history.add(call(duration));
+        history.writeLater();
+        expected.add(call(duration));
+    }
+    // Nothing is written inside the caller's turn of the event loop.
+    QVERIFY(!QFile::exists(history.fileName));
+    QVERIFY(!history.isWritten());
+    QVERIFY(written.wait());
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(written.first().first().toBool(), true);
+    QVERIFY(history.isWritten());
+    QVERIFY(expected.write());
+    QCOMPARE(readFileBytes(history.fileName), readFileBytes(expected.fileName));
+
+    // A later change is written too, and the file reads back whole.
+    history.add(call(4));
+    history.writeLater();
+    QVERIFY(written.wait());
+    CallHistory back;
+    back.fileName = history.fileName;
+    QVERIFY(back.read());
+    QCOMPARE(durations(back), (QList<int>{4, 3, 2, 1}));
+}
+
+void TestCallHistory::writeNowIsNotUndoneByLaterWrite()
+{
+    CallHistory history;
+    history.fileName = path(QStringLiteral("history.xml"));
+    QSignalSpy written(history.writer(), &StoreWriter::fileWritten);
+    history.add(call(1));
+    history.writeLater();
+    // One pass of the event loop hands the write to its thread.
+    QCoreApplication::processEvents();
+    history.clear();
+    QVERIFY(history.write());
+    const QByteArray cleared = readFileBytes(history.fileName);
+    QTRY_VERIFY(history.isWritten());
+    QCoreApplication::processEvents();
+    QCOMPARE(readFileBytes(history.fileName), cleared);
+    CallHistory back;
+    back.fileName = history.fileName;
+    QVERIFY(back.read());
+    QVERIFY(back.entries.isEmpty());
+}
+
+void TestCallHistory::destructionWritesWhatIsDue()
+{
+    const QString fileName = path(QStringLiteral("history.xml"));
+    {
+        CallHistory history;
+        history.fileName = fileName;
+        history.add(call(7));
+        history.writeLater();
+    }
+    CallHistory back;
+    back.fileName = fileName;
+    QVERIFY(back.read());
+    QCOMPARE(durations(back), QList<int> {7});
+}
+
+void TestCallHistory::failedLaterWriteIsLogged()
+{
+    LogCapture log;
+    CallHistory history;
+    history.fileName = path(QStringLiteral("missing/history.xml"));
+    QSignalSpy written(history.writer(), &StoreWriter::fileWritten);
+    history.add(call(1));
+    history.writeLater();
+    QVERIFY(written.wait());
+    QCOMPARE(written.first().first().toBool(), false);
+    QCOMPARE(log.count(QStringLiteral("CallHistory::write(filename=%1) failed to write file with error")
+                           .arg(history.fileName)),
+             1);
 }
 
 QTEST_GUILESS_MAIN(TestCallHistory)

@@ -478,6 +478,7 @@ void TestCodecEvents::releasedCallsBecomeHistory()
     QVERIFY(events.first().contains("eventCause:016-no signal;"));
     QVERIFY(device->connections.isEmpty());
     QCOMPARE(server->callHistory.entries.size(), entries);
+    QTRY_VERIFY(server->callHistory.isWritten());
     QCOMPARE(QFile::exists(server->callHistory.fileName), entries > 0);
     if (!entries)
         return;
@@ -524,7 +525,7 @@ void TestCodecEvents::refusedDialAttemptIsRecorded()
     QCOMPARE(entry.device, QStringLiteral("127.0.0.1"));
     QCOMPARE(entry.cause, QStringLiteral("120-no connection"));
     QVERIFY(qAbs(entry.timestamp.secsTo(QDateTime::currentDateTimeUtc())) < 5);
-    QVERIFY(QFile::exists(server->callHistory.fileName));
+    QTRY_VERIFY(QFile::exists(server->callHistory.fileName));
 }
 
 void TestCodecEvents::callPlayedAgainstSimulatedCodec()

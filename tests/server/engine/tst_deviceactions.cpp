@@ -461,7 +461,7 @@ void TestDeviceActions::refusedDialIsRecordedAtOnce()
     QCOMPARE(entry.network, QStringLiteral("eth.1"));
     QCOMPARE(entry.device, device->address);
     QCOMPARE(entry.txCodec.toText(), QStringLiteral("PCMA"));
-    QVERIFY(QFile::exists(server->callHistory.fileName));
+    QTRY_VERIFY(QFile::exists(server->callHistory.fileName));
 
     // A refusal without a cause still answers one; a refused data call is
     // no call for the history.

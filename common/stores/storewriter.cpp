@@ -1,0 +1,140 @@
+#include "storewriter.h"
+
+#include "storefile.h"
+
+#include <utility>
+
+StoreWriter::StoreWriter(StoreFile &storeFile, Snapshot takeSnapshot, QObject *parent)
+    : QObject(parent)
+    , file(storeFile)
+    , snapshot(std::move(takeSnapshot))
+{
+    passEnd.setSingleShot(true);
+    passEnd.setInterval(0);
+    QObject::connect(&passEnd, &QTimer::timeout, this, &StoreWriter::startDue);
+}
+
+StoreWriter::~StoreWriter()
+{
+    finish();
+    if (thread.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+}
+
+void StoreWriter::schedule(const QString &fileName)
+{
+    due = true;
+    dueFileName = fileName;
+    if (!running)
+        passEnd.start();
+}
+
+void StoreWriter::startDue()
+{
+    if (!due || running)
+        return;
+    due = false;
+    if (!file.prepareWrite(dueFileName)) {
+        emit fileWritten(false);
+        return;
+    }
+    Document contents = snapshot();
+    if (!thread.joinable())
+        thread = std::thread([this] { work(); });
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        jobFileName = dueFileName;
+        jobDocument = std::move(contents);
+        jobWaiting = true;
+    }
+    running = true;
+    changed.notify_all();
+}
+
+void StoreWriter::work()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        changed.wait(lock, [this] { return jobWaiting || stopping; });
+        if (!jobWaiting)
+            return;
+        jobWaiting = false;
+        const QString fileName = jobFileName;
+        const Document contents = std::exchange(jobDocument, Document());
+        lock.unlock();
+        QString error;
+        const bool ok = StoreFile::replace(fileName, contents(), &error);
+        lock.lock();
+        jobOk = ok;
+        jobError = error;
+        jobDone = true;
+        changed.notify_all();
+        // Posted before the owner can be destroyed: its destructor joins
+        // this thread first, and a posted call dies with its receiver.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                bool ok = false;
+                if (collect(&ok) && due)
+                    passEnd.start();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+bool StoreWriter::collect(bool *ok)
+{
+    QString fileName;
+    QString error;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!jobDone)
+            return false;
+        jobDone = false;
+        *ok = jobOk;
+        fileName = jobFileName;
+        error = jobError;
+    }
+    running = false;
+    if (!*ok)
+        file.logWriteError(fileName, error);
+    emit fileWritten(*ok);
+    return true;
+}
+
+void StoreWriter::waitForThread()
+{
+    if (!running)
+        return;
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return jobDone; });
+}
+
+bool StoreWriter::finish()
+{
+    waitForThread();
+    bool ok = true;
+    (void)collect(&ok);
+    passEnd.stop();
+    if (!due)
+        return ok;
+    due = false;
+    const bool written = file.write(dueFileName, snapshot()());
+    emit fileWritten(written);
+    return ok && written;
+}
+
+void StoreWriter::cancel()
+{
+    waitForThread();
+    bool ok = true;
+    (void)collect(&ok);
+    passEnd.stop();
+    due = false;
+}
