@@ -65,6 +65,7 @@ private slots:
     void dialAddsConnection();
     void refusedDialIsRecordedAtOnce();
     void hangUp();
+    void callFromDialToReleaseReachesEveryOperator();
     void restart_data();
     void restart();
     void actionsNeedTheLinkQueriesDoNot();
@@ -72,7 +73,7 @@ private slots:
     void operatorGetsAnswersAndTimeOuts();
 
 private:
-    void startDevice(int replyDelayMs = 0);
+    void startDevice(int replyDelayMs = 0, bool playingCallEvents = false);
     RpcMessage ask(const QByteArray &request);
     // The codec's requests since the mark, without the device's own polls
     // and the coding-preset checks that a new default network brings along.
@@ -110,14 +111,14 @@ void TestDeviceActions::cleanup()
     log.reset();
 }
 
-void TestDeviceActions::startDevice(int replyDelayMs)
+void TestDeviceActions::startDevice(int replyDelayMs, bool playingCallEvents)
 {
     CodecProfile profile;
     profile.networks = {"eth.1", "isdn.1", "mobile.1"};
     codec = std::make_unique<SimulatedCodec>(profile);
     codec->setReplyDelay(replyDelayMs);
-    // The model's answers are checked here, not what the codec's events make of it.
-    codec->actions()->setPlayingCallEvents(false);
+    // Most tests check the model's answers, not what the codec's events make of it.
+    codec->actions()->setPlayingCallEvents(playingCallEvents);
     QVERIFY(codec->listen(0));
     device = new TarvoDevice(1, server.get());
     server->devices.insert(1, device);
@@ -507,6 +508,65 @@ void TestDeviceActions::hangUp()
              QByteArray("DO;action:hangupCall;cause:109-not supported;codec:codec.1;"
                         "return:ERROR;target:device.1;"));
     QCOMPARE(actionRequestsSince(sent), QByteArrayList());
+}
+
+void TestDeviceActions::callFromDialToReleaseReachesEveryOperator()
+{
+    server->start();
+    startDevice(0, true);
+    OperatorLink dialling(server->listener.serverPort());
+    OperatorLink watching(server->listener.serverPort());
+    QTRY_COMPARE(server->clients.size(), 2);
+    codec->actions()->setNextCallId(41);
+    // The call's states as an operator saw them: "commStatus/callStatus".
+    const auto states = [](const OperatorLink &link) {
+        QByteArrayList seen;
+        for (const RpcMessage &message : link.signalMessages) {
+            if (message.body.value("eventType") == "commStatus"
+                && message.body.value("source") == "device.1" && message.body.value("id") == "41")
+                seen.append(QByteArray(message.body.value("commStatus").data())
+                            + '/' + message.body.value("callStatus").data());
+        }
+        return seen;
+    };
+
+    const qsizetype mark = codec->receivedRequests().size();
+    QCOMPARE(text(dialling.call("DO;action:setupCall;codec:codec.1;commLink:audio;numbers:301;"
+                                "target:device.1;")
+                      .body),
+             QByteArray("DO;action:setupCall;codec:codec.1;commLink:audio;id:41;numbers:301;"
+                        "return:OK;target:device.1;"));
+    QCOMPARE(actionRequestsSince(mark),
+             QByteArrayList{"DO;action:con;comm_link:audio;remote_addr:301;"});
+    QTRY_VERIFY(states(dialling).contains("connected/established"));
+    QTRY_COMPARE(states(watching), states(dialling));
+    // A call is history when it ends, not before.
+    QVERIFY(server->callHistory.entries.isEmpty());
+
+    // The other operator hangs up; everyone sees the release.
+    QCOMPARE(text(watching.call("DO;action:hangupCall;id:41;target:device.1;").body),
+             QByteArray("DO;action:hangupCall;id:41;return:OK;target:device.1;"));
+    QTRY_COMPARE(states(watching), (QByteArrayList{"connecting/proceeding", "connected/established",
+                                                   "disconnected/released"}));
+    QTRY_COMPARE(states(dialling), states(watching));
+    QTRY_VERIFY(!device->findConnection(41));
+    QCOMPARE(server->callHistory.entries.size(), 1);
+    const CallHistoryEntry entry = server->callHistory.entries.first();
+    QCOMPARE(entry.numbers, QStringList{QStringLiteral("301")});
+    QCOMPARE(entry.direction, int(CallDirection::Outgoing));
+    QCOMPARE(entry.network, QStringLiteral("eth.1"));
+
+    // Hanging up again reaches a codec that no longer knows the call: no
+    // second record.
+    QCOMPARE(watching.call("DO;action:hangupCall;id:41;target:device.1;").body.value("return"),
+             "ERROR");
+    QCOMPARE(server->callHistory.entries.size(), 1);
+    QTRY_VERIFY(server->callHistory.isWritten());
+    CallHistory written;
+    written.fileName = server->callHistory.fileName;
+    QVERIFY(written.read());
+    QCOMPARE(written.entries.size(), 1);
+    QCOMPARE(written.entries.first().toRecord(), entry.toRecord());
 }
 
 void TestDeviceActions::restart_data()
