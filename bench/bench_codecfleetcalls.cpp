@@ -389,8 +389,8 @@ Figures measure(quint16 port, const std::vector<quint16> &directPorts, int rate)
         QThread::msleep(10);
     phase = Stopping;
     const qint64 elapsed = wall.nsecsElapsed();
-    const qint64 serverCpu = processCpuNanoseconds(serverPid) - serverCpuBefore;
-    const qint64 codecCpu = processCpuNanoseconds(codecPid) - codecCpuBefore;
+    const qint64 serverCpuUsed = processCpuNanoseconds(serverPid) - serverCpuBefore;
+    const qint64 codecCpuUsed = processCpuNanoseconds(codecPid) - codecCpuBefore;
     for (std::thread &thread : threads)
         thread.join();
 
@@ -402,8 +402,8 @@ Figures measure(quint16 port, const std::vector<quint16> &directPorts, int rate)
         figures.loadCpuShare =
             std::max(figures.loadCpuShare, double(threadCpu[std::size_t(t)]) / double(elapsed));
     }
-    figures.serverCpuShare = direct ? 0 : double(serverCpu) / double(elapsed);
-    figures.codecCpuShare = double(codecCpu) / double(elapsed);
+    figures.serverCpuShare = direct ? 0 : double(serverCpuUsed) / double(elapsed);
+    figures.codecCpuShare = double(codecCpuUsed) / double(elapsed);
     std::sort(all.begin(), all.end());
     figures.perSecond = double(all.size()) / (double(elapsed) / 1e9);
     figures.p50Ms = all.empty() ? 0 : double(all[all.size() / 2]) / 1e6;
@@ -411,14 +411,15 @@ Figures measure(quint16 port, const std::vector<quint16> &directPorts, int rate)
     return figures;
 }
 
-// Paced: 20 operators at a total of 2,000 round trips a second (each codec
-// one dial or hang-up every 50 ms, far beyond a real fleet's calls),
-// where the server has time to spare: what it adds to each round trip.
-constexpr int pacedRate = 2000;
+// Paced: the 20 operators at a total of 500 and of 2,000 round trips a
+// second (at 2,000, each codec gets a dial or a hang-up every 50 ms, far
+// beyond a real fleet's calls), where the server has time to spare: what
+// it adds to each round trip.
+const std::vector<int> pacedRates {500, 2000};
 
 // The codecs' own answer times, asked directly before the server starts.
 Figures codecSaturated;
-Figures codecPaced;
+std::map<int, Figures> codecPaced;
 
 void report(benchmark::State &state, const Figures &figures, const Figures &codec)
 {
@@ -444,16 +445,23 @@ void BM_DialHangupSaturated(benchmark::State &state)
         report(state, measure(serverPort, {}, 0), codecSaturated);
 }
 
+// state.range(0): round trips per second.
 void BM_DialHangupPaced(benchmark::State &state)
 {
+    const int rate = int(state.range(0));
     for (auto _ : state)
-        report(state, measure(serverPort, {}, pacedRate), codecPaced);
+        report(state, measure(serverPort, {}, rate), codecPaced[rate]);
 }
 
 } // namespace
 
 BENCHMARK(BM_DialHangupSaturated)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_DialHangupPaced)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_DialHangupPaced)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)
 {
@@ -486,7 +494,8 @@ int main(int argc, char **argv)
     // request in flight per codec. A codec takes one link at a time, so this
     // runs before the server links to them.
     codecSaturated = measure(0, codecPorts, 0);
-    codecPaced = measure(0, codecPorts, pacedRate);
+    for (int rate : pacedRates)
+        codecPaced[rate] = measure(0, codecPorts, rate);
     const char word = 1;
     if (::write(go[1], &word, 1) != 1 || ::read(report[0], &serverPort, sizeof(serverPort))
                                              != sizeof(serverPort))

@@ -14,6 +14,13 @@
 
 using namespace CommandKeywords;
 
+namespace {
+
+// Calls ending in a burst are written together, at most ten times a second.
+constexpr int writeSpacingMs = 100;
+
+} // namespace
+
 CallHistory::CallHistory()
     : file("CallHistory")
 {
@@ -114,10 +121,12 @@ bool CallHistory::write()
 
 StoreWriter *CallHistory::writer()
 {
-    if (!laterWriter)
+    if (!laterWriter) {
         laterWriter = std::make_unique<StoreWriter>(file, [this] {
             return [snapshot = entries] { return document(snapshot); };
         });
+        laterWriter->setMinimumSpacing(writeSpacingMs);
+    }
     return laterWriter.get();
 }
 

@@ -38,8 +38,9 @@ public:
 
     // Writes the file now; a write on its way finishes first.
     bool write();
-    // Writes the file at the end of the event-loop pass, on another thread;
-    // additions meanwhile share the write. What is still unwritten when the
+    // Writes the file at the end of the event-loop pass, on another thread,
+    // and not sooner than 100 ms after the write before; additions meanwhile
+    // share the write. What is still unwritten when the
     // history is destroyed is written then.
     void writeLater();
     // Nothing left for writeLater to do.

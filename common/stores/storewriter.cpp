@@ -10,7 +10,7 @@ StoreWriter::StoreWriter(StoreFile &storeFile, Snapshot takeSnapshot, QObject *p
     , snapshot(std::move(takeSnapshot))
 {
     passEnd.setSingleShot(true);
-    passEnd.setInterval(0);
+    passEnd.setTimerType(Qt::PreciseTimer);
     QObject::connect(&passEnd, &QTimer::timeout, this, &StoreWriter::startDue);
 }
 
@@ -31,8 +31,16 @@ void StoreWriter::schedule(const QString &fileName)
 {
     due = true;
     dueFileName = fileName;
-    if (!running)
-        passEnd.start();
+    if (!running && !passEnd.isActive())
+        startTimer();
+}
+
+void StoreWriter::startTimer()
+{
+    qint64 wait = 0;
+    if (spacingMs > 0 && sinceLastStart.isValid())
+        wait = qMax<qint64>(0, spacingMs - sinceLastStart.elapsed());
+    passEnd.start(int(wait));
 }
 
 void StoreWriter::startDue()
@@ -45,6 +53,7 @@ void StoreWriter::startDue()
         return;
     }
     Document contents = snapshot();
+    sinceLastStart.start();
     if (!thread.joinable())
         thread = std::thread([this] { work(); });
     {
@@ -82,7 +91,7 @@ void StoreWriter::work()
             [this] {
                 bool ok = false;
                 if (collect(&ok) && due)
-                    passEnd.start();
+                    startTimer();
             },
             Qt::QueuedConnection);
     }

@@ -2,6 +2,7 @@
 #define TARVO_STOREWRITER_H
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -39,6 +40,10 @@ public:
 
     // The store changed: write fileName soon.
     void schedule(const QString &fileName);
+    // The least time from the start of one write to the start of the next,
+    // so that a store changing all the time is written a few times a second
+    // rather than without pause. 0 (the default): no spacing.
+    void setMinimumSpacing(int milliseconds) { spacingMs = milliseconds; }
     // Waits for the write on its way and writes what is due now, in this
     // thread. True when every write succeeded.
     bool finish();
@@ -54,6 +59,7 @@ signals:
 
 private:
     void startDue();
+    void startTimer();
     // Takes over a write the thread has finished; false when none was.
     bool collect(bool *ok);
     void waitForThread();
@@ -62,6 +68,8 @@ private:
     StoreFile &file;
     Snapshot snapshot;
     QTimer passEnd;
+    QElapsedTimer sinceLastStart;
+    int spacingMs = 0;
     bool due = false;
     bool running = false; // handed to the thread, not yet collected
     QString dueFileName;

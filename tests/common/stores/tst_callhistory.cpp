@@ -476,14 +476,21 @@ void TestCallHistory::writeLaterSharesOneWrite()
     QVERIFY(expected.write());
     QCOMPARE(readFileBytes(history.fileName), readFileBytes(expected.fileName));
 
-    // A later change is written too, and the file reads back whole.
+    // Changes in the passes right after a write wait for the spacing and
+    // share the next write; the file reads back whole.
     history.add(call(4));
     history.writeLater();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    history.add(call(5));
+    history.writeLater();
     QVERIFY(written.wait());
+    QCoreApplication::processEvents();
+    QCOMPARE(written.size(), 2);
     CallHistory back;
     back.fileName = history.fileName;
     QVERIFY(back.read());
-    QCOMPARE(durations(back), (QList<int>{4, 3, 2, 1}));
+    QCOMPARE(durations(back), (QList<int>{5, 4, 3, 2, 1}));
 }
 
 void TestCallHistory::writeNowIsNotUndoneByLaterWrite()
