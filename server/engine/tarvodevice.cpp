@@ -901,13 +901,18 @@ void TarvoDevice::requestPresetChecks()
         requestCodingPresets(1);
 }
 
+bool TarvoDevice::keepIdentifying(bool stepDone)
+{
+    if (!stepDone)
+        setDeviceState(IdentificationFailed);
+    return stepDone;
+}
+
 void TarvoDevice::handleGetDeviceReply(RpcDelegateCall *command)
 {
     const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
-    if (!isOk(reply)) {
-        setDeviceState(IdentificationFailed);
+    if (!keepIdentifying(isOk(reply)))
         return;
-    }
     const std::string_view device = reply.body.value(KeyDevice);
     bool optionsAsked = true;
     for (int index = 0; index < int(std::size(models)); ++index) {
@@ -931,17 +936,14 @@ void TarvoDevice::handleGetDeviceReply(RpcDelegateCall *command)
         deviceOptions = (deviceModel == 2 || deviceModel == 3) ? IsdnDcodec : 0;
         queued = sendListDefaultNetwork();
     }
-    if (!queued)
-        setDeviceState(IdentificationFailed);
+    keepIdentifying(queued);
 }
 
 void TarvoDevice::handleListDeviceOptsReply(RpcDelegateCall *command)
 {
     const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
-    if (!isOk(reply)) {
-        setDeviceState(IdentificationFailed);
+    if (!keepIdentifying(isOk(reply)))
         return;
-    }
     std::vector<std::string> items;
     splitCommaList(reply.body.value(KeyDeviceOpts), items);
     deviceOptions = 0;
@@ -966,43 +968,34 @@ void TarvoDevice::handleListDeviceOptsReply(RpcDelegateCall *command)
                 deviceOptions |= Hardware;
         }
     }
-    if (!sendListDefaultNetwork())
-        setDeviceState(IdentificationFailed);
+    keepIdentifying(sendListDefaultNetwork());
 }
 
 void TarvoDevice::handleListDefaultNetworkReply(RpcDelegateCall *command)
 {
     const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
-    if (!isOk(reply)) {
-        setDeviceState(IdentificationFailed);
+    if (!keepIdentifying(isOk(reply)))
         return;
-    }
     setAvailableNetworks(
         text(reply.body.value(KeyDefaultNetwork)).split(QLatin1Char(','), Qt::SkipEmptyParts));
-    if (availableNetworks.isEmpty() || !sendGetDefaultNetwork())
-        setDeviceState(IdentificationFailed);
+    keepIdentifying(!availableNetworks.isEmpty() && sendGetDefaultNetwork());
 }
 
 void TarvoDevice::handleGetDefaultNetworkReply(RpcDelegateCall *command)
 {
     const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
-    if (!isOk(reply)) {
-        setDeviceState(IdentificationFailed);
+    if (!keepIdentifying(isOk(reply)))
         return;
-    }
     setDefaultNetwork(text(reply.body.value(KeyDefaultNetwork)));
     setSecondaryNetwork(text(reply.body.value(KeySecondaryNetwork)));
-    if (defaultNetwork.isEmpty() || !sendGetCodecMode())
-        setDeviceState(IdentificationFailed);
+    keepIdentifying(!defaultNetwork.isEmpty() && sendGetCodecMode());
 }
 
 void TarvoDevice::handleGetCodecModeReply(RpcDelegateCall *command)
 {
     const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
-    if (!isOk(reply)) {
-        setDeviceState(IdentificationFailed);
+    if (!keepIdentifying(isOk(reply)))
         return;
-    }
     const std::string_view mode = reply.body.value(KeyCodecMode);
     bool queued = false;
     if (mode == ValueCmodeNormal) {
@@ -1014,22 +1007,18 @@ void TarvoDevice::handleGetCodecModeReply(RpcDelegateCall *command)
         setCodecMode(CodecMode::Double);
         queued = sendGetDoubleCodec();
     }
-    if (!queued)
-        setDeviceState(IdentificationFailed);
+    keepIdentifying(queued);
 }
 
 void TarvoDevice::handleGetCodecReply(RpcDelegateCall *command)
 {
     const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
     const std::string_view coding = reply.body.value(KeyCodec);
-    if (!isOk(reply) || coding.empty()) {
-        setDeviceState(IdentificationFailed);
+    if (!keepIdentifying(isOk(reply) && !coding.empty()))
         return;
-    }
     codec1.coding = CodingParameters::fromText(text(coding));
     codec2.coding = CodingParameters();
-    if (!sendGetSipState())
-        setDeviceState(IdentificationFailed);
+    keepIdentifying(sendGetSipState());
 }
 
 void TarvoDevice::handleGetDoubleCodecReply(RpcDelegateCall *command)
@@ -1037,23 +1026,18 @@ void TarvoDevice::handleGetDoubleCodecReply(RpcDelegateCall *command)
     const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
     const std::string_view coding1 = reply.body.value(KeyDcodec1);
     const std::string_view coding2 = reply.body.value(KeyDcodec2);
-    if (!isOk(reply) || coding1.empty() || coding2.empty()) {
-        setDeviceState(IdentificationFailed);
+    if (!keepIdentifying(isOk(reply) && !coding1.empty() && !coding2.empty()))
         return;
-    }
     codec1.coding = CodingParameters::fromText(text(coding1));
     codec2.coding = CodingParameters::fromText(text(coding2));
-    if (!sendGetSipState())
-        setDeviceState(IdentificationFailed);
+    keepIdentifying(sendGetSipState());
 }
 
 void TarvoDevice::handleGetSipStateReply(RpcDelegateCall *command)
 {
     const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
-    if (!isOk(reply)) {
-        setDeviceState(IdentificationFailed);
+    if (!keepIdentifying(isOk(reply)))
         return;
-    }
     const QString sipState = text(reply.body.value(KeySipState));
     if (sipState == text(ValueRegistered))
         setSipRegistration(1, true, QString());
@@ -1079,10 +1063,8 @@ void TarvoDevice::handleGetSipStateReply(RpcDelegateCall *command)
 void TarvoDevice::handleGetSipState2Reply(RpcDelegateCall *command)
 {
     const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
-    if (!isOk(reply)) {
-        setDeviceState(IdentificationFailed);
+    if (!keepIdentifying(isOk(reply)))
         return;
-    }
     setSipRegistration(2, reply.body.value(KeySipState2) == ValueRegistered,
                        text(reply.body.value(KeySipStateCause2)));
     subscribeEvents();

@@ -224,6 +224,10 @@ private:
     using ReplyHandler = void (TarvoDevice::*)(RpcDelegateCall *);
     static ReplyHandler replyHandler(int requestCode);
 
+    // Whether identification goes on after a step; a step not done (a
+    // refused or incomplete reply, a request that could not be queued)
+    // ends it as failed.
+    bool keepIdentifying(bool stepDone);
     void handleGetDeviceReply(RpcDelegateCall *command);
     void handleListDeviceOptsReply(RpcDelegateCall *command);
     void handleListDefaultNetworkReply(RpcDelegateCall *command);
