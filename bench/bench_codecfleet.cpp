@@ -8,6 +8,7 @@
 // - idle_cpu_pct: the server's CPU time over 20 seconds of idle polling (one
 //   network poll per device every 10 seconds), in percent of one core.
 // Log lines are dropped, as they are when no log file is open.
+#include "benchsupport.h"
 #include "codecprofile.h"
 #include "codingparameters.h"
 #include "simulatedcodec.h"
@@ -31,6 +32,8 @@
 #include <memory>
 #include <vector>
 
+using namespace BenchSupport;
+
 namespace {
 
 constexpr int fleetSize = 1000;
@@ -38,19 +41,6 @@ constexpr int idleSeconds = 20;
 
 pid_t codecProcess = -1;
 std::vector<quint16> codecPorts;
-
-void raiseFileLimit()
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
-
-void dropMessages(QtMsgType, const QMessageLogContext &, const QString &)
-{
-}
 
 // The child: the codecs, until it is killed. Their ports go to the parent
 // through the pipe.

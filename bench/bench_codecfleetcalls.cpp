@@ -9,6 +9,7 @@
 // the operator, the same for the codecs asked directly (their own answer
 // time), the difference the server adds, the server's and the codecs' CPU
 // and the busiest load thread's CPU (near 1, the load side limits the run).
+#include "benchsupport.h"
 #include "codecactions.h"
 #include "rpcasynccalldata.h"
 #include "rpcclientconnection.h"
@@ -40,6 +41,8 @@
 #include <thread>
 #include <vector>
 
+using namespace BenchSupport;
+
 namespace {
 
 constexpr int codecCount = 100;
@@ -54,35 +57,6 @@ pid_t serverPid = -1;
 quint16 serverPort = 0;
 std::vector<quint16> codecPorts;
 
-void pinTo(int firstCpu, int lastCpu)
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (int cpu = firstCpu; cpu <= lastCpu; ++cpu)
-        CPU_SET(cpu, &set);
-    sched_setaffinity(0, sizeof(set), &set);
-}
-
-void dropMessage(QtMsgType, const QMessageLogContext &, const QString &)
-{
-}
-
-qint64 threadCpuNanoseconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-qint64 processCpuNanoseconds(pid_t pid)
-{
-    clockid_t clock;
-    timespec now {};
-    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &now) != 0)
-        return 0;
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 [[noreturn]] void runCodecs(int reportFd)
 {
     pinTo(codecCpu, codecCpu);
@@ -90,7 +64,7 @@ qint64 processCpuNanoseconds(pid_t pid)
     char name[] = "bench_codecs";
     char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(dropMessage);
+    qInstallMessageHandler(dropMessages);
     std::vector<std::unique_ptr<SimulatedCodec>> codecs;
     for (int i = 0; i < codecCount; ++i) {
         codecs.push_back(std::make_unique<SimulatedCodec>());
@@ -112,7 +86,7 @@ qint64 processCpuNanoseconds(pid_t pid)
     char name[] = "bench_server_engine";
     char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(dropMessage);
+    qInstallMessageHandler(dropMessages);
     TarvoServer server;
     server.listeningPort = 0;
     // Every released call is written to the history file, as the program does.
@@ -489,7 +463,7 @@ int main(int argc, char **argv)
     ::close(report[1]);
 
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(dropMessage);
+    qInstallMessageHandler(dropMessages);
     // The codecs' own answer time, asked directly with the same loads: one
     // request in flight per codec. A codec takes one link at a time, so this
     // runs before the server links to them.

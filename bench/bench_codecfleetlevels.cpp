@@ -19,6 +19,7 @@
 // - server_cpu_pct: the server process's CPU time over the window, in percent
 //   of one core; server_wait_pct: the time it was ready but its core was
 //   taken by other work, which spoils the latencies of a busy machine.
+#include "benchsupport.h"
 #include "codecprofile.h"
 #include "codingparameters.h"
 #include "rpcasynccalldata.h"
@@ -56,6 +57,8 @@
 #include <new>
 #include <thread>
 #include <vector>
+
+using namespace BenchSupport;
 
 namespace {
 
@@ -102,15 +105,6 @@ constexpr int fleetCount = 3;
 constexpr int fleetSizes[fleetCount] = {100, 500, 1000};
 Fleet fleets[fleetCount];
 
-void pinTo(int firstCpu, int lastCpu)
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (int cpu = firstCpu; cpu <= lastCpu; ++cpu)
-        CPU_SET(cpu, &set);
-    sched_setaffinity(0, sizeof(set), &set);
-}
-
 int lastCpu()
 {
     return std::max(1, int(std::thread::hardware_concurrency()) - 1);
@@ -126,19 +120,6 @@ int serverCpu(int fleet)
 void pinLoad()
 {
     pinTo(0, std::max(0, lastCpu() - 3));
-}
-
-void raiseFileLimit()
-{
-    rlimit limit {};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
-
-void dropMessages(QtMsgType, const QMessageLogContext &, const QString &)
-{
 }
 
 // The codecs, until killed. Their ports go to the parent through the pipe.

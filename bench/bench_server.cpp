@@ -6,6 +6,7 @@
 // from the operator's send to its answer, and the server's CPU time per
 // request. Two servers run: one whose log lines are dropped ("log:0") and one
 // that writes every line into rotating log files as the program does ("log:1").
+#include "benchsupport.h"
 #include "log.h"
 #include "rpcasynccalldata.h"
 #include "logfilewriter.h"
@@ -35,6 +36,8 @@
 #include <thread>
 #include <vector>
 
+using namespace BenchSupport;
+
 namespace {
 
 constexpr int operatorCount = 50;
@@ -52,19 +55,6 @@ struct ServerProcess
 ServerProcess servers[2];
 LogFileWriter *logWriter = nullptr;
 
-void pinTo(int firstCpu, int lastCpu)
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (int cpu = firstCpu; cpu <= lastCpu; ++cpu)
-        CPU_SET(cpu, &set);
-    sched_setaffinity(0, sizeof(set), &set);
-}
-
-void dropMessage(QtMsgType, const QMessageLogContext &, const QString &)
-{
-}
-
 void writeMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
 {
     const QByteArray line = Log::formatLine(type, QTime::currentTime(), text.toUtf8());
@@ -80,7 +70,7 @@ void writeMessage(QtMsgType type, const QMessageLogContext &, const QString &tex
     char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     if (logDirectory.isEmpty()) {
-        qInstallMessageHandler(dropMessage);
+        qInstallMessageHandler(dropMessages);
     } else {
         logWriter = new LogFileWriter(QStringLiteral("TarvoManSvr"));
         logWriter->open(logDirectory);
@@ -113,15 +103,6 @@ ServerProcess forkServer(const QString &logDirectory)
         std::exit(1);
     ::close(fds[0]);
     return server;
-}
-
-qint64 processCpuNanoseconds(pid_t pid)
-{
-    clockid_t clock;
-    timespec now {};
-    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &now) != 0)
-        return 0;
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 std::atomic<bool> measuring {false};
@@ -264,7 +245,7 @@ int main(int argc, char **argv)
     servers[1] = forkServer(logDirectory.path());
 
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(dropMessage);
+    qInstallMessageHandler(dropMessages);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
