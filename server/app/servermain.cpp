@@ -2,7 +2,9 @@
 
 #include "logmessagehandler.h"
 #include "singleapplicationinstance.h"
+#include "log.h"
 #include "tarvomansvr.h"
+#include "terminationwatcher.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -50,6 +52,16 @@ int serverMain(QApplication &application, bool anotherInstanceRunning)
         refuseSecondInstance();
         return 0;
     }
+
+    // Told to stop (by the system, a service manager or Ctrl-C), the server
+    // ends as when its window is closed, so that nothing due is left unwritten.
+    TerminationWatcher termination;
+    QObject::connect(&termination, &TerminationWatcher::terminationRequested, &application,
+                     [](int signalNumber) {
+                         Log::info(QStringLiteral("Server stopping on signal %1").arg(signalNumber));
+                         // Not quit(), which asks the window and so the operator first.
+                         QCoreApplication::exit(0);
+                     });
 
     auto *window = new TarvoManSvr;
     // Lines from the window's construction are dropped: the target is set

@@ -1,3 +1,6 @@
+#include "callhistory.h"
+#include "rpcclientconnection.h"
+#include "rpcmessage.h"
 #include "simulatedcodec.h"
 #include "singleapplicationinstance.h"
 
@@ -10,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -42,6 +46,30 @@ QString newestLog(const QString &directory)
                                  .entryList({QStringLiteral("*-TarvoManSvr.log")}, QDir::Files,
                                             QDir::Name);
     return logs.isEmpty() ? QString() : directory + QStringLiteral("/logs/") + logs.last();
+}
+
+bool codecAsked(const SimulatedCodec &codec, SimulatedCodec::Request kind)
+{
+    for (const QByteArray &request : codec.receivedRequests()) {
+        if (SimulatedCodec::classify(CommandMessage(std::string_view(request.constData(),
+                                                                     std::size_t(request.size()))))
+            == kind)
+            return true;
+    }
+    return false;
+}
+
+// How many calls the server's history lists, asked as an operator asks.
+int listedCalls(RpcClientConnection &link)
+{
+    const RpcAsyncCall call = link.asyncCall(
+        RpcMessage::createRequest(CommandMessage(std::string_view("PARAM;target:history;LIST:callEntry;"))),
+        5);
+    (void)QTest::qWaitFor([&call] { return call.isFinished(); }, 5000);
+    const RpcMessage answer = RpcMessage::fromAsyncCall(call);
+    const std::string_view entries = answer.body.value("callEntry");
+    return entries.empty() ? 0
+                           : int(std::count(entries.begin(), entries.end(), recordSeparator)) + 1;
 }
 
 QString readText(const QString &path)
@@ -107,8 +135,38 @@ void TestTarvoManSvrProgram::startsLinksAndLogs()
     const QByteArray errors = server.readAllStandardError();
     QVERIFY2(errors.isEmpty(), errors.constData());
 
+    // Two calls end one after the other: the first is written at once, the
+    // second waits for the spacing between writes when the server is told
+    // to stop, and stopping writes it.
+    QTRY_VERIFY_WITH_TIMEOUT(codecAsked(codec, SimulatedCodec::RequestCommEvents), 20000);
+    RpcClientConnection historyLink;
+    historyLink.connect(QStringLiteral("127.0.0.1"), serverPort);
+    QTRY_COMPARE_WITH_TIMEOUT(historyLink.state, int(RpcConnection::ConnectedState), 10000);
+    const auto send = [&codec](const QByteArray &text) {
+        return codec.sendSignal(
+            CommandMessage(std::string_view(text.constData(), std::size_t(text.size()))));
+    };
+    int calls = 0;
+    for (const char *id : {"21", "22"}) {
+        const QByteArray active = QByteArray("EVENT;codec_rx:G722;codec_tx:G722;comm_direction:outgoing;"
+                                             "comm_link:audio;event_type:1000-call active;id:")
+                                  + id + ";network:eth.1;remote_addr:5551234;";
+        QVERIFY(send(active));
+        QVERIFY(send(QByteArray("EVENT;event_type:1900-call released;id:") + id
+                     + ";network:eth.1;"));
+        ++calls;
+        QTRY_COMPARE_WITH_TIMEOUT(listedCalls(historyLink), calls, 10000);
+    }
+
     server.terminate();
     QVERIFY(server.waitForFinished(20000));
+    // Stopped in order, not killed by the signal.
+    QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(server.exitCode(), 0);
+    CallHistory written;
+    written.fileName = dir.filePath(QStringLiteral("TarvoManSvr.CallHistory.xml"));
+    QVERIFY(written.read());
+    QCOMPARE(written.entries.size(), 2);
     // The kernel released the lock with the process.
     QVERIFY(!serverLockHeld());
 }
