@@ -7,8 +7,11 @@ class QSocketNotifier;
 
 // Turns SIGTERM, SIGINT and SIGHUP into a signal of the event loop, so that
 // a program told to stop ends as when its window is closed: its objects are
-// destroyed and the stores write what is still due. Only one watcher may
-// exist at a time; its destruction restores the default handlers.
+// destroyed and the stores write what is still due. A signal the program was
+// started to ignore stays ignored. After the first request the signals do
+// again what they did before, so a second one ends a stop that hangs. Only
+// one watcher may exist at a time; its destruction restores the handlers it
+// replaced.
 class TerminationWatcher : public QObject
 {
     Q_OBJECT

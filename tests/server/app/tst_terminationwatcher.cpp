@@ -14,7 +14,26 @@ private slots:
     void signalReachesEventLoop_data();
     void signalReachesEventLoop();
     void oneWatcherAtATime();
+    void ignoredSignalStaysIgnored();
+    void previousHandlerComesBack();
 };
+
+namespace {
+
+volatile std::sig_atomic_t ownHandlerCalls = 0;
+
+extern "C" void ownHandler(int)
+{
+    ownHandlerCalls = ownHandlerCalls + 1;
+}
+
+bool handlerIs(int signalNumber, void (*handler)(int))
+{
+    struct sigaction current {};
+    return ::sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == handler;
+}
+
+} // namespace
 
 void TestTerminationWatcher::signalReachesEventLoop_data()
 {
@@ -51,6 +70,41 @@ void TestTerminationWatcher::oneWatcherAtATime()
     QSignalSpy requested(&again, &TerminationWatcher::terminationRequested);
     QCOMPARE(::raise(SIGTERM), 0);
     QVERIFY(requested.wait());
+}
+
+void TestTerminationWatcher::ignoredSignalStaysIgnored()
+{
+    // As a program started by nohup finds SIGHUP.
+    ::signal(SIGHUP, SIG_IGN);
+    struct sigaction before {};
+    QCOMPARE(::sigaction(SIGTERM, nullptr, &before), 0);
+    {
+        TerminationWatcher watcher;
+        QVERIFY(handlerIs(SIGHUP, SIG_IGN));
+        QVERIFY(!handlerIs(SIGTERM, before.sa_handler));
+    }
+    QVERIFY(handlerIs(SIGHUP, SIG_IGN));
+    QVERIFY(handlerIs(SIGTERM, before.sa_handler));
+    ::signal(SIGHUP, SIG_DFL);
+}
+
+void TestTerminationWatcher::previousHandlerComesBack()
+{
+    ::signal(SIGTERM, ownHandler);
+    ownHandlerCalls = 0;
+    {
+        TerminationWatcher watcher;
+        QSignalSpy requested(&watcher, &TerminationWatcher::terminationRequested);
+        QCOMPARE(::raise(SIGTERM), 0);
+        QVERIFY(requested.wait());
+        QCOMPARE(ownHandlerCalls, 0);
+        // Asked once: the second signal does what it did before.
+        QCOMPARE(::raise(SIGTERM), 0);
+        QCOMPARE(ownHandlerCalls, 1);
+        QCOMPARE(requested.size(), 1);
+    }
+    QVERIFY(handlerIs(SIGTERM, ownHandler));
+    ::signal(SIGTERM, SIG_DFL);
 }
 
 QTEST_GUILESS_MAIN(TestTerminationWatcher)
