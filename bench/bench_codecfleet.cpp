@@ -56,51 +56,12 @@ std::vector<quint16> codecPorts;
     for (int i = 0; i < fleetSize; ++i) {
         auto codec = std::make_unique<SimulatedCodec>(CodecProfile());
         codec->setRecordingRequests(false);
-        quint16 port = 0;
-        if (codec->listen(0))
-            port = codec->port();
-        if (::write(output, &port, sizeof(port)) != sizeof(port))
-            _exit(1);
+        reportPort(output, codec->listen(0) ? codec->port() : 0);
         codecs.push_back(std::move(codec));
     }
     ::close(output);
     app.exec();
     _exit(0);
-}
-
-bool startCodecs()
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    codecProcess = fork();
-    if (codecProcess == 0) {
-        ::close(fds[0]);
-        runCodecs(fds[1]);
-    }
-    ::close(fds[1]);
-    for (int i = 0; i < fleetSize; ++i) {
-        quint16 port = 0;
-        if (::read(fds[0], &port, sizeof(port)) != sizeof(port) || port == 0)
-            return false;
-        codecPorts.push_back(port);
-    }
-    ::close(fds[0]);
-    return true;
-}
-
-// Free UDP ports for the devices' audio-level sockets.
-std::vector<quint16> freeDatagramPorts()
-{
-    std::vector<std::unique_ptr<QUdpSocket>> probes;
-    std::vector<quint16> ports;
-    for (int i = 0; i < fleetSize; ++i) {
-        auto probe = std::make_unique<QUdpSocket>();
-        probe->bind(QHostAddress::AnyIPv4, 0);
-        ports.push_back(probe->localPort());
-        probes.push_back(std::move(probe));
-    }
-    return ports;
 }
 
 double cpuSeconds()
@@ -118,7 +79,7 @@ void BM_FleetReadyAndIdle(benchmark::State &state)
         server.listeningPort = 0;
         server.codingPresets.insert(QStringLiteral("G722"),
                                     CodingParameters::fromText(QStringLiteral("G722")));
-        const std::vector<quint16> datagramPorts = freeDatagramPorts();
+        const std::vector<quint16> datagramPorts = freeDatagramPorts(fleetSize);
         for (int i = 0; i < fleetSize; ++i) {
             auto *device = new TarvoDevice(i + 1, &server);
             device->setPort(codecPorts[std::size_t(i)]);
@@ -166,7 +127,8 @@ BENCHMARK(BM_FleetReadyAndIdle)->Iterations(1)->Unit(benchmark::kSecond);
 int main(int argc, char **argv)
 {
     // The codecs' process is forked before this one has any Qt state.
-    if (!startCodecs()) {
+    codecProcess = forkReportingPorts(runCodecs, fleetSize, codecPorts);
+    if (codecProcess < 0) {
         std::fprintf(stderr, "the simulated codecs did not start\n");
         return 1;
     }

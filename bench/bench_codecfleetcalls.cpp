@@ -69,11 +69,7 @@ std::vector<quint16> codecPorts;
     for (int i = 0; i < codecCount; ++i) {
         codecs.push_back(std::make_unique<SimulatedCodec>());
         codecs.back()->setRecordingRequests(false);
-        if (!codecs.back()->listen(0))
-            std::_Exit(1);
-        const quint16 port = codecs.back()->port();
-        if (::write(reportFd, &port, sizeof(port)) != sizeof(port))
-            std::_Exit(1);
+        reportPort(reportFd, codecs.back()->listen(0) ? codecs.back()->port() : 0);
     }
     ::close(reportFd);
     std::_Exit(app.exec());
@@ -109,33 +105,9 @@ std::vector<quint16> codecPorts;
     };
     while (!ready())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const quint16 port = server.listener.serverPort();
-    if (::write(reportFd, &port, sizeof(port)) != sizeof(port))
-        std::_Exit(1);
+    reportPort(reportFd, server.listener.serverPort());
     ::close(reportFd);
     std::_Exit(app.exec());
-}
-
-template<typename Child>
-pid_t forkChild(Child child, std::vector<quint16> &ports, int count)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        std::exit(1);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        child(fds[1]);
-    }
-    ::close(fds[1]);
-    for (int i = 0; i < count; ++i) {
-        quint16 port = 0;
-        if (::read(fds[0], &port, sizeof(port)) != sizeof(port))
-            std::exit(1);
-        ports.push_back(port);
-    }
-    ::close(fds[0]);
-    return pid;
 }
 
 // One link that keeps one dial or hang-up in flight per target: either an
@@ -442,25 +414,23 @@ int main(int argc, char **argv)
     pinTo(2, std::max(2, int(sysconf(_SC_NPROCESSORS_ONLN)) - 1));
     // Both children are forked before this process has an application
     // object; the server waits for the word to link to the codecs.
-    codecPid = forkChild(runCodecs, codecPorts, codecCount);
+    codecPid = forkReportingPorts(runCodecs, codecCount, codecPorts);
     int go[2];
-    if (::pipe(go) != 0)
+    if (codecPid < 0 || ::pipe(go) != 0)
         return 1;
-    std::vector<quint16> serverPorts;
-    int report[2];
-    if (::pipe(report) != 0)
-        return 1;
-    serverPid = fork();
-    if (serverPid == 0) {
-        ::close(go[1]);
-        ::close(report[0]);
-        char word = 0;
-        if (::read(go[0], &word, 1) != 1)
-            std::_Exit(1);
-        runServer(report[1]);
-    }
+    int report = -1;
+    serverPid = forkWithPipe(
+        [&go](int fd) {
+            ::close(go[1]);
+            char word = 0;
+            if (::read(go[0], &word, 1) != 1)
+                std::_Exit(1);
+            runServer(fd);
+        },
+        &report);
     ::close(go[0]);
-    ::close(report[1]);
+    if (serverPid < 0)
+        return 1;
 
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(dropMessages);
@@ -471,9 +441,10 @@ int main(int argc, char **argv)
     for (int rate : pacedRates)
         codecPaced[rate] = measure(0, codecPorts, rate);
     const char word = 1;
-    if (::write(go[1], &word, 1) != 1 || ::read(report[0], &serverPort, sizeof(serverPort))
-                                             != sizeof(serverPort))
+    std::vector<quint16> serverPorts;
+    if (::write(go[1], &word, 1) != 1 || !readPorts(report, 1, serverPorts))
         return 1;
+    serverPort = serverPorts.front();
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -141,11 +141,7 @@ void pinLoad()
         auto codec = std::make_unique<SimulatedCodec>(CodecProfile());
         codec->setRecordingRequests(false);
         codec->setAudioLevels(0, i, -20, -21);
-        quint16 port = 0;
-        if (codec->listen(0))
-            port = codec->port();
-        if (::write(output, &port, sizeof(port)) != sizeof(port))
-            _exit(1);
+        reportPort(output, codec->listen(0) ? codec->port() : 0);
         codecs.push_back(std::move(codec));
     }
     ::close(output);
@@ -198,37 +194,9 @@ void pinLoad()
 
 bool startCodecs(Fleet &fleet)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    fleet.codecProcess = fork();
-    if (fleet.codecProcess == 0) {
-        ::close(fds[0]);
-        runCodecs(fleet, fds[1]);
-    }
-    ::close(fds[1]);
-    for (int i = 0; i < fleet.size; ++i) {
-        quint16 port = 0;
-        if (::read(fds[0], &port, sizeof(port)) != sizeof(port) || port == 0)
-            return false;
-        fleet.codecPorts.push_back(port);
-    }
-    ::close(fds[0]);
-    return true;
-}
-
-// Free UDP ports for the devices' audio-level sockets.
-std::vector<quint16> freeDatagramPorts(int fleetSize)
-{
-    std::vector<std::unique_ptr<QUdpSocket>> probes;
-    std::vector<quint16> ports;
-    for (int i = 0; i < fleetSize; ++i) {
-        auto probe = std::make_unique<QUdpSocket>();
-        probe->bind(QHostAddress::AnyIPv4, 0);
-        ports.push_back(probe->localPort());
-        probes.push_back(std::move(probe));
-    }
-    return ports;
+    fleet.codecProcess = forkReportingPorts([&fleet](int fd) { runCodecs(fleet, fd); },
+                                            fleet.size, fleet.codecPorts);
+    return fleet.codecProcess > 0;
 }
 
 // The server, until killed: reports its port, then one byte once every
@@ -269,26 +237,20 @@ std::vector<quint16> freeDatagramPorts(int fleetSize)
         ::close(output);
     });
     server.start();
-    const quint16 port = server.listener.serverPort();
-    if (::write(output, &port, sizeof(port)) != sizeof(port))
-        std::_Exit(1);
+    reportPort(output, server.listener.serverPort());
     std::_Exit(app.exec());
 }
 
 bool startServer(Fleet &fleet)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
+    // The pipe stays open for the byte that says every device is ready.
+    fleet.serverProcess =
+        forkWithPipe([&fleet](int fd) { runServer(fleet, fd); }, &fleet.serverReady);
+    std::vector<quint16> port;
+    if (fleet.serverProcess < 0 || !readPorts(fleet.serverReady, 1, port))
         return false;
-    fleet.serverProcess = fork();
-    if (fleet.serverProcess == 0) {
-        ::close(fds[0]);
-        runServer(fleet, fds[1]);
-    }
-    ::close(fds[1]);
-    fleet.serverReady = fds[0];
-    return ::read(fds[0], &fleet.serverPort, sizeof(fleet.serverPort))
-        == sizeof(fleet.serverPort);
+    fleet.serverPort = port.front();
+    return true;
 }
 
 bool waitForDevices(Fleet &fleet)

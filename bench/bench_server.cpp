@@ -80,28 +80,20 @@ void writeMessage(QtMsgType type, const QMessageLogContext &, const QString &tex
     server.listeningPort = 0;
     server.password = QStringLiteral("bench");
     server.start();
-    const quint16 port = server.listener.serverPort();
-    if (::write(reportFd, &port, sizeof(port)) != sizeof(port))
-        std::_Exit(1);
+    reportPort(reportFd, server.listener.serverPort());
     ::close(reportFd);
     std::_Exit(app.exec());
 }
 
 ServerProcess forkServer(const QString &logDirectory)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        std::exit(1);
+    std::vector<quint16> port;
     ServerProcess server;
-    server.pid = fork();
-    if (server.pid == 0) {
-        ::close(fds[0]);
-        runServer(fds[1], logDirectory);
-    }
-    ::close(fds[1]);
-    if (::read(fds[0], &server.port, sizeof(server.port)) != sizeof(server.port))
+    server.pid =
+        forkReportingPorts([&logDirectory](int fd) { runServer(fd, logDirectory); }, 1, port);
+    if (server.pid < 0)
         std::exit(1);
-    ::close(fds[0]);
+    server.port = port.front();
     return server;
 }
 

@@ -1,8 +1,14 @@
 #include "benchsupport.h"
 
+#include <QHostAddress>
+#include <QUdpSocket>
+
+#include <memory>
+
 #include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +53,69 @@ void raiseFileLimit()
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_NOFILE, &limit);
     }
+}
+
+pid_t forkWithPipe(const std::function<void(int fd)> &child, int *readEnd)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        child(fds[1]);
+        ::_exit(1); // the child must not return
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        return -1;
+    }
+    *readEnd = fds[0];
+    return pid;
+}
+
+void reportPort(int fd, quint16 port)
+{
+    if (::write(fd, &port, sizeof(port)) != sizeof(port))
+        ::_exit(1);
+}
+
+bool readPorts(int fd, int count, std::vector<quint16> &ports)
+{
+    for (int i = 0; i < count; ++i) {
+        quint16 port = 0;
+        if (::read(fd, &port, sizeof(port)) != sizeof(port) || port == 0)
+            return false;
+        ports.push_back(port);
+    }
+    return true;
+}
+
+pid_t forkReportingPorts(const std::function<void(int fd)> &child, int count,
+                         std::vector<quint16> &ports)
+{
+    int readEnd = -1;
+    const pid_t pid = forkWithPipe(child, &readEnd);
+    if (pid < 0)
+        return -1;
+    const bool read = readPorts(readEnd, count, ports);
+    ::close(readEnd);
+    return read ? pid : -1;
+}
+
+std::vector<quint16> freeDatagramPorts(int count)
+{
+    // All bound at once, so that no port is handed out twice.
+    std::vector<std::unique_ptr<QUdpSocket>> probes;
+    std::vector<quint16> ports;
+    for (int i = 0; i < count; ++i) {
+        auto probe = std::make_unique<QUdpSocket>();
+        probe->bind(QHostAddress::AnyIPv4, 0);
+        ports.push_back(probe->localPort());
+        probes.push_back(std::move(probe));
+    }
+    return ports;
 }
 
 void dropMessages(QtMsgType, const QMessageLogContext &, const QString &)

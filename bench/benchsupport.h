@@ -5,6 +5,9 @@
 
 #include <sys/types.h>
 
+#include <functional>
+#include <vector>
+
 class QMessageLogContext;
 class QString;
 
@@ -21,6 +24,19 @@ qint64 processCpuNanoseconds(pid_t pid);
 qint64 threadCpuNanoseconds();
 // As many open files as the hard limit allows: a fleet holds many sockets.
 void raiseFileLimit();
+// Forks a process that runs child(fd) and never returns from it; fd is the
+// write end of a pipe whose read end is returned in readEnd. The child's pid,
+// or -1 when the pipe or the fork failed.
+pid_t forkWithPipe(const std::function<void(int fd)> &child, int *readEnd);
+// In the child: writes one port to the parent; ends the child when it cannot.
+void reportPort(int fd, quint16 port);
+// In the parent: reads count ports into ports; false when one is missing or 0.
+bool readPorts(int fd, int count, std::vector<quint16> &ports);
+// forkWithPipe, then readPorts of count ports, then the pipe is closed.
+pid_t forkReportingPorts(const std::function<void(int fd)> &child, int count,
+                         std::vector<quint16> &ports);
+// Free UDP ports, e.g. for the devices' audio-level sockets.
+std::vector<quint16> freeDatagramPorts(int count);
 // A message handler that drops every line.
 void dropMessages(QtMsgType, const QMessageLogContext &, const QString &);
 
