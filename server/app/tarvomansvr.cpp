@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSaveFile>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
@@ -234,12 +233,7 @@ bool TarvoManSvr::writeSettings(const QString &fileName)
     const QByteArray document = StoreFile::finishDocument(text);
 
     // Replaced whole or not at all: an exit cannot leave half a file.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(document) != document.size())
-        return false; // the unfinished file is discarded
-    return file.commit();
+    return StoreFile::replace(fileName, document, nullptr);
 }
 
 void TarvoManSvr::initialize()

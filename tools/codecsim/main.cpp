@@ -60,7 +60,6 @@ void runCommand(const QByteArray &line, const std::vector<SimulatedCodec *> &cod
         return;
     const QByteArray which = nextWord();
     const QByteArray rest = trimmed.mid(position).trimmed();
-    const QByteArray argument = rest;
 
     std::vector<SimulatedCodec *> chosen;
     if (which == "all") {
@@ -81,12 +80,11 @@ void runCommand(const QByteArray &line, const std::vector<SimulatedCodec *> &cod
                 fail(QStringLiteral("codec on port %1 sent nothing").arg(codec->port()));
         } else if (command == "close") {
             codec->closeLink();
-        } else if (command == "silent" && (argument == "on" || argument == "off")) {
-            codec->setReaction(SimulatedCodec::AllRequests, argument == "on"
-                                                                ? SimulatedCodec::Ignore
-                                                                : SimulatedCodec::Answer);
-        } else if (command == "delay" && argument.toInt() >= 0) {
-            codec->setReplyDelay(argument.toInt());
+        } else if (command == "silent" && (rest == "on" || rest == "off")) {
+            codec->setReaction(SimulatedCodec::AllRequests,
+                               rest == "on" ? SimulatedCodec::Ignore : SimulatedCodec::Answer);
+        } else if (command == "delay" && rest.toInt() >= 0) {
+            codec->setReplyDelay(rest.toInt());
         } else {
             fail(QStringLiteral("unknown command: %1").arg(QString::fromLatin1(trimmed)));
             return;
