@@ -112,7 +112,9 @@ void LogFileWriter::write(const QByteArray &bytes)
     if (!m_file)
         return;
     m_file->write(bytes);
-    if (maxBytes >= 1 && m_file->size() > maxBytes) {
+    // Every file starts empty, so the write position is its size; size()
+    // would ask the file system once per log line.
+    if (maxBytes >= 1 && m_file->pos() > maxBytes) {
         m_file.reset();
         openNewFile(m_directory);
     }

@@ -336,17 +336,16 @@ void CommandMessage::addParsedField(std::string_view text, FieldMap &spare)
 
 void CommandMessage::insertParsedField(std::string_view key, std::string_view value, FieldMap &spare)
 {
+    // The first occurrence of a key wins.
     if (spare.empty()) {
-        const auto it = fields.lower_bound(key);
-        if (it == fields.end() || it->first != key) // the first occurrence of a key wins
-            fields.emplace_hint(it, std::string(key), std::string(value));
+        setField(key, value, InsertField);
         return;
     }
     FieldMap::node_type node = spare.extract(spare.begin());
     node.key().assign(key);
     node.mapped().assign(value);
     auto result = fields.insert(std::move(node));
-    if (!result.inserted) // the first occurrence of a key wins; keep the node for later
+    if (!result.inserted) // keep the node for later
         spare.insert(std::move(result.node));
 }
 

@@ -17,14 +17,9 @@ RpcFrameParser::~RpcFrameParser()
     std::free(buffer);
 }
 
-void RpcFrameParser::reset(int newState, bool freeBuffer)
+void RpcFrameParser::reset()
 {
-    if (freeBuffer)
-        std::free(buffer);
-    buffer = nullptr;
-    state = newState;
-    received = 0;
-    expected = 0;
+    clear(Idle);
     ++resets;
 }
 

@@ -31,8 +31,7 @@ public:
     // resets the parser from inside a notification: the rest of that input
     // belongs to a link that no longer exists.
     int feed(const char *data, int size);
-    void reset(int newState, bool freeBuffer);
-    void reset() { reset(Idle, true); }
+    void reset();
 
     int currentState() const { return state; }
     bool hasBuffer() const { return buffer != nullptr; }
