@@ -81,35 +81,29 @@ void CallHistory::clear()
 
 QByteArray CallHistory::document(const QList<CallHistoryEntry> &entries)
 {
-    QString text;
-    QXmlStreamWriter xml(&text);
-    StoreFile::startDocument(xml);
-    xml.writeStartElement(QStringLiteral("settings"));
-    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
-    for (const CallHistoryEntry &entry : entries) {
-        xml.writeEmptyElement(QStringLiteral("callEntry"));
-        xml.writeAttribute(QStringLiteral("timestamp"),
-                           CallHistoryEntry::timestampToText(entry.timestamp));
-        xml.writeAttribute(QStringLiteral("duration"), QString::number(entry.duration));
-        xml.writeAttribute(QStringLiteral("device"), StoreFile::latin1Text(entry.device));
-        xml.writeAttribute(QStringLiteral("network"), StoreFile::latin1Text(entry.network));
-        xml.writeAttribute(QStringLiteral("direction"), directionToText(entry.direction));
-        xml.writeAttribute(QStringLiteral("type"), lineTypeToText(entry.type));
-        if (!entry.name.isEmpty())
-            xml.writeAttribute(QStringLiteral("caller"), StoreFile::latin1Text(entry.name));
-        if (!entry.numbers.isEmpty())
-            xml.writeAttribute(QStringLiteral("numbers"),
-                               StoreFile::latin1Text(entry.numbers.join(QLatin1Char(','))));
-        if (!entry.cause.isEmpty())
-            xml.writeAttribute(QStringLiteral("cause"), StoreFile::latin1Text(entry.cause));
-        if (entry.rxCodec.algorithm != CodingAlgorithm::Invalid)
-            xml.writeAttribute(QStringLiteral("rxCodec"), entry.rxCodec.toText());
-        if (entry.txCodec.algorithm != CodingAlgorithm::Invalid)
-            xml.writeAttribute(QStringLiteral("txCodec"), entry.txCodec.toText());
-    }
-    // Not writeEndDocument(), which would add a line break after the root.
-    xml.writeEndElement();
-    return StoreFile::finishDocument(text);
+    return StoreFile::document([&entries](QXmlStreamWriter &xml) {
+        for (const CallHistoryEntry &entry : entries) {
+            xml.writeEmptyElement(QStringLiteral("callEntry"));
+            xml.writeAttribute(QStringLiteral("timestamp"),
+                               CallHistoryEntry::timestampToText(entry.timestamp));
+            xml.writeAttribute(QStringLiteral("duration"), QString::number(entry.duration));
+            xml.writeAttribute(QStringLiteral("device"), StoreFile::latin1Text(entry.device));
+            xml.writeAttribute(QStringLiteral("network"), StoreFile::latin1Text(entry.network));
+            xml.writeAttribute(QStringLiteral("direction"), directionToText(entry.direction));
+            xml.writeAttribute(QStringLiteral("type"), lineTypeToText(entry.type));
+            if (!entry.name.isEmpty())
+                xml.writeAttribute(QStringLiteral("caller"), StoreFile::latin1Text(entry.name));
+            if (!entry.numbers.isEmpty())
+                xml.writeAttribute(QStringLiteral("numbers"),
+                                   StoreFile::latin1Text(entry.numbers.join(QLatin1Char(','))));
+            if (!entry.cause.isEmpty())
+                xml.writeAttribute(QStringLiteral("cause"), StoreFile::latin1Text(entry.cause));
+            if (entry.rxCodec.algorithm != CodingAlgorithm::Invalid)
+                xml.writeAttribute(QStringLiteral("rxCodec"), entry.rxCodec.toText());
+            if (entry.txCodec.algorithm != CodingAlgorithm::Invalid)
+                xml.writeAttribute(QStringLiteral("txCodec"), entry.txCodec.toText());
+        }
+    });
 }
 
 bool CallHistory::write()
@@ -154,10 +148,8 @@ bool CallHistory::read(bool *partial)
                 if (timestamp.isValid()) {
                     CallHistoryEntry entry;
                     entry.timestamp = timestamp;
-                    bool ok = false;
-                    entry.duration = text("duration").toInt(&ok, 10);
-                    if (!ok)
-                        entry.duration = 0;
+                    // 0 for a text that is no number.
+                    entry.duration = text("duration").toInt();
                     entry.device = text("device");
                     entry.network = text("network");
                     entry.cause = text("cause");
@@ -180,20 +172,13 @@ bool CallHistory::read(bool *partial)
 
 RpcAsyncCall CallHistory::handleParamRequest(RpcConnection *connection, const RpcMessage &request)
 {
-    const CommandMessage &body = request.body;
-    if (body.operation() != CommandMessage::ListOperation)
-        return RpcAsyncCall::createCompleted(StoreRequest::unsupportedAnswer(body));
-
-    CommandMessage reply(CommandMessage::ParamKind);
-    for (const std::string &item : body.listItems) {
-        if (item == KeyCallEntry)
+    return RpcAsyncCall::createCompleted(StoreRequest::paramAnswer(
+        request.body, [&](const std::string &item, CommandMessage &reply) {
+            if (item != KeyCallEntry)
+                return false;
             historyList(connection, request, reply);
-        else
-            reply.setField(item, Cause102UnknownParameter, CommandMessage::InsertField);
-    }
-    reply.setField(KeyReturnFmt, ReturnExt, CommandMessage::InsertField);
-    reply.setField(KeyReturn, ReturnOk, CommandMessage::InsertField);
-    return RpcAsyncCall::createCompleted(reply);
+            return true;
+        }));
 }
 
 void CallHistory::historyList(RpcConnection *connection, const RpcMessage &request,

@@ -26,13 +26,6 @@ QString codingText(const CodingParameters &coding)
     return coding.algorithm == CodingAlgorithm::Invalid ? QString() : coding.toText();
 }
 
-int decimal(const QString &text)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    return ok ? value : 0;
-}
-
 } // namespace
 
 CallHistoryEntry::CallHistoryEntry()
@@ -117,7 +110,7 @@ CallHistoryEntry CallHistoryEntry::fromRecord(const QString &text)
     if (count > 1)
         entry.direction = directionFromText(fields.at(1));
     if (count > 2)
-        entry.duration = decimal(fields.at(2));
+        entry.duration = fields.at(2).toInt(); // 0 for no number
     if (count > 3)
         entry.device = fields.at(3);
     if (count > 4)

@@ -75,25 +75,19 @@ bool PhoneBook::findCaller(const QString &number, PhoneBookCallInfo &query) cons
 
 QByteArray PhoneBook::document() const
 {
-    QString text;
-    QXmlStreamWriter xml(&text);
-    StoreFile::startDocument(xml);
-    xml.writeStartElement(QStringLiteral("settings"));
-    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
-    for (const PhoneBookEntry &entry : entries) {
-        xml.writeStartElement(QStringLiteral("bookEntry"));
-        xml.writeAttribute(QStringLiteral("name"), StoreFile::latin1Text(entry.name));
-        for (auto it = entry.callInfos.cbegin(); it != entry.callInfos.cend(); ++it) {
-            xml.writeEmptyElement(QStringLiteral("callInfo"));
-            xml.writeAttribute(QStringLiteral("type"), numberTypeToText(it.key()));
-            xml.writeAttribute(QStringLiteral("numbers"),
-                               StoreFile::latin1Text(it.value().numbers.join(QLatin1Char(','))));
+    return StoreFile::document([this](QXmlStreamWriter &xml) {
+        for (const PhoneBookEntry &entry : entries) {
+            xml.writeStartElement(QStringLiteral("bookEntry"));
+            xml.writeAttribute(QStringLiteral("name"), StoreFile::latin1Text(entry.name));
+            for (auto it = entry.callInfos.cbegin(); it != entry.callInfos.cend(); ++it) {
+                xml.writeEmptyElement(QStringLiteral("callInfo"));
+                xml.writeAttribute(QStringLiteral("type"), numberTypeToText(it.key()));
+                xml.writeAttribute(QStringLiteral("numbers"),
+                                   StoreFile::latin1Text(it.value().numbers.join(QLatin1Char(','))));
+            }
+            xml.writeEndElement();
         }
-        xml.writeEndElement();
-    }
-    // Not writeEndDocument(), which would add a line break after the root.
-    xml.writeEndElement();
-    return StoreFile::finishDocument(text);
+    });
 }
 
 bool PhoneBook::write()
@@ -142,22 +136,16 @@ bool PhoneBook::read(bool *partial)
 
 RpcAsyncCall PhoneBook::handleParamRequest(RpcConnection *connection, const RpcMessage &request)
 {
-    const CommandMessage &body = request.body;
-    if (body.operation() != CommandMessage::ListOperation)
-        return RpcAsyncCall::createCompleted(StoreRequest::unsupportedAnswer(body));
-
-    CommandMessage reply(CommandMessage::ParamKind);
-    for (const std::string &item : body.listItems) {
-        if (item == KeyBookEntry)
-            contactList(connection, request, reply);
-        else if (item == KeyNumbers)
-            reply.setField(KeyNumbers, numberSets(body), CommandMessage::InsertField);
-        else
-            reply.setField(item, Cause102UnknownParameter, CommandMessage::InsertField);
-    }
-    reply.setField(KeyReturnFmt, ReturnExt, CommandMessage::InsertField);
-    reply.setField(KeyReturn, ReturnOk, CommandMessage::InsertField);
-    return RpcAsyncCall::createCompleted(reply);
+    return RpcAsyncCall::createCompleted(StoreRequest::paramAnswer(
+        request.body, [&](const std::string &item, CommandMessage &reply) {
+            if (item == KeyBookEntry)
+                contactList(connection, request, reply);
+            else if (item == KeyNumbers)
+                reply.setField(KeyNumbers, numberSets(request.body), CommandMessage::InsertField);
+            else
+                return false;
+            return true;
+        }));
 }
 
 void PhoneBook::contactList(RpcConnection *connection, const RpcMessage &request,

@@ -149,6 +149,19 @@ void StoreFile::logWriteError(const QString &fileName, const QString &error) con
     logError("write", fileName, QStringLiteral("failed to write file with error %1").arg(error));
 }
 
+QByteArray StoreFile::document(const std::function<void(QXmlStreamWriter &)> &writeElements)
+{
+    QString text;
+    QXmlStreamWriter xml(&text);
+    startDocument(xml);
+    xml.writeStartElement(QStringLiteral("settings"));
+    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
+    writeElements(xml);
+    // Not writeEndDocument(), which would add a line break after the root.
+    xml.writeEndElement();
+    return finishDocument(text);
+}
+
 void StoreFile::startDocument(QXmlStreamWriter &xml)
 {
     xml.setAutoFormatting(true);

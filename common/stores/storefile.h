@@ -52,6 +52,9 @@ public:
     static bool replace(const QString &fileName, const QByteArray &document, QString *error);
     void logWriteError(const QString &fileName, const QString &error) const;
 
+    // A store's whole document: the root "settings" version "1" around what
+    // writeElements writes, in the layout of startDocument and finishDocument.
+    static QByteArray document(const std::function<void(QXmlStreamWriter &)> &writeElements);
     // A writer with the stores' layout: two blanks of indentation.
     static void startDocument(QXmlStreamWriter &xml);
     // The written text with the ISO-8859-1 declaration, as Latin-1 bytes and

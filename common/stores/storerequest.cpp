@@ -13,6 +13,22 @@ CommandMessage StoreRequest::unsupportedAnswer(const CommandMessage &request)
     return answer;
 }
 
+CommandMessage StoreRequest::paramAnswer(
+    const CommandMessage &request,
+    const std::function<bool(const std::string &item, CommandMessage &reply)> &answerItem)
+{
+    if (request.operation() != CommandMessage::ListOperation)
+        return unsupportedAnswer(request);
+    CommandMessage reply(CommandMessage::ParamKind);
+    for (const std::string &item : request.listItems) {
+        if (!answerItem(item, reply))
+            reply.setField(item, Cause102UnknownParameter, CommandMessage::InsertField);
+    }
+    reply.setField(KeyReturnFmt, ReturnExt, CommandMessage::InsertField);
+    reply.setField(KeyReturn, ReturnOk, CommandMessage::InsertField);
+    return reply;
+}
+
 CommandMessage StoreRequest::doAnswer(std::string_view returnValue, std::string_view cause)
 {
     CommandMessage answer(CommandMessage::DoKind);

@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,13 @@ public:
     // A copy of the request with "cause" "109-not supported" and "return"
     // "ERROR" added where it lacks them.
     static CommandMessage unsupportedAnswer(const CommandMessage &request);
+    // The answer to a PARAM request: the unsupported answer unless it is a
+    // list; otherwise answerItem fills the reply for each listed item and
+    // returns false for one it does not know, which is answered "unknown
+    // parameter". The reply ends with "return_fmt" and "return" OK.
+    static CommandMessage paramAnswer(
+        const CommandMessage &request,
+        const std::function<bool(const std::string &item, CommandMessage &reply)> &answerItem);
     // A DO message holding only "return" and, when given, "cause".
     static CommandMessage doAnswer(std::string_view returnValue, std::string_view cause = {});
     // The value of the key as a Qt string.
