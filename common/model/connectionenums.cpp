@@ -1,8 +1,12 @@
 #include "connectionenums.h"
 
+#include "enumtexts.h"
+
 #include <QLatin1String>
 
 #include <array>
+
+using namespace EnumTexts;
 
 namespace {
 
@@ -20,26 +24,6 @@ constexpr std::array<const char *, 4> commLinkTexts = {
     "audio", "audio2", "coord_line", "data",
 };
 
-// Position of text in the table, or -1.
-template<std::size_t N>
-int indexOf(const std::array<const char *, N> &table, const QString &text)
-{
-    for (std::size_t i = 0; i < N; ++i) {
-        if (text == QLatin1String(table[i]))
-            return int(i);
-    }
-    return -1;
-}
-
-// Text of value, or of entry 0 for a value outside the table.
-template<std::size_t N>
-QString textOf(const std::array<const char *, N> &table, int value)
-{
-    if (value < 0 || value >= int(N))
-        value = 0;
-    return QLatin1String(table[std::size_t(value)]);
-}
-
 } // namespace
 
 QString callStatusToText(int status)
@@ -49,7 +33,7 @@ QString callStatusToText(int status)
 
 int callStatusFromText(const QString &text)
 {
-    return qMax(indexOf(callStatusTexts, text), int(CallStatus::Idle));
+    return valueOf(callStatusTexts, text);
 }
 
 QString commStatusToText(int status)
@@ -59,7 +43,7 @@ QString commStatusToText(int status)
 
 int commStatusFromText(const QString &text)
 {
-    return qMax(indexOf(commStatusTexts, text), int(CommStatus::Invalid));
+    return valueOf(commStatusTexts, text);
 }
 
 QString directionToText(int direction)
@@ -90,7 +74,7 @@ QString commLinkToText(int commLink)
 
 int commLinkFromText(const QString &text)
 {
-    return qMax(indexOf(commLinkTexts, text), int(CommLink::Audio));
+    return valueOf(commLinkTexts, text);
 }
 
 int audioCommLinkFromText(const QString &text)

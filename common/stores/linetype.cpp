@@ -1,22 +1,19 @@
 #include "linetype.h"
 
+#include "enumtexts.h"
+
+namespace {
+
+constexpr std::array<const char *, 3> lineTypeTexts = {"audio.1", "audio.2", "coord"};
+
+} // namespace
+
 QString lineTypeToText(int lineType)
 {
-    switch (lineType) {
-    case LineType::Audio2:
-        return QStringLiteral("audio.2");
-    case LineType::Coord:
-        return QStringLiteral("coord");
-    default:
-        return QStringLiteral("audio.1");
-    }
+    return EnumTexts::textOf(lineTypeTexts, lineType);
 }
 
 int lineTypeFromText(const QString &text)
 {
-    if (text == QLatin1String("audio.2"))
-        return LineType::Audio2;
-    if (text == QLatin1String("coord"))
-        return LineType::Coord;
-    return LineType::Audio1;
+    return EnumTexts::valueOf(lineTypeTexts, text);
 }

@@ -1,26 +1,19 @@
 #include "numbertype.h"
 
+#include "enumtexts.h"
+
+namespace {
+
+constexpr std::array<const char *, 4> numberTypeTexts = {"invalid", "telephony", "isdn", "aoip"};
+
+} // namespace
+
 QString numberTypeToText(int numberType)
 {
-    switch (numberType) {
-    case NumberType::Telephony:
-        return QStringLiteral("telephony");
-    case NumberType::Isdn:
-        return QStringLiteral("isdn");
-    case NumberType::Aoip:
-        return QStringLiteral("aoip");
-    default:
-        return QStringLiteral("invalid");
-    }
+    return EnumTexts::textOf(numberTypeTexts, numberType);
 }
 
 int numberTypeFromText(const QString &text)
 {
-    if (text == QLatin1String("telephony"))
-        return NumberType::Telephony;
-    if (text == QLatin1String("isdn"))
-        return NumberType::Isdn;
-    if (text == QLatin1String("aoip"))
-        return NumberType::Aoip;
-    return NumberType::Invalid;
+    return EnumTexts::valueOf(numberTypeTexts, text);
 }
