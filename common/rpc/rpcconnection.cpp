@@ -151,9 +151,7 @@ bool RpcConnection::send(const RpcMessage &message)
     if (!active || state != ConnectedState || message.type == RpcMessage::InvalidMessage)
         return false;
     std::string text;
-    if (message.body.kind != CommandMessage::NoKind && message.body.serialize(text) != 0)
-        return false;
-    return send(message, text);
+    return message.bodyText(text) && send(message, text);
 }
 
 bool RpcConnection::send(const RpcMessage &message, const std::string &text)

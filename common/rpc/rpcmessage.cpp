@@ -148,13 +148,18 @@ RpcMessage RpcMessage::fromByteArray(const QByteArray &frame)
     return message;
 }
 
+bool RpcMessage::bodyText(std::string &text) const
+{
+    return body.kind == CommandMessage::NoKind || body.serialize(text) == 0;
+}
+
 QByteArray RpcMessage::toByteArray() const
 {
     QByteArray frame;
     if (type == InvalidMessage)
         return frame;
     std::string text;
-    if (body.kind != CommandMessage::NoKind && body.serialize(text) != 0)
+    if (!bodyText(text))
         return frame;
     rpcAppendFrame(frame, id, quint32(type), errorCode, text);
     return frame;

@@ -66,6 +66,9 @@ public:
     static RpcMessage fromByteArray(const QByteArray &frame);
 
     void setBody(const CommandMessage &newBody) { body = newBody; }
+    // The body as the frame carries it: empty for a message without one;
+    // false when the body cannot be serialised.
+    bool bodyText(std::string &text) const;
     // The frame; empty for an invalid message or a body that cannot be serialised.
     QByteArray toByteArray() const;
 
