@@ -5,6 +5,7 @@
 #include "connectionenums.h"
 #include "phonebookcallinfo.h"
 #include "sipregistration.h"
+#include "storerequest.h"
 #include "tarvoaudioconnection.h"
 #include "tarvobaseconnection.h"
 #include "tarvodevice.h"
@@ -16,12 +17,6 @@ using namespace CommandKeywords;
 
 namespace {
 
-std::string latin1(const QString &value)
-{
-    const QByteArray bytes = value.toLatin1();
-    return std::string(bytes.constData(), std::size_t(bytes.size()));
-}
-
 void insert(CommandMessage &body, std::string_view key, std::string_view value)
 {
     body.setField(key, value, CommandMessage::InsertField);
@@ -29,7 +24,7 @@ void insert(CommandMessage &body, std::string_view key, std::string_view value)
 
 void insert(CommandMessage &body, std::string_view key, const QString &value)
 {
-    insert(body, key, latin1(value));
+    insert(body, key, StoreRequest::latin1(value));
 }
 
 // The common head of every event: its type and the device it is about.

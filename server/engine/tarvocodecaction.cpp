@@ -1,6 +1,7 @@
 #include "tarvocodecaction.h"
 
 #include "rpcasynccalldata.h"
+#include "storerequest.h"
 #include "tarvodevice.h"
 
 TarvoCodecAction::TarvoCodecAction(const RpcMessage &clientRequest, TarvoDevice *owner)
@@ -24,4 +25,12 @@ bool TarvoCodecAction::acceptResponse(const RpcMessage &reply)
     d->status = Failed;
     d->errorCode = reply.errorCode;
     return false;
+}
+
+void TarvoCodecAction::refuseUnsupported()
+{
+    d->response = StoreRequest::unsupportedAnswer(request);
+    d->errorCode = 0;
+    d->status = Completed;
+    notifyFinished();
 }

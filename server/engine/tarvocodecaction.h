@@ -22,6 +22,9 @@ protected:
     // False, with the call failed under the reply's error code, for anything
     // but a response.
     bool acceptResponse(const RpcMessage &reply);
+    // Completes at once, without asking the codec: the request comes back
+    // with "109-not supported" and "return" "ERROR".
+    void refuseUnsupported();
 };
 
 #endif // TARVO_TARVOCODECACTION_H

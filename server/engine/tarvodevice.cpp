@@ -6,6 +6,7 @@
 #include "networkid.h"
 #include "rpcdelegatecall.h"
 #include "rpclogtext.h"
+#include "storerequest.h"
 #include "tarvoaudioconnection.h"
 #include "tarvobaseconnection.h"
 #include "tarvoclientevents.h"
@@ -72,12 +73,6 @@ bool equalInConstantTime(const QByteArray &a, const QByteArray &b)
 QString text(std::string_view value)
 {
     return QString::fromLatin1(value.data(), qsizetype(value.size()));
-}
-
-std::string latin1(const QString &value)
-{
-    const QByteArray bytes = value.toLatin1();
-    return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
 
 // The reply a finished own command brought: OK only for a response whose
@@ -663,7 +658,7 @@ void TarvoDevice::commandCompleted(RpcDelegateCall *command)
     // Own commands only: an operator's request may carry any id, -97 included.
     if (ownCommands.remove(command)) {
         if (const ReplyHandler handler = replyHandler(command->id()))
-            (this->*handler)(command);
+            (this->*handler)(command, reply);
     }
     QObject::disconnect(command, nullptr, this, nullptr);
     command->deleteLater();
@@ -821,7 +816,7 @@ bool TarvoDevice::sendDoSubscribe(const QString &infoType)
 {
     CommandMessage request(CommandMessage::DoKind);
     request.setField(KeyAction, ActionSubscribe);
-    request.setField(KeyInfo, latin1(infoType));
+    request.setField(KeyInfo, StoreRequest::latin1(infoType));
     queueOwnRequest(request, DoSubscribeCode);
     return true;
 }
@@ -863,7 +858,7 @@ bool TarvoDevice::sendGetMobileId(const QString &network)
     // escaped, not pasted into a command text.
     CommandMessage request(CommandMessage::ParamKind);
     request.setField(KeyTarget, TargetNetwork);
-    request.setField(KeyNetwork, latin1(network));
+    request.setField(KeyNetwork, StoreRequest::latin1(network));
     request.setField(KeyMode, ValueData);
     request.addGet(KeyId);
     return isQueued(queueOwnRequest(request, GetMobileIdCode));
@@ -908,9 +903,8 @@ bool TarvoDevice::keepIdentifying(bool stepDone)
     return stepDone;
 }
 
-void TarvoDevice::handleGetDeviceReply(RpcDelegateCall *command)
+void TarvoDevice::handleGetDeviceReply(RpcDelegateCall *, const RpcMessage &reply)
 {
-    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
     if (!keepIdentifying(isOk(reply)))
         return;
     const std::string_view device = reply.body.value(KeyDevice);
@@ -939,9 +933,8 @@ void TarvoDevice::handleGetDeviceReply(RpcDelegateCall *command)
     keepIdentifying(queued);
 }
 
-void TarvoDevice::handleListDeviceOptsReply(RpcDelegateCall *command)
+void TarvoDevice::handleListDeviceOptsReply(RpcDelegateCall *, const RpcMessage &reply)
 {
-    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
     if (!keepIdentifying(isOk(reply)))
         return;
     std::vector<std::string> items;
@@ -971,9 +964,8 @@ void TarvoDevice::handleListDeviceOptsReply(RpcDelegateCall *command)
     keepIdentifying(sendListDefaultNetwork());
 }
 
-void TarvoDevice::handleListDefaultNetworkReply(RpcDelegateCall *command)
+void TarvoDevice::handleListDefaultNetworkReply(RpcDelegateCall *, const RpcMessage &reply)
 {
-    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
     if (!keepIdentifying(isOk(reply)))
         return;
     setAvailableNetworks(
@@ -981,9 +973,8 @@ void TarvoDevice::handleListDefaultNetworkReply(RpcDelegateCall *command)
     keepIdentifying(!availableNetworks.isEmpty() && sendGetDefaultNetwork());
 }
 
-void TarvoDevice::handleGetDefaultNetworkReply(RpcDelegateCall *command)
+void TarvoDevice::handleGetDefaultNetworkReply(RpcDelegateCall *, const RpcMessage &reply)
 {
-    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
     if (!keepIdentifying(isOk(reply)))
         return;
     setDefaultNetwork(text(reply.body.value(KeyDefaultNetwork)));
@@ -991,9 +982,8 @@ void TarvoDevice::handleGetDefaultNetworkReply(RpcDelegateCall *command)
     keepIdentifying(!defaultNetwork.isEmpty() && sendGetCodecMode());
 }
 
-void TarvoDevice::handleGetCodecModeReply(RpcDelegateCall *command)
+void TarvoDevice::handleGetCodecModeReply(RpcDelegateCall *, const RpcMessage &reply)
 {
-    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
     if (!keepIdentifying(isOk(reply)))
         return;
     const std::string_view mode = reply.body.value(KeyCodecMode);
@@ -1010,9 +1000,8 @@ void TarvoDevice::handleGetCodecModeReply(RpcDelegateCall *command)
     keepIdentifying(queued);
 }
 
-void TarvoDevice::handleGetCodecReply(RpcDelegateCall *command)
+void TarvoDevice::handleGetCodecReply(RpcDelegateCall *, const RpcMessage &reply)
 {
-    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
     const std::string_view coding = reply.body.value(KeyCodec);
     if (!keepIdentifying(isOk(reply) && !coding.empty()))
         return;
@@ -1021,9 +1010,8 @@ void TarvoDevice::handleGetCodecReply(RpcDelegateCall *command)
     keepIdentifying(sendGetSipState());
 }
 
-void TarvoDevice::handleGetDoubleCodecReply(RpcDelegateCall *command)
+void TarvoDevice::handleGetDoubleCodecReply(RpcDelegateCall *, const RpcMessage &reply)
 {
-    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
     const std::string_view coding1 = reply.body.value(KeyDcodec1);
     const std::string_view coding2 = reply.body.value(KeyDcodec2);
     if (!keepIdentifying(isOk(reply) && !coding1.empty() && !coding2.empty()))
@@ -1033,9 +1021,8 @@ void TarvoDevice::handleGetDoubleCodecReply(RpcDelegateCall *command)
     keepIdentifying(sendGetSipState());
 }
 
-void TarvoDevice::handleGetSipStateReply(RpcDelegateCall *command)
+void TarvoDevice::handleGetSipStateReply(RpcDelegateCall *, const RpcMessage &reply)
 {
-    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
     if (!keepIdentifying(isOk(reply)))
         return;
     const QString sipState = text(reply.body.value(KeySipState));
@@ -1060,9 +1047,8 @@ void TarvoDevice::handleGetSipStateReply(RpcDelegateCall *command)
         subscribeEvents();
 }
 
-void TarvoDevice::handleGetSipState2Reply(RpcDelegateCall *command)
+void TarvoDevice::handleGetSipState2Reply(RpcDelegateCall *, const RpcMessage &reply)
 {
-    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
     if (!keepIdentifying(isOk(reply)))
         return;
     setSipRegistration(2, reply.body.value(KeySipState2) == ValueRegistered,
@@ -1070,25 +1056,24 @@ void TarvoDevice::handleGetSipState2Reply(RpcDelegateCall *command)
     subscribeEvents();
 }
 
-void TarvoDevice::initializeCompleted(RpcDelegateCall *)
+void TarvoDevice::initializeCompleted(RpcDelegateCall *, const RpcMessage &)
 {
     timer.start(timerInterval());
     setDeviceState(Ready);
 }
 
-void TarvoDevice::handleDoSubscribeReply(RpcDelegateCall *)
+void TarvoDevice::handleDoSubscribeReply(RpcDelegateCall *, const RpcMessage &)
 {
     // Not evaluated: a refused subscription leaves the device as it is.
 }
 
-void TarvoDevice::handleDoRequestCommEventsReply(RpcDelegateCall *)
+void TarvoDevice::handleDoRequestCommEventsReply(RpcDelegateCall *, const RpcMessage &)
 {
     // Not evaluated: the call states arrive as EVENTs, or not at all.
 }
 
-void TarvoDevice::handlePollNetworksReply(RpcDelegateCall *command)
+void TarvoDevice::handlePollNetworksReply(RpcDelegateCall *, const RpcMessage &reply)
 {
-    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
     if (!isOk(reply))
         return;
     const QStringList networks =
@@ -1097,9 +1082,8 @@ void TarvoDevice::handlePollNetworksReply(RpcDelegateCall *command)
         setAvailableNetworks(networks);
 }
 
-void TarvoDevice::handleListCodingPresetsReply(RpcDelegateCall *command)
+void TarvoDevice::handleListCodingPresetsReply(RpcDelegateCall *command, const RpcMessage &reply)
 {
-    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
     if (!isOk(reply))
         return;
     QList<CodingPreset> presets;
@@ -1114,9 +1098,8 @@ void TarvoDevice::handleListCodingPresetsReply(RpcDelegateCall *command)
         codec2.codingPresets = presets;
 }
 
-void TarvoDevice::handleGetMobileIdReply(RpcDelegateCall *command)
+void TarvoDevice::handleGetMobileIdReply(RpcDelegateCall *command, const RpcMessage &reply)
 {
-    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
     if (!isOk(reply))
         return;
     const QString network = text(command->request.value(KeyNetwork));

@@ -221,28 +221,29 @@ private slots:
     void readPendingDatagrams();
 
 private:
-    using ReplyHandler = void (TarvoDevice::*)(RpcDelegateCall *);
+    // The reply is the one commandCompleted() has already read from the command.
+    using ReplyHandler = void (TarvoDevice::*)(RpcDelegateCall *, const RpcMessage &);
     static ReplyHandler replyHandler(int requestCode);
 
     // Whether identification goes on after a step; a step not done (a
     // refused or incomplete reply, a request that could not be queued)
     // ends it as failed.
     bool keepIdentifying(bool stepDone);
-    void handleGetDeviceReply(RpcDelegateCall *command);
-    void handleListDeviceOptsReply(RpcDelegateCall *command);
-    void handleListDefaultNetworkReply(RpcDelegateCall *command);
-    void handleGetDefaultNetworkReply(RpcDelegateCall *command);
-    void handleGetCodecModeReply(RpcDelegateCall *command);
-    void handleGetCodecReply(RpcDelegateCall *command);
-    void handleGetDoubleCodecReply(RpcDelegateCall *command);
-    void handleGetSipStateReply(RpcDelegateCall *command);
-    void handleGetSipState2Reply(RpcDelegateCall *command);
-    void initializeCompleted(RpcDelegateCall *command);
-    void handleDoSubscribeReply(RpcDelegateCall *command);
-    void handlePollNetworksReply(RpcDelegateCall *command);
-    void handleListCodingPresetsReply(RpcDelegateCall *command);
-    void handleDoRequestCommEventsReply(RpcDelegateCall *command);
-    void handleGetMobileIdReply(RpcDelegateCall *command);
+    void handleGetDeviceReply(RpcDelegateCall *command, const RpcMessage &reply);
+    void handleListDeviceOptsReply(RpcDelegateCall *command, const RpcMessage &reply);
+    void handleListDefaultNetworkReply(RpcDelegateCall *command, const RpcMessage &reply);
+    void handleGetDefaultNetworkReply(RpcDelegateCall *command, const RpcMessage &reply);
+    void handleGetCodecModeReply(RpcDelegateCall *command, const RpcMessage &reply);
+    void handleGetCodecReply(RpcDelegateCall *command, const RpcMessage &reply);
+    void handleGetDoubleCodecReply(RpcDelegateCall *command, const RpcMessage &reply);
+    void handleGetSipStateReply(RpcDelegateCall *command, const RpcMessage &reply);
+    void handleGetSipState2Reply(RpcDelegateCall *command, const RpcMessage &reply);
+    void initializeCompleted(RpcDelegateCall *command, const RpcMessage &reply);
+    void handleDoSubscribeReply(RpcDelegateCall *command, const RpcMessage &reply);
+    void handlePollNetworksReply(RpcDelegateCall *command, const RpcMessage &reply);
+    void handleListCodingPresetsReply(RpcDelegateCall *command, const RpcMessage &reply);
+    void handleDoRequestCommEventsReply(RpcDelegateCall *command, const RpcMessage &reply);
+    void handleGetMobileIdReply(RpcDelegateCall *command, const RpcMessage &reply);
 
     void handleCodecEvent(const CommandMessage &message);
     void handleAudioCallEvent(const CommandMessage &message, bool incoming);

@@ -2,6 +2,7 @@
 
 #include "commandkeywords.h"
 #include "rpcasynccalldata.h"
+#include "storerequest.h"
 #include "tarvodevice.h"
 
 using namespace CommandKeywords;
@@ -19,11 +20,6 @@ int TarvoGetAction::codecIndexOf(const CommandMessage &request)
     if (codec.size() <= 6)
         return 0;
     return stringToInt(codec.substr(6));
-}
-
-std::string TarvoGetAction::latin1(const QString &text)
-{
-    return text.toLatin1().toStdString();
 }
 
 std::string TarvoGetAction::textFieldValue(const QString &text)
@@ -58,36 +54,37 @@ std::string TarvoGetAction::deviceValue(std::string_view item) const
     if (item == KeyDeviceState)
         return intToString(dev.deviceState);
     if (item == KeyDeviceModel)
-        return latin1(dev.modelText);
+        return StoreRequest::latin1(dev.modelText);
     if (item == KeyDeviceVersion)
-        return latin1(dev.versionText);
+        return StoreRequest::latin1(dev.versionText);
     if (item == KeyDeviceBuildDate)
-        return dev.buildDate.isNull() ? std::string()
-                                      : latin1(dev.buildDate.toString(QStringLiteral("yyyy-MM-dd")));
+        return dev.buildDate.isNull()
+                   ? std::string()
+                   : StoreRequest::latin1(dev.buildDate.toString(QStringLiteral("yyyy-MM-dd")));
     if (item == KeyDeviceOptions)
-        return latin1(QString::number(uint(dev.deviceOptions), 16));
+        return StoreRequest::latin1(QString::number(uint(dev.deviceOptions), 16));
     if (item == KeyDeviceAddress)
-        return latin1(dev.address);
+        return StoreRequest::latin1(dev.address);
     if (item == KeyDevicePort)
         return intToString(dev.port);
     if (item == KeyClientDefaultNetwork)
-        return latin1(dev.defaultNetwork);
+        return StoreRequest::latin1(dev.defaultNetwork);
     if (item == KeyClientSecondaryNetwork)
-        return latin1(dev.secondaryNetwork);
+        return StoreRequest::latin1(dev.secondaryNetwork);
     if (item == KeyClientCodecMode)
         return std::string(dev.codecMode == CodecMode::Double ? ValueDouble : ValueSingle);
     if (item == KeyClientDstreamMode)
         return std::string(dev.dstreamMode == 1 ? ValueEnabled : ValueDisabled);
     if (item == KeyCodec1)
-        return latin1(dev.codec1.coding.toText());
+        return StoreRequest::latin1(dev.codec1.coding.toText());
     if (item == KeyCodec2)
-        return latin1(dev.codec2.coding.toText());
+        return StoreRequest::latin1(dev.codec2.coding.toText());
     if (item == KeyClientSipRegistration || item == KeySipRegistrationError) {
         const SipRegistration &account = request.value(KeySipAccount) == ValueSipAccount2
                                              ? dev.sipRegistration2
                                              : dev.sipRegistration1;
         if (item == KeySipRegistrationError)
-            return latin1(account.error);
+            return StoreRequest::latin1(account.error);
         return std::string(account.registered ? ValueRegistered : ValueUnregistered);
     }
     return std::string(Cause102UnknownParameter);
@@ -97,7 +94,7 @@ std::string TarvoGetAction::codecValue(std::string_view item) const
 {
     const bool second = codecIndex == 2;
     if (item == KeyName)
-        return latin1(second ? device->codec2.name : device->codec1.name);
+        return StoreRequest::latin1(second ? device->codec2.name : device->codec1.name);
     if (item == KeyTextField)
         return textFieldValue(second ? device->textField2 : device->textField1);
     return std::string(Cause102UnknownParameter);

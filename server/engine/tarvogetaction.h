@@ -24,8 +24,6 @@ public:
     // characters of its "codec" field ("codec.2" gives 2). The router lets
     // only 1 and 2 through.
     static int codecIndexOf(const CommandMessage &request);
-    // Model texts travel as Latin-1, a character beyond U+00FF becoming "?".
-    static std::string latin1(const QString &text);
     // Operators' free text travels as UTF-8, each line feed as the line separator.
     static std::string textFieldValue(const QString &text);
 

@@ -16,12 +16,7 @@ void TarvoHangupCallAction::execute(RpcConnection *connection)
 {
     const std::string_view id = request.value(KeyId);
     if (id.empty()) {
-        d->response = request;
-        d->response.setField(KeyCause, Cause109NotSupported, CommandMessage::InsertField);
-        d->response.setField(KeyReturn, ReturnError, CommandMessage::InsertField);
-        d->errorCode = 0;
-        d->status = Completed;
-        notifyFinished();
+        refuseUnsupported();
         return;
     }
     // The codec knows its calls by id alone; "codec" stays with the operator.

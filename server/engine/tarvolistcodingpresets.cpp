@@ -3,17 +3,12 @@
 #include "commandkeywords.h"
 #include "networkid.h"
 #include "rpcasynccalldata.h"
+#include "storerequest.h"
 #include "tarvodevice.h"
 
 using namespace CommandKeywords;
 
 namespace {
-
-std::string latin1(const QString &text)
-{
-    const QByteArray bytes = text.toLatin1();
-    return std::string(bytes.constData(), std::size_t(bytes.size()));
-}
 
 bool isCauseText(std::string_view text)
 {
@@ -76,7 +71,7 @@ void TarvoListCodingPresets::execute(RpcConnection *connection)
         return;
     }
     if (device && networkTypeFromText(device->defaultNetwork) == NetworkType::Mobile)
-        mobileNetwork = latin1(device->defaultNetwork);
+        mobileNetwork = StoreRequest::latin1(device->defaultNetwork);
     if (mobileNetwork.empty() && candidates.isEmpty()) {
         d->response = CommandMessage(CommandMessage::ParamKind);
         d->response.setField(KeyCodingPresets, "", CommandMessage::InsertField);
@@ -104,9 +99,12 @@ bool TarvoListCodingPresets::createRequest(CommandMessage &body, int &timeoutSec
     if (candidate.algorithm == CodingAlgorithm::MobileVoice && gsmVoice)
         body.setField(KeyNetwork, ValueGsmVoice);
     else
-        body.setField(KeyNetwork, device ? latin1(device->defaultNetwork) : std::string());
-    body.setField(KeyAlg, latin1(TarvoAlgorithm::algorithmToken(candidate.algorithm)));
-    body.setField(KeyMode, latin1(TarvoAlgorithm::audioModeToken(candidate.audioMode)));
+        body.setField(KeyNetwork,
+                      device ? StoreRequest::latin1(device->defaultNetwork) : std::string());
+    body.setField(KeyAlg,
+                  StoreRequest::latin1(TarvoAlgorithm::algorithmToken(candidate.algorithm)));
+    body.setField(KeyMode,
+                  StoreRequest::latin1(TarvoAlgorithm::audioModeToken(candidate.audioMode)));
     if (candidate.sampleRate >= 1) {
         body.setField(KeySamplerate, std::to_string(candidate.sampleRate));
         body.addList(KeyBitrate);
@@ -138,7 +136,7 @@ void TarvoListCodingPresets::handleResponse(const RpcMessage &reply)
             for (const CodingPreset &preset : std::as_const(accepted)) {
                 if (!records.empty())
                     records += recordSeparator;
-                records += latin1(preset.toText());
+                records += StoreRequest::latin1(preset.toText());
             }
             d->response.setField(KeyCodingPresets, records, CommandMessage::InsertField);
         }

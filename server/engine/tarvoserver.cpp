@@ -5,6 +5,7 @@
 #include "log.h"
 #include "rpcmessage.h"
 #include "serveroptions.h"
+#include "storerequest.h"
 #include "tarvoalgorithm.h"
 #include "callhistoryentry.h"
 #include "phonebookcallinfo.h"
@@ -29,12 +30,6 @@ using namespace CommandKeywords;
 
 namespace {
 
-std::string latin1(const QString &text)
-{
-    const QByteArray bytes = text.toLatin1();
-    return std::string(bytes.constData(), std::size_t(bytes.size()));
-}
-
 // A decimal integer attribute; false when absent or not a number.
 bool decimalAttribute(const QXmlStreamAttributes &attributes, QLatin1String name, int &value)
 {
@@ -49,6 +44,20 @@ void readLogLimits(const QXmlStreamAttributes &attributes, ServerOptions &option
 {
     decimalAttribute(attributes, QLatin1String("logMaxSize"), options.logMaxSize);
     decimalAttribute(attributes, QLatin1String("logMaxFiles"), options.logMaxFiles);
+}
+
+// The phone book and the call history answer the same two kinds alike.
+template <typename Store>
+RpcAsyncCall handleStoreRequest(Store &store, TarvoClient *client, const RpcMessage &request)
+{
+    switch (request.body.kind) {
+    case CommandMessage::ParamKind:
+        return store.handleParamRequest(client ? &client->connection : nullptr, request);
+    case CommandMessage::DoKind:
+        return store.handleDoRequest(request);
+    default:
+        return TarvoServer::errorReply(request.body, Cause109NotSupported);
+    }
 }
 
 #ifdef Q_OS_UNIX
@@ -220,9 +229,9 @@ RpcAsyncCall TarvoServer::handleRequest(TarvoClient *client, const RpcMessage &r
     if (target == TargetGeneral)
         return handleGeneralRequest(client, request);
     if (target == TargetDirectory)
-        return handleDirectoryRequest(client, request);
+        return handleStoreRequest(phoneBook, client, request);
     if (target == TargetHistory)
-        return handleHistoryRequest(client, request);
+        return handleStoreRequest(callHistory, client, request);
     if (target.size() > TargetDevicePrefix.size()
         && target.substr(0, TargetDevicePrefix.size()) == TargetDevicePrefix)
         return handleDeviceRequest(request);
@@ -270,11 +279,11 @@ RpcAsyncCall TarvoServer::handleGeneralRequest(TarvoClient *client, const RpcMes
                     records += TargetDevicePrefix;
                     records += std::to_string(it.key());
                     records += fieldSeparator;
-                    records += latin1(it.value()->modelText);
+                    records += StoreRequest::latin1(it.value()->modelText);
                     records += fieldSeparator;
-                    records += latin1(it.value()->versionText);
+                    records += StoreRequest::latin1(it.value()->versionText);
                     records += fieldSeparator;
-                    records += latin1(it.value()->address);
+                    records += StoreRequest::latin1(it.value()->address);
                 }
                 reply.setField(item, records, CommandMessage::InsertField);
             } else if (item == KeyCodingPresets) {
@@ -282,9 +291,9 @@ RpcAsyncCall TarvoServer::handleGeneralRequest(TarvoClient *client, const RpcMes
                 for (auto it = codingPresets.cbegin(); it != codingPresets.cend(); ++it) {
                     if (!records.empty())
                         records += recordSeparator;
-                    records += latin1(it.key());
+                    records += StoreRequest::latin1(it.key());
                     records += fieldSeparator;
-                    records += latin1(it.value().toText());
+                    records += StoreRequest::latin1(it.value().toText());
                 }
                 reply.setField(item, records, CommandMessage::InsertField);
             } else {
@@ -297,30 +306,6 @@ RpcAsyncCall TarvoServer::handleGeneralRequest(TarvoClient *client, const RpcMes
     // An item named "return" must not stand in for the outcome.
     reply.setField(KeyReturn, ReturnOk);
     return RpcAsyncCall::createCompleted(reply);
-}
-
-RpcAsyncCall TarvoServer::handleDirectoryRequest(TarvoClient *client, const RpcMessage &request)
-{
-    switch (request.body.kind) {
-    case CommandMessage::ParamKind:
-        return phoneBook.handleParamRequest(client ? &client->connection : nullptr, request);
-    case CommandMessage::DoKind:
-        return phoneBook.handleDoRequest(request);
-    default:
-        return errorReply(request.body, Cause109NotSupported);
-    }
-}
-
-RpcAsyncCall TarvoServer::handleHistoryRequest(TarvoClient *client, const RpcMessage &request)
-{
-    switch (request.body.kind) {
-    case CommandMessage::ParamKind:
-        return callHistory.handleParamRequest(client ? &client->connection : nullptr, request);
-    case CommandMessage::DoKind:
-        return callHistory.handleDoRequest(request);
-    default:
-        return errorReply(request.body, Cause109NotSupported);
-    }
 }
 
 RpcAsyncCall TarvoServer::handleDeviceRequest(const RpcMessage &request)

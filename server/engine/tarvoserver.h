@@ -66,8 +66,6 @@ public:
     // The router: a call answered at once, or pending on a device command.
     RpcAsyncCall handleRequest(TarvoClient *client, const RpcMessage &request);
     RpcAsyncCall handleGeneralRequest(TarvoClient *client, const RpcMessage &request);
-    RpcAsyncCall handleDirectoryRequest(TarvoClient *client, const RpcMessage &request);
-    RpcAsyncCall handleHistoryRequest(TarvoClient *client, const RpcMessage &request);
     RpcAsyncCall handleDeviceRequest(const RpcMessage &request);
 
     void broadcast(const RpcMessage &message);

@@ -3,6 +3,7 @@
 #include "codingparameters.h"
 #include "commandkeywords.h"
 #include "rpcasynccalldata.h"
+#include "storerequest.h"
 #include "tarvodevice.h"
 #include "tarvogetaction.h"
 
@@ -64,7 +65,7 @@ void TarvoSetAction::translateDeviceKey(const std::string &key, const std::strin
         } else if (!network.startsWith(QLatin1String("mobile."))) {
             audioFields.emplace(KeyCodec, value);
         } else {
-            const std::string mobile = TarvoGetAction::latin1(network);
+            const std::string mobile = StoreRequest::latin1(network);
             networkFields.emplace(KeyNetwork, mobile);
             const CodingParameters coding = CodingParameters::fromText(fromLatin1(value));
             if (coding.algorithm == CodingAlgorithm::MobileVoice) {

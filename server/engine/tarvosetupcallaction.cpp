@@ -58,12 +58,7 @@ void TarvoSetupCallAction::execute(RpcConnection *connection)
     const std::vector<std::string> numbers = splitNumbers(request.value(KeyNumbers));
     if (numbers.empty() || (codec != ValueCodec1 && codec != ValueCodec2)
         || (commLink != ValueAudio && commLink != ValueData)) {
-        d->response = request;
-        d->response.setField(KeyCause, Cause109NotSupported, CommandMessage::InsertField);
-        d->response.setField(KeyReturn, ReturnError, CommandMessage::InsertField);
-        d->errorCode = 0;
-        d->status = Completed;
-        notifyFinished();
+        refuseUnsupported();
         return;
     }
 
