@@ -1,6 +1,7 @@
 #include "tarvoalgorithm.h"
 
 #include "commandkeywords.h"
+#include "wiretext.h"
 
 #include <QCoreApplication>
 
@@ -81,11 +82,6 @@ const ModeRow &modeRow(int mode)
     return modes[std::size_t(mode)];
 }
 
-QString fromToken(std::string_view token)
-{
-    return QString::fromLatin1(token.data(), qsizetype(token.size()));
-}
-
 } // namespace
 
 QString TarvoAlgorithm::algorithmName(int algorithm)
@@ -98,7 +94,7 @@ QString TarvoAlgorithm::algorithmName(int algorithm)
 
 QString TarvoAlgorithm::algorithmToken(int algorithm)
 {
-    return fromToken(algorithmRow(algorithm).token);
+    return fromWire(algorithmRow(algorithm).token);
 }
 
 int TarvoAlgorithm::algorithmFromToken(const QString &token)
@@ -119,7 +115,7 @@ QString TarvoAlgorithm::audioModeName(int mode)
 
 QString TarvoAlgorithm::audioModeToken(int mode)
 {
-    return fromToken(modeRow(mode).token);
+    return fromWire(modeRow(mode).token);
 }
 
 int TarvoAlgorithm::audioModeFromToken(const QString &token)

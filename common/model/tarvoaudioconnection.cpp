@@ -3,6 +3,7 @@
 #include "commandkeywords.h"
 #include "commandmessage.h"
 #include "tarvoabstractdevice.h"
+#include "wiretext.h"
 
 #include <QStringList>
 
@@ -140,7 +141,7 @@ void TarvoAudioConnection::clearRemoteAddresses()
 
 void TarvoAudioConnection::updateRemoteAddresses(const CommandMessage &event)
 {
-    const QString address = messageText(event, KeyRemoteAddr);
+    const QString address = fieldText(event, KeyRemoteAddr);
     if (address.isEmpty())
         return;
 
@@ -189,10 +190,10 @@ void TarvoAudioConnection::storeStatus(int newCommStatus, int newCallStatus)
 void TarvoAudioConnection::readCodings(const CommandMessage &message, std::string_view rxKey,
                                        std::string_view txKey)
 {
-    const QString rx = messageText(message, rxKey);
+    const QString rx = fieldText(message, rxKey);
     if (!rx.isEmpty())
         rxCoding = CodingParameters::fromText(rx);
-    const QString tx = messageText(message, txKey);
+    const QString tx = fieldText(message, txKey);
     if (!tx.isEmpty())
         txCoding = CodingParameters::fromText(tx);
 }
@@ -244,13 +245,13 @@ bool TarvoAudioConnection::updateFromCodec(const CommandMessage &event)
     } else if (eventType == EventCallDisconnected) {
         storeStatus(CommStatus::Disconnecting, CallStatus::Ending);
     } else if (eventType == EventCallReleased) {
-        cause = messageText(event, KeyCause);
+        cause = fieldText(event, KeyCause);
         storeStatus(CommStatus::Disconnected, CallStatus::Released);
     } else if (eventType == EventCallError) {
-        cause = messageText(event, KeyCause);
+        cause = fieldText(event, KeyCause);
         storeStatus(CommStatus::Disconnected, CallStatus::Error);
     } else if (eventType == EventCallLost) {
-        cause = messageText(event, KeyCause);
+        cause = fieldText(event, KeyCause);
         storeStatus(CommStatus::Disconnected, CallStatus::Lost);
     } else {
         return false;
@@ -260,15 +261,15 @@ bool TarvoAudioConnection::updateFromCodec(const CommandMessage &event)
 
 bool TarvoAudioConnection::updateFromServer(const CommandMessage &record)
 {
-    direction = directionFromText(messageText(record, KeyClientCommSource));
-    const QString callerName = messageText(record, KeyClientCallerName);
+    direction = directionFromText(fieldText(record, KeyClientCommSource));
+    const QString callerName = fieldText(record, KeyClientCallerName);
     if (!callerName.isEmpty())
         callInfo.name = callerName.simplified();
-    const QString numbers = messageText(record, KeyClientNumbers);
+    const QString numbers = fieldText(record, KeyClientNumbers);
     if (!numbers.isEmpty())
         callInfo.setNumbers(numbers.split(QLatin1Char(','), Qt::SkipEmptyParts));
     readCodings(record, KeyClientCodecRx, KeyClientCodecTx);
-    setStatus(commStatusFromText(messageText(record, KeyClientCommStatus)),
-              callStatusFromText(messageText(record, KeyClientCallStatus)));
+    setStatus(commStatusFromText(fieldText(record, KeyClientCommStatus)),
+              callStatusFromText(fieldText(record, KeyClientCallStatus)));
     return true;
 }

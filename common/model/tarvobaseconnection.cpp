@@ -2,6 +2,7 @@
 
 #include "commandkeywords.h"
 #include "commandmessage.h"
+#include "wiretext.h"
 
 using namespace CommandKeywords;
 
@@ -47,12 +48,6 @@ bool TarvoBaseConnection::setup(int newId, const QString &newNetwork, int status
     return true;
 }
 
-QString TarvoBaseConnection::messageText(const CommandMessage &message, std::string_view key)
-{
-    const std::string_view value = message.value(key);
-    return QString::fromLatin1(value.data(), qsizetype(value.size()));
-}
-
 bool TarvoBaseConnection::isAddressedBy(const CommandMessage &message, bool fromCodec) const
 {
     const std::string_view eventType = message.value(fromCodec ? KeyEventType : KeyClientEventType);
@@ -63,5 +58,5 @@ bool TarvoBaseConnection::isAddressedBy(const CommandMessage &message, bool from
     if (!fromCodec && eventType != EventClientCommStatus)
         return false;
     // Ids are compared as numbers: a codec may write "07" for connection 7.
-    return stringToInt(messageId) == id && messageText(message, KeyNetwork) == network;
+    return stringToInt(messageId) == id && fieldText(message, KeyNetwork) == network;
 }

@@ -49,8 +49,6 @@ protected:
     // The gate shared by every update: the message's event type, id and
     // network must be present and name this connection.
     bool isAddressedBy(const CommandMessage &message, bool fromCodec) const;
-    // A message value as a model string; message texts are Latin-1.
-    static QString messageText(const CommandMessage &message, std::string_view key);
 };
 
 #endif // TARVO_TARVOBASECONNECTION_H

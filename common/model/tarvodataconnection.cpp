@@ -2,6 +2,7 @@
 
 #include "commandkeywords.h"
 #include "commandmessage.h"
+#include "wiretext.h"
 
 using namespace CommandKeywords;
 
@@ -21,7 +22,7 @@ bool TarvoDataConnection::update(const CommandMessage &message, bool fromCodec)
     if (!isAddressedBy(message, fromCodec))
         return false;
     if (!fromCodec) {
-        commStatus = commStatusFromText(messageText(message, KeyClientCommStatus));
+        commStatus = commStatusFromText(fieldText(message, KeyClientCommStatus));
         return true;
     }
     const std::string_view eventType = message.value(KeyEventType);

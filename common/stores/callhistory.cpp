@@ -7,6 +7,7 @@
 #include "rpcmessage.h"
 #include "storerequest.h"
 #include "storewriter.h"
+#include "wiretext.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
@@ -184,8 +185,8 @@ RpcAsyncCall CallHistory::handleParamRequest(RpcConnection *connection, const Rp
 void CallHistory::historyList(RpcConnection *connection, const RpcMessage &request,
                               CommandMessage &reply) const
 {
-    const QString device = StoreRequest::text(request.body, KeyDevice);
-    const QString typeText = StoreRequest::text(request.body, KeyType);
+    const QString device = fieldText(request.body, KeyDevice);
+    const QString typeText = fieldText(request.body, KeyType);
     const bool byType = !typeText.isEmpty();
     const int type = lineTypeFromText(typeText);
 
@@ -196,7 +197,7 @@ void CallHistory::historyList(RpcConnection *connection, const RpcMessage &reque
             continue;
         if (byType && entry.type != type)
             continue;
-        list.append(StoreRequest::latin1(entry.toRecord()));
+        list.append(toWire(entry.toRecord()));
     }
     list.finish();
 }

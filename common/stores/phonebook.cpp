@@ -6,6 +6,7 @@
 #include "rpcasynccall.h"
 #include "rpcmessage.h"
 #include "storerequest.h"
+#include "wiretext.h"
 
 #include <QFile>
 #include <QStringList>
@@ -151,21 +152,21 @@ RpcAsyncCall PhoneBook::handleParamRequest(RpcConnection *connection, const RpcM
 void PhoneBook::contactList(RpcConnection *connection, const RpcMessage &request,
                             CommandMessage &reply) const
 {
-    const int type = numberTypeFromText(StoreRequest::text(request.body, KeyType));
+    const int type = numberTypeFromText(fieldText(request.body, KeyType));
     ListAnswer list(connection, request, reply, KeyBookEntry);
     for (const PhoneBookEntry &entry : entries) {
         list.nextItem();
         if (type == NumberType::Invalid) {
-            list.append(StoreRequest::latin1(entry.name));
+            list.append(toWire(entry.name));
             continue;
         }
         const auto it = entry.callInfos.constFind(type);
         if (it == entry.callInfos.cend())
             continue;
-        std::string record = StoreRequest::latin1(entry.name);
+        std::string record = toWire(entry.name);
         if (!it.value().numbers.isEmpty()) {
             record += fieldSeparator;
-            record += StoreRequest::latin1(it.value().numbers.join(QLatin1Char(',')));
+            record += toWire(it.value().numbers.join(QLatin1Char(',')));
         }
         list.append(record);
     }
@@ -174,11 +175,11 @@ void PhoneBook::contactList(RpcConnection *connection, const RpcMessage &request
 
 std::string PhoneBook::numberSets(const CommandMessage &request) const
 {
-    const QString name = StoreRequest::text(request, KeyName);
+    const QString name = fieldText(request, KeyName);
     const auto contact = name.isEmpty() ? entries.cend() : entries.constFind(name);
     if (contact == entries.cend())
         return {};
-    const int type = numberTypeFromText(StoreRequest::text(request, KeyType));
+    const int type = numberTypeFromText(fieldText(request, KeyType));
     std::string value;
     const auto &sets = contact.value().callInfos;
     for (auto it = sets.cbegin(); it != sets.cend(); ++it) {
@@ -186,9 +187,9 @@ std::string PhoneBook::numberSets(const CommandMessage &request) const
             continue;
         if (!value.empty())
             value += recordSeparator;
-        value += StoreRequest::latin1(numberTypeToText(it.key()));
+        value += toWire(numberTypeToText(it.key()));
         value += fieldSeparator;
-        value += StoreRequest::latin1(it.value().numbers.join(QLatin1Char(',')));
+        value += toWire(it.value().numbers.join(QLatin1Char(',')));
     }
     return value;
 }
@@ -219,7 +220,7 @@ bool PhoneBook::commit(const QMap<QString, PhoneBookEntry> &before)
 
 CommandMessage PhoneBook::deleteContact(const CommandMessage &request)
 {
-    const QString name = StoreRequest::text(request, KeyName);
+    const QString name = fieldText(request, KeyName);
     if (name.isEmpty() || !entries.contains(name))
         return StoreRequest::doAnswer(ReturnError, Cause112FileNotFound);
     const QMap<QString, PhoneBookEntry> before = entries;
@@ -233,7 +234,7 @@ CommandMessage PhoneBook::addContact(const CommandMessage &request)
 {
     // Checked under the name the contact would be stored under: a name that
     // differs only in blanks would otherwise be "added" without effect.
-    const QString name = PhoneBookEntry::cleanName(StoreRequest::text(request, KeyName));
+    const QString name = PhoneBookEntry::cleanName(fieldText(request, KeyName));
     if (name.isEmpty() || entries.contains(name))
         return StoreRequest::doAnswer(ReturnError, Cause111FilenameAlreadyExists);
     PhoneBookEntry entry;
@@ -248,8 +249,8 @@ CommandMessage PhoneBook::addContact(const CommandMessage &request)
 
 CommandMessage PhoneBook::updateContact(const CommandMessage &request)
 {
-    const QString name = StoreRequest::text(request, KeyName);
-    const QString rename = StoreRequest::text(request, KeyRename);
+    const QString name = fieldText(request, KeyName);
+    const QString rename = fieldText(request, KeyRename);
     // The new name is checked as it would be stored, so that a rename onto
     // another contact can never remove the contact being renamed.
     if (!rename.isEmpty()) {
@@ -278,11 +279,11 @@ CommandMessage PhoneBook::updateContact(const CommandMessage &request)
 
 bool PhoneBook::entryFromRequest(const CommandMessage &request, PhoneBookEntry &entry)
 {
-    const QString name = StoreRequest::text(request, KeyName);
+    const QString name = fieldText(request, KeyName);
     if (name.isEmpty())
         return false;
     entry.setName(name);
-    const QString numbers = StoreRequest::text(request, KeyNumbers);
+    const QString numbers = fieldText(request, KeyNumbers);
     if (numbers.isEmpty())
         return false;
 

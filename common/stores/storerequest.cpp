@@ -38,14 +38,3 @@ CommandMessage StoreRequest::doAnswer(std::string_view returnValue, std::string_
     return answer;
 }
 
-QString StoreRequest::text(const CommandMessage &message, std::string_view key)
-{
-    const std::string_view value = message.value(key);
-    return QString::fromLatin1(value.data(), qsizetype(value.size()));
-}
-
-std::string StoreRequest::latin1(const QString &text)
-{
-    const QByteArray bytes = text.toLatin1();
-    return std::string(bytes.constData(), std::size_t(bytes.size()));
-}

@@ -26,12 +26,6 @@ public:
         const std::function<bool(const std::string &item, CommandMessage &reply)> &answerItem);
     // A DO message holding only "return" and, when given, "cause".
     static CommandMessage doAnswer(std::string_view returnValue, std::string_view cause = {});
-    // The value of the key as a Qt string.
-    static QString text(const CommandMessage &message, std::string_view key);
-    // The text as a message value holds it: a character outside Latin-1
-    // becomes "?". Stored names and numbers hold no separators; see
-    // StoreFile::cleanText.
-    static std::string latin1(const QString &text);
 };
 
 #endif // TARVO_STOREREQUEST_H

@@ -5,11 +5,11 @@
 #include "connectionenums.h"
 #include "phonebookcallinfo.h"
 #include "sipregistration.h"
-#include "storerequest.h"
 #include "tarvoaudioconnection.h"
 #include "tarvobaseconnection.h"
 #include "tarvodevice.h"
 #include "tarvoserver.h"
+#include "wiretext.h"
 
 #include <string>
 
@@ -24,7 +24,7 @@ void insert(CommandMessage &body, std::string_view key, std::string_view value)
 
 void insert(CommandMessage &body, std::string_view key, const QString &value)
 {
-    insert(body, key, StoreRequest::latin1(value));
+    insert(body, key, toWire(value));
 }
 
 // The common head of every event: its type and the device it is about.

@@ -6,7 +6,6 @@
 #include "networkid.h"
 #include "rpcdelegatecall.h"
 #include "rpclogtext.h"
-#include "storerequest.h"
 #include "tarvoaudioconnection.h"
 #include "tarvobaseconnection.h"
 #include "tarvoclientevents.h"
@@ -21,6 +20,7 @@
 #include "tarvosetupcallaction.h"
 #include "tarvoserver.h"
 #include "tarvosimplecommand.h"
+#include "wiretext.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -68,11 +68,6 @@ bool equalInConstantTime(const QByteArray &a, const QByteArray &b)
         difference |= x ^ y;
     }
     return difference == 0;
-}
-
-QString text(std::string_view value)
-{
-    return QString::fromLatin1(value.data(), qsizetype(value.size()));
 }
 
 // The reply a finished own command brought: OK only for a response whose
@@ -348,10 +343,10 @@ void TarvoDevice::handleInfoSignal(const CommandMessage &message)
         handleNetworkInfo(message);
     else if (infoType == EventSipRegistration)
         setSipRegistration(1, message.value(KeySipState) == ValueRegistered,
-                           text(message.value(KeySipStateCause)));
+                           fromWire(message.value(KeySipStateCause)));
     else if (infoType == EventSipRegistration2)
         setSipRegistration(2, message.value(KeySipState2) == ValueRegistered,
-                           text(message.value(KeySipStateCause2)));
+                           fromWire(message.value(KeySipStateCause2)));
 }
 
 void TarvoDevice::handleNetworkInfo(const CommandMessage &message)
@@ -364,7 +359,7 @@ void TarvoDevice::handleNetworkInfo(const CommandMessage &message)
     if (networkTypeFromText(defaultNetwork) != NetworkType::Mobile)
         return;
     const std::string_view source = message.value(KeyInfoSource);
-    if (!source.empty() && text(source) != defaultNetwork)
+    if (!source.empty() && fromWire(source) != defaultNetwork)
         return;
     const std::string_view registration = message.value(KeyRegistrationState);
     int status = NotReady;
@@ -412,7 +407,7 @@ void TarvoDevice::handleCodecEvent(const CommandMessage &message)
         if (network.empty())
             return;
         if (type == EventSecondaryNetwork) {
-            setSecondaryNetwork(text(network));
+            setSecondaryNetwork(fromWire(network));
             broadcastEvent(TarvoClientEvents::buildSecondaryNetworkEvent(*this, message));
             return;
         }
@@ -420,7 +415,7 @@ void TarvoDevice::handleCodecEvent(const CommandMessage &message)
             initialize();
             return;
         }
-        setDefaultNetwork(text(network));
+        setDefaultNetwork(fromWire(network));
         // Sent also when unchanged: the codec's report is news to operators.
         broadcastEvent(TarvoClientEvents::buildDefaultNetworkEvent(*this, message));
         return;
@@ -456,7 +451,7 @@ void TarvoDevice::handleCodecEvent(const CommandMessage &message)
             const std::string_view coding = message.value(KeyCodec);
             if (coding.empty())
                 return;
-            codec1.coding = CodingParameters::fromText(text(coding));
+            codec1.coding = CodingParameters::fromText(fromWire(coding));
         } else {
             setDstreamMode(0);
             setCodecMode(CodecMode::Double);
@@ -464,8 +459,8 @@ void TarvoDevice::handleCodecEvent(const CommandMessage &message)
             const std::string_view coding2 = message.value(KeyDcodec2);
             if (coding1.empty() || coding2.empty())
                 return;
-            codec1.coding = CodingParameters::fromText(text(coding1));
-            codec2.coding = CodingParameters::fromText(text(coding2));
+            codec1.coding = CodingParameters::fromText(fromWire(coding1));
+            codec2.coding = CodingParameters::fromText(fromWire(coding2));
         }
         broadcastEvent(TarvoClientEvents::buildDefaultCodecEvent(*this, message));
         return;
@@ -514,7 +509,7 @@ void TarvoDevice::handleAudioCallEvent(const CommandMessage &message, bool incom
         auto *call = new TarvoAudioConnection(link == ValueAudio2 ? 1 : 0);
         // A call already running when the server linked keeps its true start.
         call->startCall(incoming ? CallDirection::Incoming : CallDirection::Outgoing, id,
-                        text(message.value(KeyNetwork)),
+                        fromWire(message.value(KeyNetwork)),
                         stringToInt(message.value(KeyCommDuration)));
         if (!addConnection(call)) {
             delete call;
@@ -534,7 +529,7 @@ void TarvoDevice::handleDataConnectedEvent(const CommandMessage &message)
     TarvoBaseConnection *connection = findConnection(id);
     if (!connection) {
         auto *data = new TarvoDataConnection;
-        data->setup(id, text(message.value(KeyNetwork)), CommStatus::Connected);
+        data->setup(id, fromWire(message.value(KeyNetwork)), CommStatus::Connected);
         if (!addConnection(data)) {
             delete data;
             return;
@@ -816,7 +811,7 @@ bool TarvoDevice::sendDoSubscribe(const QString &infoType)
 {
     CommandMessage request(CommandMessage::DoKind);
     request.setField(KeyAction, ActionSubscribe);
-    request.setField(KeyInfo, StoreRequest::latin1(infoType));
+    request.setField(KeyInfo, toWire(infoType));
     queueOwnRequest(request, DoSubscribeCode);
     return true;
 }
@@ -858,7 +853,7 @@ bool TarvoDevice::sendGetMobileId(const QString &network)
     // escaped, not pasted into a command text.
     CommandMessage request(CommandMessage::ParamKind);
     request.setField(KeyTarget, TargetNetwork);
-    request.setField(KeyNetwork, StoreRequest::latin1(network));
+    request.setField(KeyNetwork, toWire(network));
     request.setField(KeyMode, ValueData);
     request.addGet(KeyId);
     return isQueued(queueOwnRequest(request, GetMobileIdCode));
@@ -871,10 +866,10 @@ void TarvoDevice::sendInitializationEnd()
 
 void TarvoDevice::subscribeEvents()
 {
-    sendDoSubscribe(text(EventSipRegistration));
+    sendDoSubscribe(fromWire(EventSipRegistration));
     if (eimVersion > lastEimWithoutSip2)
-        sendDoSubscribe(text(EventSipRegistration2));
-    sendDoSubscribe(text(EventNetworkInfo));
+        sendDoSubscribe(fromWire(EventSipRegistration2));
+    sendDoSubscribe(fromWire(EventNetworkInfo));
     CommandMessage::FieldMap levels;
     levels.emplace(std::string(KeyEventType), std::string(EventAudioLevels));
     levels.emplace(std::string(KeyPort), std::to_string(datagramPort));
@@ -919,9 +914,9 @@ void TarvoDevice::handleGetDeviceReply(RpcDelegateCall *, const RpcMessage &repl
     }
     const std::string_view version = reply.body.value(KeyVersion);
     if (!version.empty())
-        versionText = text(version);
+        versionText = fromWire(version);
     buildDate =
-        QDate::fromString(text(reply.body.value(KeyBuildDate)), QStringLiteral("yyyy-MM-dd"));
+        QDate::fromString(fromWire(reply.body.value(KeyBuildDate)), QStringLiteral("yyyy-MM-dd"));
 
     bool queued = false;
     if (optionsAsked && buildDate.isValid() && buildDate >= firstDateWithOptions) {
@@ -969,7 +964,7 @@ void TarvoDevice::handleListDefaultNetworkReply(RpcDelegateCall *, const RpcMess
     if (!keepIdentifying(isOk(reply)))
         return;
     setAvailableNetworks(
-        text(reply.body.value(KeyDefaultNetwork)).split(QLatin1Char(','), Qt::SkipEmptyParts));
+        fromWire(reply.body.value(KeyDefaultNetwork)).split(QLatin1Char(','), Qt::SkipEmptyParts));
     keepIdentifying(!availableNetworks.isEmpty() && sendGetDefaultNetwork());
 }
 
@@ -977,8 +972,8 @@ void TarvoDevice::handleGetDefaultNetworkReply(RpcDelegateCall *, const RpcMessa
 {
     if (!keepIdentifying(isOk(reply)))
         return;
-    setDefaultNetwork(text(reply.body.value(KeyDefaultNetwork)));
-    setSecondaryNetwork(text(reply.body.value(KeySecondaryNetwork)));
+    setDefaultNetwork(fromWire(reply.body.value(KeyDefaultNetwork)));
+    setSecondaryNetwork(fromWire(reply.body.value(KeySecondaryNetwork)));
     keepIdentifying(!defaultNetwork.isEmpty() && sendGetCodecMode());
 }
 
@@ -1005,7 +1000,7 @@ void TarvoDevice::handleGetCodecReply(RpcDelegateCall *, const RpcMessage &reply
     const std::string_view coding = reply.body.value(KeyCodec);
     if (!keepIdentifying(isOk(reply) && !coding.empty()))
         return;
-    codec1.coding = CodingParameters::fromText(text(coding));
+    codec1.coding = CodingParameters::fromText(fromWire(coding));
     codec2.coding = CodingParameters();
     keepIdentifying(sendGetSipState());
 }
@@ -1016,8 +1011,8 @@ void TarvoDevice::handleGetDoubleCodecReply(RpcDelegateCall *, const RpcMessage 
     const std::string_view coding2 = reply.body.value(KeyDcodec2);
     if (!keepIdentifying(isOk(reply) && !coding1.empty() && !coding2.empty()))
         return;
-    codec1.coding = CodingParameters::fromText(text(coding1));
-    codec2.coding = CodingParameters::fromText(text(coding2));
+    codec1.coding = CodingParameters::fromText(fromWire(coding1));
+    codec2.coding = CodingParameters::fromText(fromWire(coding2));
     keepIdentifying(sendGetSipState());
 }
 
@@ -1025,16 +1020,16 @@ void TarvoDevice::handleGetSipStateReply(RpcDelegateCall *, const RpcMessage &re
 {
     if (!keepIdentifying(isOk(reply)))
         return;
-    const QString sipState = text(reply.body.value(KeySipState));
-    if (sipState == text(ValueRegistered))
+    const QString sipState = fromWire(reply.body.value(KeySipState));
+    if (sipState == fromWire(ValueRegistered))
         setSipRegistration(1, true, QString());
-    else if (sipState == text(ValueUnregistered))
+    else if (sipState == fromWire(ValueUnregistered))
         setSipRegistration(1, false, QString());
     else
         setSipRegistration(1, false, sipState);
 
     const QStringList parts =
-        text(reply.body.value(KeyEimVersion)).split(QLatin1Char('.'), Qt::SkipEmptyParts);
+        fromWire(reply.body.value(KeyEimVersion)).split(QLatin1Char('.'), Qt::SkipEmptyParts);
     if (parts.size() >= 3) {
         const quint32 major = parts.at(0).toUInt(nullptr, 16);
         const quint32 minor = parts.at(1).toUInt(nullptr, 16);
@@ -1052,7 +1047,7 @@ void TarvoDevice::handleGetSipState2Reply(RpcDelegateCall *, const RpcMessage &r
     if (!keepIdentifying(isOk(reply)))
         return;
     setSipRegistration(2, reply.body.value(KeySipState2) == ValueRegistered,
-                       text(reply.body.value(KeySipStateCause2)));
+                       fromWire(reply.body.value(KeySipStateCause2)));
     subscribeEvents();
 }
 
@@ -1077,7 +1072,7 @@ void TarvoDevice::handlePollNetworksReply(RpcDelegateCall *, const RpcMessage &r
     if (!isOk(reply))
         return;
     const QStringList networks =
-        text(reply.body.value(KeyDefaultNetwork)).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        fromWire(reply.body.value(KeyDefaultNetwork)).split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (!networks.isEmpty())
         setAvailableNetworks(networks);
 }
@@ -1087,7 +1082,7 @@ void TarvoDevice::handleListCodingPresetsReply(RpcDelegateCall *command, const R
     if (!isOk(reply))
         return;
     QList<CodingPreset> presets;
-    const QStringList records = text(reply.body.value(KeyCodingPresets))
+    const QStringList records = fromWire(reply.body.value(KeyCodingPresets))
                                     .split(QLatin1Char(recordSeparator), Qt::SkipEmptyParts);
     for (const QString &record : records)
         presets.append(CodingPreset::fromText(record));
@@ -1102,7 +1097,7 @@ void TarvoDevice::handleGetMobileIdReply(RpcDelegateCall *command, const RpcMess
 {
     if (!isOk(reply))
         return;
-    const QString network = text(command->request.value(KeyNetwork));
+    const QString network = fromWire(command->request.value(KeyNetwork));
     const std::string_view connectionId = reply.body.value(KeyId);
     if (network.isEmpty() || connectionId.empty())
         return;
@@ -1336,6 +1331,6 @@ bool TarvoDevice::isPasswordAccepted(const CommandMessage &request) const
     if (!server || server->password.isEmpty())
         return false;
     const std::string_view given = request.value(KeyPassword);
-    const QString text = QString::fromLatin1(given.data(), qsizetype(given.size()));
+    const QString text = fromWire(given);
     return equalInConstantTime(text.toUtf8(), server->password.toUtf8());
 }

@@ -2,8 +2,8 @@
 
 #include "commandkeywords.h"
 #include "rpcasynccalldata.h"
-#include "storerequest.h"
 #include "tarvodevice.h"
+#include "wiretext.h"
 
 using namespace CommandKeywords;
 
@@ -54,37 +54,37 @@ std::string TarvoGetAction::deviceValue(std::string_view item) const
     if (item == KeyDeviceState)
         return intToString(dev.deviceState);
     if (item == KeyDeviceModel)
-        return StoreRequest::latin1(dev.modelText);
+        return toWire(dev.modelText);
     if (item == KeyDeviceVersion)
-        return StoreRequest::latin1(dev.versionText);
+        return toWire(dev.versionText);
     if (item == KeyDeviceBuildDate)
         return dev.buildDate.isNull()
                    ? std::string()
-                   : StoreRequest::latin1(dev.buildDate.toString(QStringLiteral("yyyy-MM-dd")));
+                   : toWire(dev.buildDate.toString(QStringLiteral("yyyy-MM-dd")));
     if (item == KeyDeviceOptions)
-        return StoreRequest::latin1(QString::number(uint(dev.deviceOptions), 16));
+        return toWire(QString::number(uint(dev.deviceOptions), 16));
     if (item == KeyDeviceAddress)
-        return StoreRequest::latin1(dev.address);
+        return toWire(dev.address);
     if (item == KeyDevicePort)
         return intToString(dev.port);
     if (item == KeyClientDefaultNetwork)
-        return StoreRequest::latin1(dev.defaultNetwork);
+        return toWire(dev.defaultNetwork);
     if (item == KeyClientSecondaryNetwork)
-        return StoreRequest::latin1(dev.secondaryNetwork);
+        return toWire(dev.secondaryNetwork);
     if (item == KeyClientCodecMode)
         return std::string(dev.codecMode == CodecMode::Double ? ValueDouble : ValueSingle);
     if (item == KeyClientDstreamMode)
         return std::string(dev.dstreamMode == 1 ? ValueEnabled : ValueDisabled);
     if (item == KeyCodec1)
-        return StoreRequest::latin1(dev.codec1.coding.toText());
+        return toWire(dev.codec1.coding.toText());
     if (item == KeyCodec2)
-        return StoreRequest::latin1(dev.codec2.coding.toText());
+        return toWire(dev.codec2.coding.toText());
     if (item == KeyClientSipRegistration || item == KeySipRegistrationError) {
         const SipRegistration &account = request.value(KeySipAccount) == ValueSipAccount2
                                              ? dev.sipRegistration2
                                              : dev.sipRegistration1;
         if (item == KeySipRegistrationError)
-            return StoreRequest::latin1(account.error);
+            return toWire(account.error);
         return std::string(account.registered ? ValueRegistered : ValueUnregistered);
     }
     return std::string(Cause102UnknownParameter);
@@ -94,7 +94,7 @@ std::string TarvoGetAction::codecValue(std::string_view item) const
 {
     const bool second = codecIndex == 2;
     if (item == KeyName)
-        return StoreRequest::latin1(second ? device->codec2.name : device->codec1.name);
+        return toWire(second ? device->codec2.name : device->codec1.name);
     if (item == KeyTextField)
         return textFieldValue(second ? device->textField2 : device->textField1);
     return std::string(Cause102UnknownParameter);

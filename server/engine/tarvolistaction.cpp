@@ -2,9 +2,9 @@
 
 #include "commandkeywords.h"
 #include "rpcasynccalldata.h"
-#include "storerequest.h"
 #include "tarvodevice.h"
 #include "tarvogetaction.h"
+#include "wiretext.h"
 
 using namespace CommandKeywords;
 
@@ -48,13 +48,13 @@ std::string TarvoListAction::value(std::string_view item) const
 {
     const TarvoDevice &dev = *device;
     if (item == KeyCodec)
-        return codecPair(StoreRequest::latin1(dev.codec1.name),
-                         StoreRequest::latin1(dev.codec2.name));
+        return codecPair(toWire(dev.codec1.name),
+                         toWire(dev.codec2.name));
     if (item == KeyTextField)
         return codecPair(TarvoGetAction::textFieldValue(dev.textField1),
                          TarvoGetAction::textFieldValue(dev.textField2));
     if (item == KeyClientDefaultNetwork || item == KeyClientAvailableNetworks)
-        return StoreRequest::latin1(dev.availableNetworks.join(QChar(recordSeparator)));
+        return toWire(dev.availableNetworks.join(QChar(recordSeparator)));
     if (item == KeyCodingPresets) {
         // Single-mode presets are kept with codec 1, double-mode ones with codec 2.
         const std::string_view mode = request.value(KeyClientCodecMode);
@@ -64,7 +64,7 @@ std::string TarvoListAction::value(std::string_view item) const
         QStringList records;
         for (const CodingPreset &preset : codec.codingPresets)
             records.append(preset.toText());
-        return StoreRequest::latin1(records.join(QChar(recordSeparator)));
+        return toWire(records.join(QChar(recordSeparator)));
     }
     return std::string(Cause102UnknownParameter);
 }

@@ -3,8 +3,8 @@
 #include "commandkeywords.h"
 #include "networkid.h"
 #include "rpcasynccalldata.h"
-#include "storerequest.h"
 #include "tarvodevice.h"
+#include "wiretext.h"
 
 using namespace CommandKeywords;
 
@@ -71,7 +71,7 @@ void TarvoListCodingPresets::execute(RpcConnection *connection)
         return;
     }
     if (device && networkTypeFromText(device->defaultNetwork) == NetworkType::Mobile)
-        mobileNetwork = StoreRequest::latin1(device->defaultNetwork);
+        mobileNetwork = toWire(device->defaultNetwork);
     if (mobileNetwork.empty() && candidates.isEmpty()) {
         d->response = CommandMessage(CommandMessage::ParamKind);
         d->response.setField(KeyCodingPresets, "", CommandMessage::InsertField);
@@ -100,11 +100,11 @@ bool TarvoListCodingPresets::createRequest(CommandMessage &body, int &timeoutSec
         body.setField(KeyNetwork, ValueGsmVoice);
     else
         body.setField(KeyNetwork,
-                      device ? StoreRequest::latin1(device->defaultNetwork) : std::string());
+                      device ? toWire(device->defaultNetwork) : std::string());
     body.setField(KeyAlg,
-                  StoreRequest::latin1(TarvoAlgorithm::algorithmToken(candidate.algorithm)));
+                  toWire(TarvoAlgorithm::algorithmToken(candidate.algorithm)));
     body.setField(KeyMode,
-                  StoreRequest::latin1(TarvoAlgorithm::audioModeToken(candidate.audioMode)));
+                  toWire(TarvoAlgorithm::audioModeToken(candidate.audioMode)));
     if (candidate.sampleRate >= 1) {
         body.setField(KeySamplerate, std::to_string(candidate.sampleRate));
         body.addList(KeyBitrate);
@@ -136,7 +136,7 @@ void TarvoListCodingPresets::handleResponse(const RpcMessage &reply)
             for (const CodingPreset &preset : std::as_const(accepted)) {
                 if (!records.empty())
                     records += recordSeparator;
-                records += StoreRequest::latin1(preset.toText());
+                records += toWire(preset.toText());
             }
             d->response.setField(KeyCodingPresets, records, CommandMessage::InsertField);
         }

@@ -5,13 +5,13 @@
 #include "log.h"
 #include "rpcmessage.h"
 #include "serveroptions.h"
-#include "storerequest.h"
 #include "tarvoalgorithm.h"
 #include "callhistoryentry.h"
 #include "phonebookcallinfo.h"
 #include "tarvoaudioconnection.h"
 #include "tarvoclient.h"
 #include "tarvodevice.h"
+#include "wiretext.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -169,7 +169,7 @@ void TarvoServer::broadcast(const RpcMessage &message)
     // A snapshot: a client that leaves meanwhile drops out of the map, but
     // lives on until the event loop deletes it.
     std::string text;
-    if (message.body.kind != CommandMessage::NoKind && message.body.serialize(text) != 0)
+    if (!message.bodyText(text))
         return;
     const QList<TarvoClient *> receivers = clients.keys();
     for (TarvoClient *client : receivers)
@@ -279,11 +279,11 @@ RpcAsyncCall TarvoServer::handleGeneralRequest(TarvoClient *client, const RpcMes
                     records += TargetDevicePrefix;
                     records += std::to_string(it.key());
                     records += fieldSeparator;
-                    records += StoreRequest::latin1(it.value()->modelText);
+                    records += toWire(it.value()->modelText);
                     records += fieldSeparator;
-                    records += StoreRequest::latin1(it.value()->versionText);
+                    records += toWire(it.value()->versionText);
                     records += fieldSeparator;
-                    records += StoreRequest::latin1(it.value()->address);
+                    records += toWire(it.value()->address);
                 }
                 reply.setField(item, records, CommandMessage::InsertField);
             } else if (item == KeyCodingPresets) {
@@ -291,9 +291,9 @@ RpcAsyncCall TarvoServer::handleGeneralRequest(TarvoClient *client, const RpcMes
                 for (auto it = codingPresets.cbegin(); it != codingPresets.cend(); ++it) {
                     if (!records.empty())
                         records += recordSeparator;
-                    records += StoreRequest::latin1(it.key());
+                    records += toWire(it.key());
                     records += fieldSeparator;
-                    records += StoreRequest::latin1(it.value().toText());
+                    records += toWire(it.value().toText());
                 }
                 reply.setField(item, records, CommandMessage::InsertField);
             } else {

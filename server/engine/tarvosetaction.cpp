@@ -3,18 +3,13 @@
 #include "codingparameters.h"
 #include "commandkeywords.h"
 #include "rpcasynccalldata.h"
-#include "storerequest.h"
 #include "tarvodevice.h"
 #include "tarvogetaction.h"
+#include "wiretext.h"
 
 using namespace CommandKeywords;
 
 namespace {
-
-QString fromLatin1(const std::string &text)
-{
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
-}
 
 } // namespace
 
@@ -65,9 +60,9 @@ void TarvoSetAction::translateDeviceKey(const std::string &key, const std::strin
         } else if (!network.startsWith(QLatin1String("mobile."))) {
             audioFields.emplace(KeyCodec, value);
         } else {
-            const std::string mobile = StoreRequest::latin1(network);
+            const std::string mobile = toWire(network);
             networkFields.emplace(KeyNetwork, mobile);
-            const CodingParameters coding = CodingParameters::fromText(fromLatin1(value));
+            const CodingParameters coding = CodingParameters::fromText(fromWire(value));
             if (coding.algorithm == CodingAlgorithm::MobileVoice) {
                 networkFields.emplace(KeyMode, ValueGsmVoice);
             } else {
@@ -149,7 +144,7 @@ void TarvoSetAction::applyNetworkKey(const std::string &key, const std::string &
 {
     // "network" and "mode" only choose the mobile network's service.
     if (key == KeyDefaultNetwork)
-        device->setDefaultNetwork(fromLatin1(value));
+        device->setDefaultNetwork(fromWire(value));
 }
 
 void TarvoSetAction::applyAudioKey(const std::string &key, const std::string &value)
@@ -157,9 +152,9 @@ void TarvoSetAction::applyAudioKey(const std::string &key, const std::string &va
     if (key == KeyCodecMode)
         device->setCodecMode(value == ValueCmodeNormal ? CodecMode::Single : CodecMode::Double);
     else if (key == KeyCodec || key == KeyDcodec1)
-        device->codec1.coding = CodingParameters::fromText(fromLatin1(value));
+        device->codec1.coding = CodingParameters::fromText(fromWire(value));
     else if (key == KeyDcodec2)
-        device->codec2.coding = CodingParameters::fromText(fromLatin1(value));
+        device->codec2.coding = CodingParameters::fromText(fromWire(value));
 }
 
 // Sets the outcome; the caller reports it (execute) or the base class does

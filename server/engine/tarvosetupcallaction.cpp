@@ -6,6 +6,7 @@
 #include "tarvoaudioconnection.h"
 #include "tarvodataconnection.h"
 #include "tarvodevice.h"
+#include "wiretext.h"
 
 #include <algorithm>
 #include <vector>
@@ -13,11 +14,6 @@
 using namespace CommandKeywords;
 
 namespace {
-
-QString fromLatin1(std::string_view text)
-{
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
-}
 
 // The non-empty parts between commas.
 std::vector<std::string> splitNumbers(std::string_view text)
@@ -74,7 +70,7 @@ void TarvoSetupCallAction::execute(RpcConnection *connection)
                                                        KeyRemoteAddr3, KeyRemoteAddr4};
     for (std::size_t i = 0; i < numbers.size() && i < std::size(addressKeys); ++i) {
         const std::string number =
-            isdn ? device->applyOutgoingCallRule(fromLatin1(numbers[i])).toLatin1().toStdString()
+            isdn ? device->applyOutgoingCallRule(fromWire(numbers[i])).toLatin1().toStdString()
                  : numbers[i];
         codecRequest.setField(addressKeys[i], number);
     }
@@ -96,8 +92,8 @@ void TarvoSetupCallAction::handleResponse(const RpcMessage &reply)
         const std::string_view cause = reply.body.value(KeyCause);
         if (request.value(KeyClientCommLink) != ValueData) {
             device->recordDialledCall(request.value(KeyCodec) == ValueCodec2 ? 1 : 0, network(),
-                                      fromLatin1(request.value(KeyNumbers)), txCoding(),
-                                      fromLatin1(cause));
+                                      fromWire(request.value(KeyNumbers)), txCoding(),
+                                      fromWire(cause));
         }
         d->response.setField(KeyCause, cause, CommandMessage::InsertField);
         d->response.setField(KeyReturn, ReturnError, CommandMessage::InsertField);
@@ -109,14 +105,14 @@ void TarvoSetupCallAction::handleResponse(const RpcMessage &reply)
 QString TarvoSetupCallAction::network() const
 {
     const std::string_view given = request.value(KeyNetwork);
-    return given.empty() ? device->defaultNetwork : fromLatin1(given);
+    return given.empty() ? device->defaultNetwork : fromWire(given);
 }
 
 CodingParameters TarvoSetupCallAction::txCoding() const
 {
     const std::string_view tx = request.value(KeyTxCodec);
     if (!tx.empty())
-        return CodingParameters::fromText(fromLatin1(tx));
+        return CodingParameters::fromText(fromWire(tx));
     return request.value(KeyCodec) == ValueCodec2 ? device->codec2.coding : device->codec1.coding;
 }
 
@@ -129,7 +125,7 @@ void TarvoSetupCallAction::addConnection(int id)
         connection = data;
     } else {
         auto *audio = new TarvoAudioConnection(request.value(KeyCodec) == ValueCodec2 ? 1 : 0);
-        audio->startOutgoingCall(id, fromLatin1(request.value(KeyNumbers)), network(), txCoding());
+        audio->startOutgoingCall(id, fromWire(request.value(KeyNumbers)), network(), txCoding());
         connection = audio;
     }
     // An id the device already holds belongs to another connection.

@@ -3,6 +3,7 @@
 #include "codingparameters.h"
 #include "commandkeywords.h"
 #include "simulatedcodec.h"
+#include "wiretext.h"
 
 #include <QTimer>
 
@@ -18,7 +19,7 @@ constexpr int rebootDelayMs = 20;
 
 bool isCoding(const std::string &text)
 {
-    return CodingParameters::fromText(QString::fromLatin1(text.data(), qsizetype(text.size())))
+    return CodingParameters::fromText(fromWire(text))
                .algorithm
            != CodingAlgorithm::Invalid;
 }

@@ -8,6 +8,7 @@
 #include "rpcmessage.h"
 #include "rpcserverconnection.h"
 #include "tarvoalgorithm.h"
+#include "wiretext.h"
 
 #include <QHostAddress>
 #include <QTimer>
@@ -395,10 +396,10 @@ std::string SimulatedCodec::codingValues(const CommandMessage &request,
 
     const std::string_view alg = request.value(KeyAlg);
     const int algorithm =
-        TarvoAlgorithm::algorithmFromToken(QString::fromLatin1(alg.data(), qsizetype(alg.size())));
+        TarvoAlgorithm::algorithmFromToken(fromWire(alg));
     const std::string_view mode = request.value(KeyMode);
     const int audioMode =
-        TarvoAlgorithm::audioModeFromToken(QString::fromLatin1(mode.data(), qsizetype(mode.size())));
+        TarvoAlgorithm::audioModeFromToken(fromWire(mode));
     const bool rateGiven = request.hasField(KeySamplerate);
     const int rate = stringToInt(request.value(KeySamplerate));
     const std::vector<std::string> &codings = request.value(KeyCodecMode) == ValueDoubleCodec
@@ -409,7 +410,7 @@ std::string SimulatedCodec::codingValues(const CommandMessage &request,
     if (algorithm != CodingAlgorithm::Invalid) {
         for (const std::string &text : codings) {
             const CodingParameters coding = CodingParameters::fromText(
-                QString::fromLatin1(text.data(), qsizetype(text.size())));
+                fromWire(text));
             if (coding.algorithm != algorithm || coding.audioMode != audioMode
                 || (rateGiven && coding.sampleRate != rate)) {
                 continue;

@@ -1,0 +1,33 @@
+#ifndef TARVO_WIRETEXT_H
+#define TARVO_WIRETEXT_H
+
+#include "commandmessage.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+// Message texts travel as Latin-1 bytes; the model, the stores and the views
+// hold QString. The one conversion each way.
+
+inline QString fromWire(std::string_view bytes)
+{
+    return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+}
+
+// A character outside Latin-1 becomes "?".
+inline std::string toWire(const QString &text)
+{
+    const QByteArray bytes = text.toLatin1();
+    return std::string(bytes.constData(), std::size_t(bytes.size()));
+}
+
+// The value of key as text; empty when the message has no such field.
+inline QString fieldText(const CommandMessage &message, std::string_view key)
+{
+    return fromWire(message.value(key));
+}
+
+#endif // TARVO_WIRETEXT_H
