@@ -153,24 +153,15 @@ QByteArray StoreFile::document(const std::function<void(QXmlStreamWriter &)> &wr
 {
     QString text;
     QXmlStreamWriter xml(&text);
-    startDocument(xml);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(2);
+    xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("settings"));
     xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
     writeElements(xml);
     // Not writeEndDocument(), which would add a line break after the root.
     xml.writeEndElement();
-    return finishDocument(text);
-}
 
-void StoreFile::startDocument(QXmlStreamWriter &xml)
-{
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(2);
-    xml.writeStartDocument();
-}
-
-QByteArray StoreFile::finishDocument(const QString &text)
-{
     // Qt 6 writes a declaration without an encoding to a string; ours names
     // the encoding that the bytes below have.
     const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));

@@ -53,13 +53,9 @@ public:
     void logWriteError(const QString &fileName, const QString &error) const;
 
     // A store's whole document: the root "settings" version "1" around what
-    // writeElements writes, in the layout of startDocument and finishDocument.
+    // writeElements writes, indented by two blanks, as ISO-8859-1 bytes with
+    // that declaration and without a line break after the root's end tag.
     static QByteArray document(const std::function<void(QXmlStreamWriter &)> &writeElements);
-    // A writer with the stores' layout: two blanks of indentation.
-    static void startDocument(QXmlStreamWriter &xml);
-    // The written text with the ISO-8859-1 declaration, as Latin-1 bytes and
-    // without a line break after the root's end tag.
-    static QByteArray finishDocument(const QString &text);
 
     // The text with every character that XML 1.0 forbids (C0 controls other
     // than tab, line feed and carriage return, which include the protocol's

@@ -216,21 +216,16 @@ void TarvoManSvr::readSettings(const QString &fileName)
 
 bool TarvoManSvr::writeSettings(const QString &fileName)
 {
-    QString text;
-    QXmlStreamWriter xml(&text);
-    StoreFile::startDocument(xml);
-    xml.writeStartElement(QStringLiteral("settings"));
-    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
-    xml.writeStartElement(QStringLiteral("windows"));
-    xml.writeEmptyElement(QStringLiteral("mainWindow"));
-    xml.writeAttribute(QStringLiteral("state"), QString::number(windowState().toInt()));
-    xml.writeAttribute(QStringLiteral("x"), QString::number(pos().x()));
-    xml.writeAttribute(QStringLiteral("y"), QString::number(pos().y()));
-    xml.writeAttribute(QStringLiteral("wigth"), QString::number(size().width()));
-    xml.writeAttribute(QStringLiteral("height"), QString::number(size().height()));
-    xml.writeEndElement(); // windows
-    xml.writeEndElement(); // settings
-    const QByteArray document = StoreFile::finishDocument(text);
+    const QByteArray document = StoreFile::document([this](QXmlStreamWriter &xml) {
+        xml.writeStartElement(QStringLiteral("windows"));
+        xml.writeEmptyElement(QStringLiteral("mainWindow"));
+        xml.writeAttribute(QStringLiteral("state"), QString::number(windowState().toInt()));
+        xml.writeAttribute(QStringLiteral("x"), QString::number(pos().x()));
+        xml.writeAttribute(QStringLiteral("y"), QString::number(pos().y()));
+        xml.writeAttribute(QStringLiteral("wigth"), QString::number(size().width()));
+        xml.writeAttribute(QStringLiteral("height"), QString::number(size().height()));
+        xml.writeEndElement(); // windows
+    });
 
     // Replaced whole or not at all: an exit cannot leave half a file.
     return StoreFile::replace(fileName, document, nullptr);
