@@ -11,6 +11,7 @@
 #include "benchsupport.h"
 #include "codecprofile.h"
 #include "codingparameters.h"
+#include "rpcopenfilelimit.h"
 #include "simulatedcodec.h"
 #include "tarvodevice.h"
 #include "tarvoserver.h"
@@ -46,7 +47,7 @@ std::vector<quint16> codecPorts;
 // through the pipe.
 [[noreturn]] void runCodecs(int output)
 {
-    raiseFileLimit();
+    rpcRaiseOpenFileLimit();
     qInstallMessageHandler(dropMessages);
     int argc = 1;
     char name[] = "codecfleet";
@@ -132,7 +133,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the simulated codecs did not start\n");
         return 1;
     }
-    raiseFileLimit();
+    rpcRaiseOpenFileLimit();
     qInstallMessageHandler(dropMessages);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

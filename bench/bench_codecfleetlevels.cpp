@@ -25,6 +25,7 @@
 #include "rpcasynccalldata.h"
 #include "rpcclientconnection.h"
 #include "rpcmessage.h"
+#include "rpcopenfilelimit.h"
 #include "simulatedcodec.h"
 #include "tarvodevice.h"
 #include "tarvoserver.h"
@@ -128,7 +129,7 @@ void pinLoad()
     pinLoad();
     Shared *shared = fleet.shared;
     const int fleetSize = fleet.size;
-    raiseFileLimit();
+    rpcRaiseOpenFileLimit();
     qInstallMessageHandler(dropMessages);
     int argc = 1;
     char name[] = "codecfleetlevels";
@@ -205,7 +206,7 @@ bool startCodecs(Fleet &fleet)
 {
     pinTo(fleet.cpu, fleet.cpu);
     const int fleetSize = fleet.size;
-    raiseFileLimit();
+    rpcRaiseOpenFileLimit();
     qInstallMessageHandler(dropMessages);
     int argc = 1;
     char name[] = "codecfleetlevels_server";
@@ -561,7 +562,7 @@ int main(int argc, char **argv)
         }
     }
     pinLoad();
-    raiseFileLimit();
+    rpcRaiseOpenFileLimit();
     qInstallMessageHandler(dropMessages);
     QCoreApplication app(argc, argv);
     int status = 0;

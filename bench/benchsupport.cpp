@@ -6,7 +6,6 @@
 #include <memory>
 
 #include <sched.h>
-#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -44,15 +43,6 @@ qint64 threadCpuNanoseconds()
     timespec now {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return nanoseconds(now);
-}
-
-void raiseFileLimit()
-{
-    rlimit limit {};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
 }
 
 pid_t forkWithPipe(const std::function<void(int fd)> &child, int *readEnd)

@@ -22,8 +22,6 @@ void pinTo(int firstCpu, int lastCpu);
 qint64 processCpuNanoseconds(pid_t pid);
 // CPU time the calling thread has used so far.
 qint64 threadCpuNanoseconds();
-// As many open files as the hard limit allows: a fleet holds many sockets.
-void raiseFileLimit();
 // Forks a process that runs child(fd) and never returns from it; fd is the
 // write end of a pipe whose read end is returned in readEnd. The child's pid,
 // or -1 when the pipe or the fork failed.

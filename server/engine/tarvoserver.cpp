@@ -4,6 +4,7 @@
 #include "commandmessage.h"
 #include "log.h"
 #include "rpcmessage.h"
+#include "rpcopenfilelimit.h"
 #include "serveroptions.h"
 #include "tarvoalgorithm.h"
 #include "callhistoryentry.h"
@@ -21,10 +22,6 @@
 #include <QTimer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
-
-#ifdef Q_OS_UNIX
-#include <sys/resource.h>
-#endif
 
 using namespace CommandKeywords;
 
@@ -62,9 +59,9 @@ RpcAsyncCall handleStoreRequest(Store &store, TarvoClient *client, const RpcMess
 
 #ifdef Q_OS_UNIX
 // Sockets a device needs: its codec link and its audio-level socket.
-constexpr rlim_t socketsPerDevice = 2;
+constexpr quint64 socketsPerDevice = 2;
 // Files the program keeps open besides the devices: operators, logs, stores.
-constexpr rlim_t reservedFiles = 64;
+constexpr quint64 reservedFiles = 64;
 #endif
 
 } // namespace
@@ -572,24 +569,14 @@ bool TarvoServer::writeTextFields(const QString &fileName)
 
 void TarvoServer::raiseOpenFileLimit()
 {
-#ifdef Q_OS_UNIX
-    // Every device holds a TCP and a UDP socket: a large fleet needs more
-    // than the usual soft limit of open files.
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return;
-    if (limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-        getrlimit(RLIMIT_NOFILE, &limit);
-    }
-    const rlim_t needed = rlim_t(devices.size()) * socketsPerDevice + reservedFiles;
-    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < needed) {
+    // Every device holds a TCP and a UDP socket.
+    const quint64 limit = rpcRaiseOpenFileLimit();
+    const quint64 needed = quint64(devices.size()) * socketsPerDevice + reservedFiles;
+    if (limit != 0 && limit < needed) {
         Log::error(QStringLiteral("Server::start() open file limit %1 too low for %2 devices")
-                       .arg(qulonglong(limit.rlim_cur))
+                       .arg(limit)
                        .arg(devices.size()));
     }
-#endif
 }
 
 void TarvoServer::addCallHistoryEntry(const TarvoDevice &device,

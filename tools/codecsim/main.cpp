@@ -2,6 +2,7 @@
 // demonstrations and benchmarks of the server.
 
 #include "codecprofile.h"
+#include "rpcopenfilelimit.h"
 #include "simulatedcodec.h"
 
 #include <QCommandLineParser>
@@ -14,24 +15,10 @@
 
 #ifdef Q_OS_UNIX
 #include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
 namespace {
-
-// A thousand codecs take a listener and a link each, more than the usual
-// soft limit of open files allows.
-void raiseOpenFileLimit()
-{
-#ifdef Q_OS_UNIX
-    rlimit limit {};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
-#endif
-}
 
 int fail(const QString &text)
 {
@@ -155,7 +142,8 @@ int main(int argc, char *argv[])
                                              : QStringLiteral("default.debug=false\n"
                                                               "default.warning=false\n"
                                                               "default.critical=false"));
-    raiseOpenFileLimit();
+    // A thousand codecs take a listener and a link each.
+    rpcRaiseOpenFileLimit();
 
     std::vector<SimulatedCodec *> codecs;
     codecs.reserve(std::size_t(count));
