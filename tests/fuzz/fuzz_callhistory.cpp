@@ -2,32 +2,18 @@
 // reads it again: the second read must give the same records, apart from
 // characters outside Latin-1, which the file holds as "?".
 #include "callhistory.h"
+#include "fuzzstorefiles.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_callhistory";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    static QTemporaryDir dir;
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-
-    const QString input = dir.filePath(QStringLiteral("input.xml"));
-    const QString output = dir.filePath(QStringLiteral("output.xml"));
-    {
-        QFile file(input);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            std::abort();
-        file.write(reinterpret_cast<const char *>(data), qsizetype(size));
-    }
+    const FuzzStoreFiles files("fuzz_callhistory", data, size);
+    const QString &input = files.input;
+    const QString &output = files.output;
 
     CallHistory history;
     history.setMaxEntries(20);
@@ -37,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (history.entries.size() > 20)
         std::abort();
     history.fileName = output;
-    QFile::remove(output);
     if (!history.write())
         std::abort();
 

@@ -3,13 +3,11 @@
 // give the same contacts, apart from what the file format cannot carry:
 // characters outside Latin-1 (written as "?"), and number sets without
 // numbers, which the reader skips.
+#include "fuzzstorefiles.h"
 #include "phonebook.h"
 #include "storefile.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdlib>
@@ -54,28 +52,15 @@ PhoneBook asWritten(const PhoneBook &book)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_phonebook";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    static QTemporaryDir dir;
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-
-    const QString input = dir.filePath(QStringLiteral("input.xml"));
-    const QString output = dir.filePath(QStringLiteral("output.xml"));
-    {
-        QFile file(input);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            std::abort();
-        file.write(reinterpret_cast<const char *>(data), qsizetype(size));
-    }
+    const FuzzStoreFiles files("fuzz_phonebook", data, size);
+    const QString &input = files.input;
+    const QString &output = files.output;
 
     PhoneBook book;
     book.fileName = input;
     if (!book.read())
         return 0;
     book.fileName = output;
-    QFile::remove(output);
     if (!book.write())
         std::abort();
 
