@@ -1,0 +1,135 @@
+// TarvoDevice: the command queue that runs every codec command one at a time.
+
+#include "tarvodevice.h"
+
+#include "log.h"
+#include "rpcdelegatecall.h"
+#include "rpclogtext.h"
+#include "tarvosimplecommand.h"
+
+void TarvoDevice::enqueue(RpcDelegateCall *command)
+{
+    if (!command)
+        return;
+    Log::debug(logPrefix() + QStringLiteral("enqueue(message id=%1)").arg(command->id()));
+    command->setParent(this);
+    commands.append(command);
+    if (commands.size() == 1)
+        startCommand(command);
+}
+
+void TarvoDevice::startCommand(RpcDelegateCall *command)
+{
+    Log::debug(logPrefix() + QStringLiteral("execute(message id=%1)").arg(command->id()));
+    QObject::connect(command, &RpcDelegateCall::finished, this, &TarvoDevice::commandCompleted,
+                     Qt::DirectConnection);
+    command->start(&connection);
+}
+
+void TarvoDevice::commandCompleted(RpcDelegateCall *command)
+{
+    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
+    if (reply.type == RpcMessage::ResponseMessage) {
+        Log::info(logPrefix()
+                  + QStringLiteral("commandCompleted(message=%1)").arg(rpcLogText(reply.body)));
+    } else {
+        Log::info(logPrefix()
+                  + QStringLiteral("commandCompleted(error=%1)").arg(reply.errorCode));
+    }
+    // Only the head runs; anything else finishing here was never started
+    // by the queue and is simply let go.
+    const bool isHead = !commands.isEmpty() && commands.first() == command;
+    // Own commands only: an operator's request may carry any id, -97 included.
+    if (ownCommands.remove(command)) {
+        if (const ReplyHandler handler = replyHandler(command->id()))
+            (this->*handler)(command, reply);
+    }
+    QObject::disconnect(command, nullptr, this, nullptr);
+    command->deleteLater();
+    // A handler queued its successor behind this command: that is started now.
+    commands.removeOne(command);
+    // A closing link is about to drop: the commands behind wait for that
+    // and are cancelled with the rest, rather than failing one by one as
+    // not connected.
+    if (isHead && !commands.isEmpty() && connection.state != RpcConnection::ClosingState)
+        startCommand(commands.first());
+}
+
+void TarvoDevice::abortPendingCommands(int errorCode)
+{
+    Log::debug(logPrefix() + QStringLiteral("abortPendingCommands()"));
+    while (!commands.isEmpty()) {
+        RpcDelegateCall *command = commands.takeFirst();
+        ownCommands.remove(command);
+        QObject::disconnect(command, nullptr, nullptr, nullptr);
+        command->cancel(errorCode);
+        // Later, not now: the command may be on the stack, finishing the
+        // very exchange whose failure led here.
+        command->deleteLater();
+    }
+}
+
+RpcAsyncCall TarvoDevice::sendCommand(std::string_view codecText, int requestCode)
+{
+    CommandMessage request;
+    if (request.parse(codecText) != 0)
+        return RpcAsyncCall::createFailed(RpcConnection::SerializationError);
+    return queueOwnRequest(request, requestCode);
+}
+
+RpcAsyncCall TarvoDevice::queueOwnRequest(const CommandMessage &request, int requestCode)
+{
+    auto *command = new TarvoSimpleCommand(requestCode, this);
+    command->request = request;
+    command->timeoutSeconds = rpcDefaultTimeout;
+    // The handle is taken first: a command that finishes inside enqueue()
+    // has already been handed over for deletion when it returns.
+    const RpcAsyncCall call = *command;
+    queueOwn(command);
+    return call;
+}
+
+void TarvoDevice::queueOwn(RpcDelegateCall *command)
+{
+    if (command->id() < -1)
+        ownCommands.insert(command);
+    enqueue(command);
+}
+
+TarvoDevice::ReplyHandler TarvoDevice::replyHandler(int requestCode)
+{
+    switch (requestCode) {
+    case GetDeviceCode:
+        return &TarvoDevice::handleGetDeviceReply;
+    case ListDeviceOptsCode:
+        return &TarvoDevice::handleListDeviceOptsReply;
+    case ListDefaultNetworkCode:
+        return &TarvoDevice::handleListDefaultNetworkReply;
+    case GetDefaultNetworkCode:
+        return &TarvoDevice::handleGetDefaultNetworkReply;
+    case GetCodecModeCode:
+        return &TarvoDevice::handleGetCodecModeReply;
+    case GetCodecCode:
+        return &TarvoDevice::handleGetCodecReply;
+    case GetDoubleCodecCode:
+        return &TarvoDevice::handleGetDoubleCodecReply;
+    case GetSipStateCode:
+        return &TarvoDevice::handleGetSipStateReply;
+    case GetSipState2Code:
+        return &TarvoDevice::handleGetSipState2Reply;
+    case InitializationEndCode:
+        return &TarvoDevice::initializeCompleted;
+    case DoSubscribeCode:
+        return &TarvoDevice::handleDoSubscribeReply;
+    case PollNetworksCode:
+        return &TarvoDevice::handlePollNetworksReply;
+    case ListCodingPresetsCode:
+        return &TarvoDevice::handleListCodingPresetsReply;
+    case DoRequestCommEventsCode:
+        return &TarvoDevice::handleDoRequestCommEventsReply;
+    case GetMobileIdCode:
+        return &TarvoDevice::handleGetMobileIdReply;
+    default:
+        return nullptr;
+    }
+}
