@@ -101,6 +101,9 @@ public:
     // Queues one codec text under a request code. A text that does not parse
     // gives a call failed with -7 and queues nothing.
     RpcAsyncCall sendCommand(std::string_view text, int requestCode);
+    // Queues a command made from an operator's request and returns its call;
+    // a full queue refuses it at once with "115-resource busy".
+    RpcAsyncCall enqueueOperatorCommand(RpcDelegateCall *command);
     // Cancels every queued command with the code; no completion runs for them.
     void abortPendingCommands(int errorCode);
     // Starts identification from an empty model.
@@ -191,6 +194,8 @@ public:
     QTimer timer;
     // The command queue; its head is the command running on the link.
     QList<RpcDelegateCall *> commands;
+    // How many operators' requests one codec's queue holds at most.
+    static constexpr int maxQueuedOperatorRequests = 1000;
     RpcClientConnection connection;
 
 protected:
@@ -251,6 +256,7 @@ private:
     void applyConnectionEvent(TarvoBaseConnection *connection, const CommandMessage &message);
     void handleNetworkInfo(const CommandMessage &message);
 
+    void runQueue();
     void startCommand(RpcDelegateCall *command);
     RpcAsyncCall queueOwnRequest(const CommandMessage &request, int requestCode);
     void queueOwn(RpcDelegateCall *command);
@@ -268,6 +274,10 @@ private:
     QSet<RpcDelegateCall *> ownCommands;
     // The link has been up since the model was last reset.
     bool linked = false;
+    // The head of the queue has been started and has not finished.
+    bool headStarted = false;
+    // runQueue() is starting commands further up the stack.
+    bool runningQueue = false;
 };
 
 #endif // TARVO_TARVODEVICE_H

@@ -2,9 +2,11 @@
 
 #include "tarvodevice.h"
 
+#include "commandkeywords.h"
 #include "log.h"
 #include "rpcdelegatecall.h"
 #include "rpclogtext.h"
+#include "tarvoserver.h"
 #include "tarvosimplecommand.h"
 
 void TarvoDevice::enqueue(RpcDelegateCall *command)
@@ -14,8 +16,51 @@ void TarvoDevice::enqueue(RpcDelegateCall *command)
     Log::debug(logPrefix() + QStringLiteral("enqueue(message id=%1)").arg(command->id()));
     command->setParent(this);
     commands.append(command);
-    if (commands.size() == 1)
-        startCommand(command);
+    runQueue();
+}
+
+RpcAsyncCall TarvoDevice::enqueueOperatorCommand(RpcDelegateCall *command)
+{
+    // Far above what any operator position asks of one codec: a queue this
+    // long only comes from a client gone wrong, and each entry may hold its
+    // operator's answer for seconds.
+    if (commands.size() - ownCommands.size() >= maxQueuedOperatorRequests) {
+        const CommandMessage request = command->request;
+        delete command;
+        return TarvoServer::errorReply(request, CommandKeywords::Cause115ResourceBusy);
+    }
+    // The handle is taken first: a command that finishes inside enqueue()
+    // has already been handed over for deletion when it returns.
+    const RpcAsyncCall call = *command;
+    enqueue(command);
+    return call;
+}
+
+void TarvoDevice::runQueue()
+{
+    // One loop starts the commands one after the other. A command that
+    // finishes inside its own start would otherwise start the next from
+    // inside its completion, one stack level per queued command.
+    if (runningQueue)
+        return;
+    runningQueue = true;
+    // A closing link is about to drop: the commands behind wait for that
+    // and are cancelled with the rest, rather than failing one by one as
+    // not connected.
+    while (!headStarted && !commands.isEmpty()
+           && connection.state != RpcConnection::ClosingState) {
+        // The codec's signals held back while the last command ran reach
+        // the model before the next command goes out; otherwise a queue
+        // that never empties would hold them back for ever.
+        if (connection.state == RpcConnection::ConnectedState) {
+            connection.notifyDeferredSignals();
+            if (headStarted || commands.isEmpty())
+                continue;
+        }
+        headStarted = true;
+        startCommand(commands.first());
+    }
+    runningQueue = false;
 }
 
 void TarvoDevice::startCommand(RpcDelegateCall *command)
@@ -48,11 +93,10 @@ void TarvoDevice::commandCompleted(RpcDelegateCall *command)
     command->deleteLater();
     // A handler queued its successor behind this command: that is started now.
     commands.removeOne(command);
-    // A closing link is about to drop: the commands behind wait for that
-    // and are cancelled with the rest, rather than failing one by one as
-    // not connected.
-    if (isHead && !commands.isEmpty() && connection.state != RpcConnection::ClosingState)
-        startCommand(commands.first());
+    if (isHead) {
+        headStarted = false;
+        runQueue();
+    }
 }
 
 void TarvoDevice::abortPendingCommands(int errorCode)
@@ -61,6 +105,7 @@ void TarvoDevice::abortPendingCommands(int errorCode)
     while (!commands.isEmpty()) {
         RpcDelegateCall *command = commands.takeFirst();
         ownCommands.remove(command);
+        headStarted = false;
         QObject::disconnect(command, nullptr, nullptr, nullptr);
         command->cancel(errorCode);
         // Later, not now: the command may be on the stack, finishing the

@@ -83,11 +83,7 @@ RpcAsyncCall TarvoDevice::queueCommand(RequestCommand kind, const RpcMessage &re
     RpcDelegateCall *command = createCommand(kind, request);
     if (!command)
         return TarvoServer::errorReply(request.body, Cause114Unimplemented);
-    // The handle is taken first: a command that finishes inside enqueue()
-    // has already been handed over for deletion when it returns.
-    const RpcAsyncCall call = *command;
-    enqueue(command);
-    return call;
+    return enqueueOperatorCommand(command);
 }
 
 RpcAsyncCall TarvoDevice::handleParamRequest(const RpcMessage &request)

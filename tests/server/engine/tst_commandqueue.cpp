@@ -1,3 +1,4 @@
+#include "commandkeywords.h"
 #include "log.h"
 #include "logrecorder.h"
 #include "rpcasynccalldata.h"
@@ -69,6 +70,8 @@ private slots:
     void oneCommandAtATime();
     void commandsFinishingAtOnceRunInsideEnqueue();
     void handlerEnqueuesWhileItsCommandIsHead();
+    void longQueueOfInstantCommandsRunsWithoutRecursion();
+    void operatorRequestsBeyondTheBoundAreRefused();
     void abortCancelsWithoutCompletion();
     void onlyOwnCommandsReachReplyHandlers();
     void unparsableTextQueuesNothing();
@@ -158,6 +161,63 @@ void TestCommandQueue::handlerEnqueuesWhileItsCommandIsHead()
     device.subscribeEvents();
     QVERIFY(device.commands.isEmpty());
     QCOMPARE(device.deviceState, int(TarvoDevice::Ready));
+}
+
+void TestCommandQueue::longQueueOfInstantCommandsRunsWithoutRecursion()
+{
+    // Behind a command waiting for the codec, a long run of commands that
+    // answer inside their own start: when the head finishes they must all
+    // run one after the other, not each from inside the previous one's
+    // completion (that overflows the stack).
+    TarvoDevice device(1, nullptr);
+    QStringList log;
+    auto *head = new ProbeCommand(1, ProbeCommand::Wait, log);
+    device.enqueue(head);
+    constexpr int count = 50000;
+    QStringList none;
+    RpcAsyncCall last;
+    for (int i = 0; i < count; ++i) {
+        auto *command = new ProbeCommand(2, ProbeCommand::AnswerAtOnce, none);
+        last = *command;
+        device.enqueue(command);
+    }
+    QCOMPARE(device.commands.size(), count + 1);
+    head->answer();
+    QVERIFY(device.commands.isEmpty());
+    QVERIFY(last.isCompleted());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestCommandQueue::operatorRequestsBeyondTheBoundAreRefused()
+{
+    TarvoDevice device(1, nullptr);
+    QStringList log;
+    QList<RpcAsyncCall> accepted;
+    for (int i = 0; i < TarvoDevice::maxQueuedOperatorRequests; ++i)
+        accepted << device.enqueueOperatorCommand(new ProbeCommand(i, ProbeCommand::Wait, log));
+    // The device's own commands do not count against the bound.
+    QCOMPARE(device.sendCommand("PARAM;target:network;LIST:default_network;",
+                                TarvoDevice::PollNetworksCode)
+                 .errorCode(),
+             0);
+    QPointer<ProbeCommand> refusedCommand = new ProbeCommand(5000, ProbeCommand::Wait, log);
+    refusedCommand->request = CommandMessage(std::string_view("PARAM;target:device.1;GET:deviceState;"));
+    const RpcAsyncCall refused = device.enqueueOperatorCommand(refusedCommand);
+    QVERIFY(refusedCommand.isNull());
+    QVERIFY(refused.isCompleted());
+    QCOMPARE(refused.data()->response.value(CommandKeywords::KeyReturn), std::string_view("ERROR"));
+    QCOMPARE(refused.data()->response.value(CommandKeywords::KeyCause),
+             CommandKeywords::Cause115ResourceBusy);
+    QCOMPARE(device.commands.size(), TarvoDevice::maxQueuedOperatorRequests + 1);
+
+    // Room again once the head is done.
+    static_cast<ProbeCommand *>(device.commands.first())->answer();
+    const RpcAsyncCall next = device.enqueueOperatorCommand(new ProbeCommand(6000, ProbeCommand::Wait, log));
+    QVERIFY(!next.isFinished());
+    QVERIFY(accepted.first().isCompleted());
+    QCOMPARE(log.size(), 2);
+    device.abortPendingCommands(RpcConnection::CanceledError);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void TestCommandQueue::abortCancelsWithoutCompletion()

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -71,6 +72,8 @@ private slots:
     void actionsNeedTheLinkQueriesDoNot();
     void requestWaitsBehindIdentification();
     void operatorGetsAnswersAndTimeOuts();
+    void burstBehindCodecRequestIsAnswered();
+    void codecEventsReachOperatorsBetweenCommands();
 
 private:
     void startDevice(int replyDelayMs = 0, bool playingCallEvents = false);
@@ -675,6 +678,74 @@ void TestDeviceActions::operatorGetsAnswersAndTimeOuts()
     const RpcMessage late = operatorLink.call("DO;action:hangupCall;id:1;target:device.1;");
     QCOMPARE(late.type, RpcMessage::ErrorMessage);
     QCOMPARE(late.errorCode, int(RpcConnection::TimeoutError));
+}
+
+void TestDeviceActions::burstBehindCodecRequestIsAnswered()
+{
+    // One operator writes a request for the codec and, in the same write,
+    // twenty thousand queries behind it. Every request gets exactly one
+    // answer: the queries that fit in the codec's queue in their order after
+    // the codec's answer, the rest at once as busy; the server lives on.
+    // Real seconds for the links: reading a burst this size takes the
+    // sanitizer build longer than the short test ticks allow a codec answer.
+    RpcConnection::setTickIntervalForTesting(1000);
+    const auto restoreTick = qScopeGuard([] { RpcConnection::setTickIntervalForTesting(tick); });
+    startDevice();
+    server->start();
+    OperatorLink operatorLink(server->listener.serverPort());
+    QVERIFY(operatorLink.isConnected());
+    codec->setReplyDelay(3 * tick);
+
+    const auto request = [&operatorLink](const char *text) {
+        // No time-out: the answers of a burst this size take their time,
+        // above all in the sanitizer build.
+        return operatorLink.connection.asyncCall(
+            RpcMessage::createRequest(CommandMessage(std::string_view(text))), 0);
+    };
+    QList<RpcAsyncCall> calls;
+    calls << request("PARAM;target:device.1;codecMode:single;");
+    for (int i = 0; i < 20000; ++i)
+        calls << request("PARAM;target:device.1;GET:deviceState;");
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(calls.cbegin(), calls.cend(),
+                                         [](const RpcAsyncCall &c) { return c.isFinished(); }),
+                             60000);
+    int busy = 0;
+    for (const RpcAsyncCall &call : calls) {
+        QVERIFY2(call.isCompleted(), qPrintable(QString::number(call.errorCode())));
+        const CommandMessage answer = RpcMessage::fromAsyncCall(call).body;
+        if (answer.value("return") == "ERROR") {
+            QCOMPARE(answer.value("cause"), std::string_view("115-resource busy"));
+            ++busy;
+        } else {
+            QCOMPARE(answer.value("return"), std::string_view("OK"));
+        }
+    }
+    QVERIFY(busy > 0);
+    QVERIFY(busy <= 20000 - TarvoDevice::maxQueuedOperatorRequests + 1);
+    // Still serving.
+    const RpcMessage after = operatorLink.call("PARAM;target:device.1;GET:deviceState;");
+    QCOMPARE(after.body.value("return"), std::string_view("OK"));
+}
+
+void TestDeviceActions::codecEventsReachOperatorsBetweenCommands()
+{
+    // An operator keeps the codec's queue busy; an event the codec sends
+    // meanwhile reaches the model and the operators before the queue has
+    // run dry, right after the answer to the command it arrived behind.
+    startDevice();
+    codec->setReplyDelay(tick);
+    QList<RpcAsyncCall> calls;
+    for (int i = 0; i < 8; ++i) {
+        calls << server->handleRequest(
+            nullptr, RpcMessage::createRequest(5, body("PARAM;target:device.1;codecMode:single;")));
+    }
+    QTRY_VERIFY(calls.first().isFinished());
+    QVERIFY(codec->sendSignal("EVENT;event_type:secondary_network;network:wifi.9;type:wifi;"));
+    QTRY_COMPARE(device->secondaryNetwork, QStringLiteral("wifi.9"));
+    QVERIFY(!calls.last().isFinished());
+    QTRY_VERIFY(calls.last().isFinished());
+    for (const RpcAsyncCall &call : calls)
+        QVERIFY(call.isCompleted());
 }
 
 QTEST_GUILESS_MAIN(TestDeviceActions)
