@@ -222,6 +222,15 @@ RpcAsyncCall TarvoServer::errorReply(const CommandMessage &request, std::string_
 
 RpcAsyncCall TarvoServer::handleRequest(TarvoClient *client, const RpcMessage &request)
 {
+    // An operator position asks for a handful of items at a time; tens of
+    // thousands in one request would hold up every other operator and codec
+    // while they are answered.
+    const CommandMessage &body = request.body;
+    if (body.getItems.size() + body.listItems.size() > std::size_t(maxRequestItems)) {
+        CommandMessage refused(body.kind);
+        refused.fields = body.fields;
+        return errorReply(refused, Cause105InvalidValue);
+    }
     const std::string_view target = request.body.value(KeyTarget);
     if (target == TargetGeneral)
         return handleGeneralRequest(client, request);

@@ -46,6 +46,8 @@ public:
 
     // Pause before accepting again after the listener failed to accept.
     static constexpr int acceptRetryMilliseconds = 1000;
+    // The GET and LIST items one request may carry together.
+    static constexpr int maxRequestItems = 1000;
 
     explicit TarvoServer(QObject *parent = nullptr);
     ~TarvoServer() override;

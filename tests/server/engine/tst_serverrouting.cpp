@@ -43,6 +43,8 @@ private slots:
 
     void refusals_data();
     void refusals();
+    void requestItemBound_data();
+    void requestItemBound();
     void generalRequests_data();
     void generalRequests();
     void generalLists();
@@ -148,6 +150,41 @@ void TestServerRouting::refusals()
     QFETCH(QByteArray, reply);
     server->password = QStringLiteral("right");
     QCOMPARE(QByteArray::fromStdString(route(*server, request.toStdString())), reply);
+    QVERIFY(device->commands.isEmpty());
+}
+
+void TestServerRouting::requestItemBound_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<int>("gets");
+    QTest::addColumn<int>("lists");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("general, 1,000 items") << QByteArray("general") << 600 << 400 << false;
+    QTest::newRow("general, 1,001 items") << QByteArray("general") << 600 << 401 << true;
+    QTest::newRow("device, 1,001 gets") << QByteArray("device.1") << 1001 << 0 << true;
+    QTest::newRow("directory, 1,001 lists") << QByteArray("directory") << 0 << 1001 << true;
+}
+
+void TestServerRouting::requestItemBound()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(int, gets);
+    QFETCH(int, lists);
+    QFETCH(bool, refused);
+    std::string request = "PARAM;target:" + target.toStdString() + ";";
+    for (int i = 0; i < gets; ++i)
+        request += "GET:unknown" + std::to_string(i) + ";";
+    for (int i = 0; i < lists; ++i)
+        request += "LIST:unknown" + std::to_string(i) + ";";
+    const std::string reply = route(*server, request);
+    if (refused) {
+        // Refused before any work, without echoing the items back.
+        QCOMPARE(QByteArray::fromStdString(reply),
+                 "PARAM;cause:105-invalid value;return:ERROR;target:" + target + ";");
+    } else {
+        QVERIFY(reply.find("105-invalid value") == std::string::npos);
+    }
     QVERIFY(device->commands.isEmpty());
 }
 
