@@ -109,9 +109,12 @@ QByteArray CallHistory::document(const QList<CallHistoryEntry> &entries)
 
 bool CallHistory::write()
 {
-    if (laterWriter)
-        laterWriter->cancel();
-    return file.write(fileName, document(entries));
+    const bool wasDue = laterWriter && laterWriter->cancel();
+    const bool written = file.write(fileName, document(entries));
+    // What was due stays due when this write did not take its place.
+    if (!written && wasDue)
+        writeLater();
+    return written;
 }
 
 StoreWriter *CallHistory::writer()

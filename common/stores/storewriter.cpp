@@ -37,10 +37,24 @@ void StoreWriter::schedule(const QString &fileName)
 
 void StoreWriter::startTimer()
 {
+    // After a failure the disk is given a second before the next try, so a
+    // full disk costs one log line a second rather than one a pass.
+    const int spacing = lastFailed ? qMax(spacingMs, retryMs) : spacingMs;
     qint64 wait = 0;
-    if (spacingMs > 0 && sinceLastStart.isValid())
-        wait = qMax<qint64>(0, spacingMs - sinceLastStart.elapsed());
+    if (spacing > 0 && sinceLastStart.isValid())
+        wait = qMax<qint64>(0, spacing - sinceLastStart.elapsed());
     passEnd.start(int(wait));
+}
+
+void StoreWriter::keepDue(const QString &fileName)
+{
+    // A write that failed stays due: what it was to hold is still only in
+    // memory. A newer change that is due already names the file to write.
+    lastFailed = true;
+    if (!due) {
+        due = true;
+        dueFileName = fileName;
+    }
 }
 
 void StoreWriter::startDue()
@@ -48,12 +62,14 @@ void StoreWriter::startDue()
     if (!due || running)
         return;
     due = false;
+    sinceLastStart.start();
     if (!file.prepareWrite(dueFileName)) {
+        keepDue(dueFileName);
         emit fileWritten(false);
+        startTimer();
         return;
     }
     Document contents = snapshot();
-    sinceLastStart.start();
     if (!thread.joinable())
         thread = std::thread([this] { work(); });
     {
@@ -111,8 +127,12 @@ bool StoreWriter::collect(bool *ok)
         error = jobError;
     }
     running = false;
-    if (!*ok)
+    if (*ok) {
+        lastFailed = false;
+    } else {
         file.logWriteError(fileName, error);
+        keepDue(fileName);
+    }
     emit fileWritten(*ok);
     return true;
 }
@@ -135,15 +155,16 @@ bool StoreWriter::finish()
         return ok;
     due = false;
     const bool written = file.write(dueFileName, snapshot()());
+    lastFailed = !written;
     emit fileWritten(written);
     return ok && written;
 }
 
-void StoreWriter::cancel()
+bool StoreWriter::cancel()
 {
     waitForThread();
     bool ok = true;
     (void)collect(&ok);
     passEnd.stop();
-    due = false;
+    return std::exchange(due, false);
 }

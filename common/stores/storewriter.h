@@ -40,6 +40,8 @@ public:
 
     // The store changed: write fileName soon.
     void schedule(const QString &fileName);
+    // A write that failed is tried again, at most once in this time.
+    static constexpr int retryMs = 1000;
     // The least time from the start of one write to the start of the next,
     // so that a store changing all the time is written a few times a second
     // rather than without pause. 0 (the default): no spacing.
@@ -48,8 +50,9 @@ public:
     // thread. True when every write succeeded.
     bool finish();
     // Waits for the write on its way and forgets what is due: for a caller
-    // that is about to write the whole file itself.
-    void cancel();
+    // that is about to write the whole file itself. True when a write was
+    // due, so that the caller can schedule it again if its own write fails.
+    bool cancel();
     // Neither due nor on its way.
     bool isIdle() const { return !due && !running; }
 
@@ -60,6 +63,7 @@ signals:
 private:
     void startDue();
     void startTimer();
+    void keepDue(const QString &fileName);
     // Takes over a write the thread has finished; false when none was.
     bool collect(bool *ok);
     void waitForThread();
@@ -71,6 +75,7 @@ private:
     QElapsedTimer sinceLastStart;
     int spacingMs = 0;
     bool due = false;
+    bool lastFailed = false;
     bool running = false; // handed to the thread, not yet collected
     QString dueFileName;
 

@@ -4,6 +4,7 @@
 #include "tarvoaudioconnection.h"
 
 #include <QTemporaryDir>
+#include <QDir>
 #include <QtTest>
 
 #include <ctime>
@@ -81,7 +82,7 @@ private slots:
     void writeLaterSharesOneWrite();
     void writeNowIsNotUndoneByLaterWrite();
     void destructionWritesWhatIsDue();
-    void failedLaterWriteIsLogged();
+    void failedLaterWriteIsLoggedAndTriedAgain();
 
 private:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -529,7 +530,7 @@ void TestCallHistory::destructionWritesWhatIsDue()
     QCOMPARE(durations(back), QList<int> {7});
 }
 
-void TestCallHistory::failedLaterWriteIsLogged()
+void TestCallHistory::failedLaterWriteIsLoggedAndTriedAgain()
 {
     LogCapture log;
     CallHistory history;
@@ -542,6 +543,17 @@ void TestCallHistory::failedLaterWriteIsLogged()
     QCOMPARE(log.count(QStringLiteral("CallHistory::write(filename=%1) failed to write file with error")
                            .arg(history.fileName)),
              1);
+
+    // The record is still only in memory: once the disk takes it again, a
+    // later try writes it, without any further change.
+    QVERIFY(QDir().mkpath(path(QStringLiteral("missing"))));
+    QVERIFY(written.wait(5000));
+    QCOMPARE(written.last().first().toBool(), true);
+    QVERIFY(history.isWritten());
+    CallHistory back;
+    back.fileName = history.fileName;
+    QVERIFY(back.read());
+    QCOMPARE(durations(back), QList<int>{1});
 }
 
 QTEST_GUILESS_MAIN(TestCallHistory)

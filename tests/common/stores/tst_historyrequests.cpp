@@ -5,6 +5,7 @@
 #include "storetestsupport.h"
 
 #include <QTemporaryDir>
+#include <QDir>
 #include <QtTest>
 
 namespace {
@@ -208,11 +209,23 @@ void TestHistoryRequests::resetThatCannotBeWritten()
 {
     history.add(call(1, QStringLiteral("10.0.0.5"), LineType::Audio1));
     history.fileName = dir.filePath(QStringLiteral("no/such/dir/history.xml"));
+    // A call released just before: its write is due, not yet made.
+    history.add(call(2, QStringLiteral("10.0.0.5"), LineType::Audio1));
+    history.writeLater();
     LogCapture log;
     QCOMPARE(text(answerOf(history.handleDoRequest(request("DO;target:history;action:reset;")))),
              QByteArray("DO;cause:202-file system error;return:ERROR;"));
-    QCOMPARE(history.entries.size(), 1);
+    QCOMPARE(history.entries.size(), 2);
     QCOMPARE(log.count(QStringLiteral("CallHistory::write(filename=%1) failed to write file").arg(history.fileName)), 1);
+
+    // The refused reset did not take the due write with it: once the disk
+    // takes the file again, both calls reach it.
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("no/such/dir"))));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(history.fileName) && history.isWritten(), 5000);
+    CallHistory back;
+    back.fileName = history.fileName;
+    QVERIFY(back.read());
+    QCOMPARE(back.entries.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestHistoryRequests)
