@@ -16,5 +16,6 @@ int main(int argc, char *argv[])
 {
     qInstallMessageHandler(logMessageHandler);
     QApplication application(argc, argv);
-    return serverMain(application, instance.alreadyRunning());
+    return serverMain(application, instance.alreadyRunning(),
+                      instance.isHeld() ? 0 : instance.lastError);
 }

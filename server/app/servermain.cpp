@@ -44,7 +44,7 @@ void refuseSecondInstance()
                                     SingleApplicationInstance::refusalText));
 }
 
-int serverMain(QApplication &application, bool anotherInstanceRunning)
+int serverMain(QApplication &application, bool anotherInstanceRunning, int guardError)
 {
     installTranslators(languageName(QCoreApplication::arguments()));
     if (anotherInstanceRunning) {
@@ -68,6 +68,12 @@ int serverMain(QApplication &application, bool anotherInstanceRunning)
     // only now.
     setLogTarget(window);
     window->initialize();
+    if (guardError != 0) {
+        Log::info(QStringLiteral("SingleApplicationInstance(path=%1) running without the "
+                                 "single-instance lock: %2")
+                      .arg(QString::fromLocal8Bit(SingleApplicationInstance::defaultLockPath),
+                           qt_error_string(guardError)));
+    }
     window->show();
     const int exitCode = application.exec();
     delete window;

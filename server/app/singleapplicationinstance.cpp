@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 const char *const SingleApplicationInstance::refusalTitle =
@@ -17,17 +18,34 @@ namespace {
 // Opens the lock file without following a planted link, without truncating
 // and without writing. An existing file is opened as it is: in /tmp the
 // kernel refuses O_CREAT on another user's file (protected_regular), so the
-// file is created only when it is missing.
+// file is created only when it is missing. Opening never blocks (a FIFO
+// planted at the path would otherwise hold the program before main), and
+// only a regular file serves as the lock.
 int openLockFile(const char *path)
 {
+    constexpr int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0 || errno != ENOENT)
-            return fd;
-        fd = ::open(path, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-        // Created by another process in between: open that one.
+        int fd = ::open(path, flags);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(path, flags | O_CREAT | O_EXCL, 0644);
+            if (fd < 0 && errno == EEXIST)
+                continue; // created by another process in between: open that one
+        }
+        if (fd < 0)
+            return -1;
+        struct stat status;
+        if (::fstat(fd, &status) != 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+        if (!S_ISREG(status.st_mode)) {
+            ::close(fd);
+            errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+            return -1;
+        }
+        return fd;
     }
     return -1;
 }

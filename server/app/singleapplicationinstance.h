@@ -28,8 +28,11 @@ public:
     SingleApplicationInstance &operator=(const SingleApplicationInstance &) = delete;
 
     // Another process holds the lock. Any other failure (no /tmp, no
-    // permission) leaves the program to run without a guard.
+    // permission, something other than a regular file at the path) leaves
+    // the program to run without a guard.
     bool alreadyRunning() const;
+    // The lock is taken.
+    bool isHeld() const { return handle >= 0 && lastError == 0; }
 
     // errno right after the lock was tried: 0 when it was taken,
     // EWOULDBLOCK when another instance holds it.

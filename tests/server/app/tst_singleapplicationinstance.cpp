@@ -1,11 +1,18 @@
 #include "singleapplicationinstance.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include <sys/stat.h>
 
 class TestSingleApplicationInstance : public QObject
 {
@@ -15,6 +22,8 @@ private slots:
     void secondInstanceRefusedUntilTheFirstEnds();
     void plantedLinkIsNotFollowed();
     void lockFileOfAnotherOwnerIsOpenedAsItIs();
+    void pathThatIsNoRegularFileIsNotUsed_data();
+    void pathThatIsNoRegularFileIsNotUsed();
 };
 
 void TestSingleApplicationInstance::secondInstanceRefusedUntilTheFirstEnds()
@@ -74,6 +83,42 @@ void TestSingleApplicationInstance::lockFileOfAnotherOwnerIsOpenedAsItIs()
     QFile reread(path);
     QVERIFY(reread.open(QIODevice::ReadOnly));
     QCOMPARE(reread.readAll(), QByteArray("kept"));
+}
+
+void TestSingleApplicationInstance::pathThatIsNoRegularFileIsNotUsed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("error");
+    QTest::newRow("FIFO") << QStringLiteral("fifo") << EINVAL;
+    QTest::newRow("directory") << QStringLiteral("directory") << EISDIR;
+}
+
+void TestSingleApplicationInstance::pathThatIsNoRegularFileIsNotUsed()
+{
+    // Something planted at the fixed path must neither hold the program
+    // before main (opening a FIFO for reading waits for a writer) nor serve
+    // as its lock: the program runs without a guard.
+    QFETCH(QString, kind);
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("server.lock")));
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(path.constData(), 0644), 0);
+    else
+        QVERIFY(QDir().mkdir(QFile::decodeName(path)));
+
+    // On a thread of its own, so that a guard that blocks fails the test
+    // instead of hanging it; the thread is left behind then.
+    auto result = std::make_shared<std::promise<std::pair<int, int>>>();
+    std::future<std::pair<int, int>> outcome = result->get_future();
+    std::thread([result, path] {
+        const SingleApplicationInstance guard(path.constData());
+        result->set_value({guard.handle, guard.lastError});
+    }).detach();
+    QCOMPARE(outcome.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const auto [handle, lastError] = outcome.get();
+    QCOMPARE(handle, -1);
+    QCOMPARE(lastError, error);
 }
 
 QTEST_GUILESS_MAIN(TestSingleApplicationInstance)
