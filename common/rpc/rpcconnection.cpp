@@ -16,6 +16,13 @@
 namespace {
 
 int tickMilliseconds = 1000;
+qint64 softBound = RpcConnection::defaultSoftOutputBound;
+qint64 hardBound = RpcConnection::defaultHardOutputBound;
+
+// What the socket itself takes from the system ahead of the parser. Limited,
+// so that a link whose reading is held back lets TCP hold the peer back
+// instead of buffering without end.
+constexpr qint64 socketReadBufferSize = 256 * 1024;
 
 // Log texts of the traffic are built only when debug output is wanted: they
 // serialise bodies and would otherwise cost more than the exchange itself.
@@ -39,8 +46,11 @@ RpcConnection::RpcConnection(QObject *parent)
 {
     QObject::connect(timer, &QTimer::timeout, this, qOverload<>(&RpcConnection::timerEvent),
                      Qt::DirectConnection);
+    socket->setReadBufferSize(socketReadBufferSize);
     QObject::connect(socket, &QTcpSocket::readyRead, this, &RpcConnection::socketRead,
                      Qt::DirectConnection);
+    QObject::connect(socket, &QTcpSocket::bytesWritten, this,
+                     &RpcConnection::socketBytesWritten, Qt::DirectConnection);
     QObject::connect(socket, &QTcpSocket::connected, this, &RpcConnection::socketConnected,
                      Qt::DirectConnection);
     QObject::connect(socket, &QTcpSocket::stateChanged, this, &RpcConnection::socketChanged,
@@ -55,6 +65,27 @@ RpcConnection::~RpcConnection()
     QObject::disconnect(socket, nullptr, this, nullptr);
     QObject::disconnect(timer, nullptr, this, nullptr);
     disconnect();
+}
+
+qint64 RpcConnection::softOutputBound()
+{
+    return softBound;
+}
+
+qint64 RpcConnection::hardOutputBound()
+{
+    return hardBound;
+}
+
+void RpcConnection::setOutputBoundsForTesting(qint64 soft, qint64 hard)
+{
+    softBound = soft > 0 ? soft : defaultSoftOutputBound;
+    hardBound = hard > softBound ? hard : qMax(softBound, defaultHardOutputBound);
+}
+
+qint64 RpcConnection::unsentBytes() const
+{
+    return socket->bytesToWrite();
 }
 
 int RpcConnection::tickInterval()
@@ -136,7 +167,7 @@ RpcAsyncCall RpcConnection::asyncCall(const RpcMessage &request, int timeoutSeco
                                .arg(number(d->id), number(request.type), number(0),
                                     rpcLogText(request.body, text), number(timeoutSeconds))));
     }
-    if (socket->write(frame) < 0) {
+    if (!writeFrame(frame)) {
         d->errorCode = NetworkError;
         return call;
     }
@@ -168,7 +199,30 @@ bool RpcConnection::send(const RpcMessage &message, const std::string &text)
                                     number(message.errorCode),
                                     rpcLogText(message.body, text))));
     }
-    return socket->write(frame) >= 0;
+    return writeFrame(frame);
+}
+
+bool RpcConnection::writeFrame(const QByteArray &frame)
+{
+    if (overflowed || socket->write(frame) < 0)
+        return false;
+    if (socket->bytesToWrite() <= hardBound)
+        return true;
+    // The peer has not taken what it was sent for a long while. Dropped on
+    // the next pass, not here: the writer may be deep inside this link's
+    // own handlers.
+    overflowed = true;
+    Log::info(logText("RpcConnection", "send",
+                      QStringLiteral(", peer does not read: %1 bytes unsent, link dropped")
+                          .arg(socket->bytesToWrite())));
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (overflowed)
+                socket->abort();
+        },
+        Qt::QueuedConnection);
+    return true;
 }
 
 void RpcConnection::disconnect()
@@ -262,6 +316,12 @@ void RpcConnection::socketRead()
     char block[16384];
     const quint32 generation = parser.generation();
     while (parser.generation() == generation) {
+        // The peer has not taken the answers to what it sent so far: the
+        // rest waits (in the system, which then holds the peer back).
+        if (active && socket->bytesToWrite() > softBound) {
+            readingPaused = true;
+            break;
+        }
         const qint64 count = socket->read(block, sizeof(block));
         if (count <= 0)
             break;
@@ -275,6 +335,17 @@ void RpcConnection::socketRead()
     // this read were handled and every new call was entered as pending.
     if (socket->bytesToWrite() > 0)
         socket->flush();
+}
+
+void RpcConnection::socketBytesWritten()
+{
+    // Half the soft bound, so that reading does not flap on and off at it.
+    if (!readingPaused || socket->bytesToWrite() > softBound / 2)
+        return;
+    readingPaused = false;
+    // What waits is already in the socket's buffer, which tells no more:
+    // read it on the next pass (not here, inside the socket's own write).
+    QMetaObject::invokeMethod(this, &RpcConnection::socketRead, Qt::QueuedConnection);
 }
 
 void RpcConnection::parserError()
@@ -448,6 +519,8 @@ void RpcConnection::socketConnected()
     // without this, a frame written while an earlier one is unacknowledged
     // waits for the peer's delayed acknowledgement (tens of milliseconds).
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    readingPaused = false;
+    overflowed = false;
     state = ConnectedState;
     notifyStateChanged(ConnectedState);
 }

@@ -79,6 +79,21 @@ public:
     static int tickInterval();
     static void setTickIntervalForTesting(int milliseconds);
 
+    // Bounds on the bytes written but not yet taken by the peer. Above the
+    // soft bound the link stops reading the peer's messages until the peer
+    // has taken its answers, so TCP holds the peer back; above the hard bound
+    // the link is dropped. A peer that does not read thus costs a bounded
+    // amount of memory, whatever it asks and whatever is sent to it.
+    static constexpr qint64 defaultSoftOutputBound = 4 * 1024 * 1024;
+    static constexpr qint64 defaultHardOutputBound = 32 * 1024 * 1024;
+    static qint64 softOutputBound();
+    static qint64 hardOutputBound();
+    static void setOutputBoundsForTesting(qint64 soft, qint64 hard);
+    // Bytes written and not yet handed to the system.
+    qint64 unsentBytes() const;
+    // Reading is held back while the peer takes its answers.
+    bool isReadingPaused() const { return readingPaused; }
+
     // Used by the frame parser.
     void parserReady(const char *frame);
     void parserError();
@@ -102,6 +117,7 @@ protected slots:
 
 private slots:
     void socketRead();
+    void socketBytesWritten();
 
 protected:
     // QObject's timer-event handler stays reachable beside the tick slot.
@@ -126,8 +142,15 @@ protected:
     RpcFrameParser parser;
     QTimer *timer;
     QTcpSocket *socket;
+    bool readingPaused = false;
+    // Over the hard bound: nothing more is written, and the link is dropped
+    // on the next pass of the event loop.
+    bool overflowed = false;
 
 private:
+    // Writes one frame unless the link is over its hard bound; false when
+    // the frame was not taken.
+    bool writeFrame(const QByteArray &frame);
     void finishCall(RpcAsyncCall &call, int status, int code);
     void handleResponse(quint32 id, const char *frame, quint32 length);
 };

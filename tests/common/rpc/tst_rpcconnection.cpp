@@ -9,6 +9,12 @@
 
 #include <climits>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int tick = 20;
@@ -32,6 +38,48 @@ class ProbeConnection : public RpcClientConnection
 public:
     bool holdsFrameBuffer() const { return parser.hasBuffer(); }
     void setLastId(int id) { lastId = id; }
+};
+
+// A peer on a plain socket: it reads only when the test says so, and then
+// the system holds back whatever it has not read.
+class RawPeer
+{
+public:
+    explicit RawPeer(quint16 port)
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address));
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    ~RawPeer() { ::close(fd); }
+
+    // What the system took of the bytes.
+    qsizetype write(const QByteArray &bytes)
+    {
+        if (bytes.isEmpty())
+            return 0;
+        const ssize_t n = ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+        return n > 0 ? qsizetype(n) : 0;
+    }
+    // Reads what has arrived; the number of bytes.
+    qint64 readAll()
+    {
+        char block[65536];
+        qint64 total = 0;
+        ssize_t n;
+        while ((n = ::recv(fd, block, sizeof(block), 0)) > 0)
+            total += n;
+        return total;
+    }
+
+private:
+    int fd = -1;
 };
 
 // Hands every accepted socket to a new server connection.
@@ -87,9 +135,16 @@ private slots:
     void destructionCancelsQuietly();
     void stoppingLinkRefusesNewCalls_data();
     void stoppingLinkRefusesNewCalls();
+    void pausesReadingWhilePeerTakesNoAnswers();
+    void dropsPeerPastHardBound();
 
 private:
     void connectClient();
+    // Thousands of frames: their debug lines would take longer than the test.
+    static void quietDebugOutput()
+    {
+        QLoggingCategory::defaultCategory()->setEnabled(QtDebugMsg, false);
+    }
 
     FakePeer *peer = nullptr;
     ProbeConnection *client = nullptr;
@@ -108,6 +163,9 @@ void TestRpcConnection::init()
 
 void TestRpcConnection::cleanup()
 {
+    RpcConnection::setOutputBoundsForTesting(RpcConnection::defaultSoftOutputBound,
+                                             RpcConnection::defaultHardOutputBound);
+    QLoggingCategory::defaultCategory()->setEnabled(QtDebugMsg, true);
     delete client;
     delete peer;
 }
@@ -816,6 +874,98 @@ void TestRpcConnection::stoppingLinkRefusesNewCalls()
     // Nothing more reaches the peer: it would act on a request reported as failed.
     QTRY_COMPARE(peer->socket->state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(peer->frames.size(), 1);
+}
+
+void TestRpcConnection::pausesReadingWhilePeerTakesNoAnswers()
+{
+    // A peer pipelines requests whose answers are large and does not read:
+    // the link stops reading its requests instead of piling up answers,
+    // and serves the rest once the peer reads again.
+    constexpr qint64 soft = 64 * 1024;
+    RpcConnection::setOutputBoundsForTesting(soft, 1024 * 1024 * 1024);
+    quietDebugOutput();
+    Listener listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+    RawPeer peer(listener.serverPort());
+    QTRY_COMPARE(listener.connections.size(), 1);
+    RpcServerConnection *server = listener.connections.first();
+
+    const std::string filler(1024, 'x');
+    qint64 mostUnsent = 0;
+    int answered = 0;
+    qsizetype answerSize = 0;
+    connect(server, &RpcConnection::messageReceived, server, [&](const RpcMessage &request) {
+        CommandMessage body = request.body;
+        body.setField("filler", filler);
+        body.setField("return", "OK");
+        const RpcMessage answer = RpcMessage::createResponse(request, body);
+        answerSize = answer.toByteArray().size();
+        QVERIFY(server->send(answer));
+        ++answered;
+        mostUnsent = qMax(mostUnsent, server->unsentBytes());
+    });
+    constexpr int count = 20000;
+    QByteArray burst;
+    for (int i = 1; i <= count; ++i)
+        burst += FakePeer::frame(i, RpcMessage::RequestMessage, 0, "PARAM;GET:x;");
+    // Written as far as the link takes it: it stops taking requests.
+    qsizetype written = 0;
+    for (int idle = 0; written < burst.size() && idle < 200;) {
+        const qsizetype n = peer.write(burst.mid(written));
+        written += n;
+        idle = n > 0 ? 0 : idle + 1;
+        QCoreApplication::processEvents();
+    }
+    QTRY_VERIFY(server->isReadingPaused());
+    // And stays so while the peer does not read.
+    const int answeredWhenPaused = answered;
+    QTest::qWait(100);
+    QCOMPARE(answered, answeredWhenPaused);
+    QVERIFY(answered < count);
+    // Answers of at most one read block beyond the soft bound.
+    QVERIFY2(mostUnsent < soft + 16384 / 24 * (answerSize + 24),
+             qPrintable(QString::number(mostUnsent)));
+
+    // The peer reads again: the rest of its requests are taken and answered.
+    qint64 received = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            written += peer.write(burst.mid(written));
+            received += peer.readAll();
+            return received == qint64(count) * answerSize;
+        },
+        30000));
+    QCOMPARE(answered, count);
+    QVERIFY(!server->isReadingPaused());
+    QCOMPARE(server->state, int(RpcConnection::ConnectedState));
+}
+
+void TestRpcConnection::dropsPeerPastHardBound()
+{
+    // Signals keep coming for a peer that does not read: the link holds at
+    // most the hard bound, then drops the peer and says so.
+    constexpr qint64 hard = 1024 * 1024;
+    RpcConnection::setOutputBoundsForTesting(64 * 1024, hard);
+    quietDebugOutput();
+    Listener listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+    RawPeer peer(listener.serverPort());
+    QTRY_COMPARE(listener.connections.size(), 1);
+    RpcServerConnection *server = listener.connections.first();
+    LogCapture log;
+    const RpcMessage event = RpcMessage::createSignal(
+        message(("EVENT;filler:" + std::string(64 * 1024, 'x') + ";").c_str()));
+    bool refused = false;
+    // The system takes a few MiB of what the peer does not read first.
+    for (int sent = 0; sent < 2000 && !refused; ++sent) {
+        refused = !server->send(event);
+        QVERIFY(server->unsentBytes() <= hard + 70 * 1024);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(refused);
+    QTRY_COMPARE(server->state, int(RpcConnection::UnconnectedState));
+    QVERIFY(log.contains(QStringLiteral("peer does not read")));
+    QVERIFY(!server->send(event));
 }
 
 QTEST_GUILESS_MAIN(TestRpcConnection)

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -63,6 +64,7 @@ private slots:
     void frameErrorClosesTheConnection();
     void broadcastReachesConnectedOperators();
     void broadcastDatagramOnlyToRegisteredPorts();
+    void operatorThatDoesNotReadIsDropped();
     void startAndStop();
     void failedListenIsLogged();
     void acceptsAgainAfterAcceptError();
@@ -181,6 +183,53 @@ void TestTarvoServer::broadcastReachesConnectedOperators()
     QTRY_COMPARE(first.signalMessages.size(), 1);
     QTRY_COMPARE(second.signalMessages.size(), 1);
     QCOMPARE(first.signalMessages.first().body, body);
+}
+
+void TestTarvoServer::operatorThatDoesNotReadIsDropped()
+{
+    // One operator asks for the phone book over and over and reads nothing;
+    // events keep coming. The server holds back its requests, keeps what it
+    // owes it within the bound, then drops it; the other operator gets every
+    // event and its answers.
+    constexpr qint64 hard = 2 * 1024 * 1024;
+    RpcConnection::setOutputBoundsForTesting(64 * 1024, hard);
+    const auto restore = qScopeGuard([] {
+        RpcConnection::setOutputBoundsForTesting(RpcConnection::defaultSoftOutputBound,
+                                                 RpcConnection::defaultHardOutputBound);
+    });
+    for (int i = 0; i < 200; ++i) {
+        PhoneBookEntry entry;
+        entry.name = QStringLiteral("Contributor %1").arg(i);
+        server->phoneBook.add(entry);
+    }
+    const quint16 port = startServer();
+    OperatorLink other(port);
+    QTcpSocket stalled;
+    stalled.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    stalled.setReadBufferSize(1);
+    stalled.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(stalled.waitForConnected(5000));
+    QTRY_COMPARE(server->clients.size(), 2);
+    QByteArray requests;
+    for (int i = 1; i <= 500; ++i)
+        requests += frameBytes(i, RpcMessage::RequestMessage, "PARAM;target:directory;LIST:bookEntry;");
+    stalled.write(requests);
+
+    CommandMessage body(CommandMessage::EventKind);
+    body.setField("eventType", "textField");
+    body.setField("text", std::string(16 * 1024, 'x'));
+    int sent = 0;
+    for (; sent < 2000 && server->clients.size() == 2; ++sent) {
+        server->broadcast(RpcMessage::createSignal(body));
+        for (TarvoClient *client : server->clients.keys())
+            QVERIFY(client->connection.unsentBytes() <= hard + 64 * 1024);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(server->clients.size(), 1);
+    QCOMPARE(log->count(QStringLiteral("peer does not read")), 1);
+    QTRY_COMPARE(other.signalMessages.size(), sent);
+    QCOMPARE(other.call("PARAM;target:general;GET:heartbeat;").body.value("heartbeat"),
+             std::string_view("alive"));
 }
 
 void TestTarvoServer::broadcastDatagramOnlyToRegisteredPorts()
