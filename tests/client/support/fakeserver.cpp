@@ -42,11 +42,19 @@ void FakeServer::answer(const QByteArray &bodyPart, const Answer &script)
     scripts.append({bodyPart, script});
 }
 
-void FakeServer::reply(const QByteArray &bodyPart, const QByteArray &body)
+void FakeServer::answer(const QByteArray &bodyPart, Action action, const QByteArray &body,
+                        int errorCode)
 {
     Answer script;
+    script.action = action;
     script.body = body;
+    script.errorCode = errorCode;
     answer(bodyPart, script);
+}
+
+void FakeServer::reply(const QByteArray &bodyPart, const QByteArray &body)
+{
+    answer(bodyPart, Reply, body);
 }
 
 void FakeServer::ignore(const QByteArray &bodyPart)

@@ -48,6 +48,8 @@ public:
     // Scripts are tried in the order they were set; the last one set for a
     // text replaces the earlier. Requests that match none get "return:OK".
     void answer(const QByteArray &bodyPart, const Answer &answer);
+    void answer(const QByteArray &bodyPart, Action action, const QByteArray &body,
+                int errorCode = 0);
     void reply(const QByteArray &bodyPart, const QByteArray &body);
     void ignore(const QByteArray &bodyPart);
 

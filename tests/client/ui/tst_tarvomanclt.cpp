@@ -212,11 +212,7 @@ void TestTarvoManClt::ownRequestFailures()
     QFETCH(int, errorCode);
 
     ClientFixture fixture;
-    FakeServer::Answer answer;
-    answer.action = FakeServer::Action(action);
-    answer.body = body;
-    answer.errorCode = errorCode;
-    fixture.server.answer(request, answer);
+    fixture.server.answer(request, FakeServer::Action(action), body, errorCode);
     fixture.writeConfiguration("<device id=\"1\"/>");
     MessageRecorder log;
     const std::unique_ptr<TarvoManClt> window = fixture.makeWindow();
@@ -260,11 +256,7 @@ void TestTarvoManClt::heartbeatAnswers()
     QFETCH(bool, dropped);
 
     ClientFixture fixture;
-    FakeServer::Answer answer;
-    answer.action = FakeServer::Action(action);
-    answer.body = body;
-    answer.errorCode = errorCode;
-    fixture.server.answer("GET:heartbeat", answer);
+    fixture.server.answer("GET:heartbeat", FakeServer::Action(action), body, errorCode);
     const std::unique_ptr<TarvoManClt> window =
         fixture.makeSupervisedWindow("<device id=\"2\"/>", ClientFixture::deviceRecords({2}));
     QVERIFY(window);
@@ -307,11 +299,7 @@ void TestTarvoManClt::panelRequestFailureLeavesLinkAlone()
     QFETCH(int, errorCode);
 
     ClientFixture fixture;
-    FakeServer::Answer answer;
-    answer.action = FakeServer::Action(action);
-    answer.body = body;
-    answer.errorCode = errorCode;
-    fixture.server.answer("target:device.3", answer);
+    fixture.server.answer("target:device.3", FakeServer::Action(action), body, errorCode);
     const std::unique_ptr<TarvoManClt> window = fixture.makeSupervisedWindow(
         "<device id=\"3\"/><device id=\"4\"/>", ClientFixture::deviceRecords({3, 4}));
     QVERIFY(window);
