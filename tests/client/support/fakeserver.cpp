@@ -171,8 +171,13 @@ QList<FakeFrame> FakeServer::requests(const QByteArray &bodyPart) const
 
 void FakeServer::sendFrame(qint32 id, quint32 type, qint32 errorCode, const QByteArray &body)
 {
+    write(frame(id, type, errorCode, body));
+}
+
+void FakeServer::write(const QByteArray &bytes)
+{
     if (socket)
-        socket->write(frame(id, type, errorCode, body));
+        socket->write(bytes);
 }
 
 bool FakeServer::sendDatagram(const QByteArray &bytes, quint16 port, const QHostAddress &from)

@@ -61,6 +61,8 @@ public:
 
     void sendFrame(qint32 id, quint32 type, qint32 errorCode, const QByteArray &body);
     void sendSignal(const QByteArray &body) { sendFrame(0, 4, 0, body); }
+    // Bytes as they are, frames or not.
+    void write(const QByteArray &bytes);
     // One datagram to 127.0.0.1:port, sent from the address given.
     static bool sendDatagram(const QByteArray &bytes, quint16 port,
                              const QHostAddress &from = QHostAddress::LocalHost);

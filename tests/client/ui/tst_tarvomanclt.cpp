@@ -46,6 +46,8 @@ private slots:
     void signalRouting_data();
     void signalRouting();
     void serverGoesAway();
+    void garbageFromTheServer_data();
+    void garbageFromTheServer();
     void unreadConfiguration();
     void refusedDeviceKeepsEarlierPanels();
     void exitQuestion_data();
@@ -382,6 +384,36 @@ void TestTarvoManClt::serverGoesAway()
     QVERIFY(fixture.server.waitForConnections(2));
     QTRY_COMPARE(window->devices.value(2)->initializeCount, 2);
     QCOMPARE(window->statusLabel->text(), QStringLiteral("Connected to server"));
+}
+
+void TestTarvoManClt::garbageFromTheServer_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("no frame") << QByteArray(100000, 'z');
+    QTest::newRow("a frame longer than any allowed")
+        << FakeServer::frame(0, 4, 0, QByteArray()).replace(8, 4, QByteArray("\xff\xff\xff\x7f", 4));
+    QTest::newRow("a signal without a body") << FakeServer::frame(0, 4, 0, QByteArray());
+}
+
+void TestTarvoManClt::garbageFromTheServer()
+{
+    QFETCH(QByteArray, bytes);
+
+    ClientFixture fixture;
+    const std::unique_ptr<TarvoManClt> window =
+        fixture.makeSupervisedWindow("<device id=\"1\"/>", ClientFixture::deviceRecords({1}));
+    QVERIFY(window);
+    MessageRecorder log;
+    fixture.server.write(bytes);
+    QTRY_VERIFY(!log.matching(QStringLiteral("Client::connectionError")).isEmpty());
+    // Whatever the link still takes from that stream, the next heartbeat
+    // tells whether the server answers; here it does not get through.
+    fixture.server.ignore("GET:heartbeat");
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "timer1Event"));
+    QVERIFY(fixture.server.waitForCloses(1));
+    QTRY_VERIFY(window->reconnectTimer->isActive());
+    QCOMPARE(window->devices.value(1)->statusText(), QStringLiteral("Device not available"));
 }
 
 void TestTarvoManClt::unreadConfiguration()
