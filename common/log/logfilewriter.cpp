@@ -1,8 +1,13 @@
 #include "logfilewriter.h"
 
+#include "log.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTime>
+
+#include <limits>
 
 namespace {
 
@@ -133,4 +138,21 @@ void LogFileWriter::close()
 {
     m_files.clear();
     m_file.reset();
+}
+
+int LogFileWriter::byteLimit(int kilobytes)
+{
+    const qint64 bytes = qint64(kilobytes) * 1024;
+    if (bytes < 1)
+        return -1;
+    return int(qMin<qint64>(bytes, std::numeric_limits<int>::max()));
+}
+
+void LogFileWriter::writeMessage(QtMsgType type, const QString &text)
+{
+    if (!isOpen())
+        return;
+    const QByteArray line = Log::formatLine(type, QTime::currentTime(), text.toUtf8());
+    if (!line.isEmpty())
+        write(line);
 }

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <functional>
 #include <memory>
@@ -32,6 +33,9 @@ public:
     int maxFiles() const { return m_maxFiles; }
     void write(const QByteArray &bytes);
     void writeLine(const QByteArray &bytes);
+    // One diagnostic as a log line stamped with the time of day; nothing
+    // while no file is open or for a type without a level word.
+    void writeMessage(QtMsgType type, const QString &text);
     void close();
 
     bool isOpen() const { return m_file != nullptr; }
@@ -41,6 +45,10 @@ public:
 
     // Size limit of one file in bytes; below 1 means no limit.
     int maxBytes = -1;
+
+    // The maxBytes for a limit configured in kilobytes: -1 (none) below 1,
+    // computed in 64 bits and clamped to the largest 32-bit value.
+    static int byteLimit(int kilobytes);
 
 private:
     void scanDirectory(const QString &directory);

@@ -5,10 +5,10 @@
 
 namespace {
 
-QString maskedText(const CommandMessage &body)
+QString maskedText(const CommandMessage &body, std::string_view mask = "***")
 {
     CommandMessage copy = body;
-    copy.setField(CommandKeywords::KeyPassword, "***", CommandMessage::ReplaceField);
+    copy.setField(CommandKeywords::KeyPassword, mask, CommandMessage::ReplaceField);
     return fromWire(copy.toString());
 }
 
@@ -21,9 +21,9 @@ QString rpcLogText(const CommandMessage &body)
     return fromWire(body.toString());
 }
 
-QString rpcLogText(const CommandMessage &body, std::string_view text)
+QString rpcLogText(const CommandMessage &body, std::string_view text, std::string_view mask)
 {
     if (body.hasField(CommandKeywords::KeyPassword))
-        return maskedText(body);
+        return maskedText(body, mask);
     return fromWire(text);
 }

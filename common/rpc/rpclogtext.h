@@ -14,7 +14,9 @@
 QString rpcLogText(const CommandMessage &body);
 
 // The same for a body whose serialised text is at hand: the text is used as
-// it is when the body holds no password.
-QString rpcLogText(const CommandMessage &body, std::string_view text);
+// it is when the body holds no password. A password's value is replaced by
+// mask (the operator client's own request lines show an empty value).
+QString rpcLogText(const CommandMessage &body, std::string_view text,
+                   std::string_view mask = "***");
 
 #endif // TARVO_RPCLOGTEXT_H

@@ -1,11 +1,9 @@
 #include "logmessagehandler.h"
 
-#include "log.h"
 #include "logfilewriter.h"
 #include "tarvomansvr.h"
 
 #include <QString>
-#include <QTime>
 
 namespace {
 
@@ -25,9 +23,6 @@ TarvoManSvr *logTarget()
 
 void logMessageHandler(QtMsgType type, const QMessageLogContext &, const QString &text)
 {
-    if (!target || !target->logWriter || !target->logWriter->isOpen())
-        return;
-    const QByteArray line = Log::formatLine(type, QTime::currentTime(), text.toUtf8());
-    if (!line.isEmpty())
-        target->logWriter->write(line);
+    if (target && target->logWriter)
+        target->logWriter->writeMessage(type, text);
 }

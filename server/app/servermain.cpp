@@ -3,13 +3,13 @@
 #include "logmessagehandler.h"
 #include "singleapplicationinstance.h"
 #include "log.h"
+#include "programtranslations.h"
 #include "tarvomansvr.h"
 #include "terminationwatcher.h"
 
 #include <QApplication>
 #include <QLocale>
 #include <QMessageBox>
-#include <QTranslator>
 
 QString languageName(const QStringList &arguments)
 {
@@ -20,18 +20,7 @@ QString languageName(const QStringList &arguments)
 
 QList<QTranslator *> installTranslators(const QString &language)
 {
-    QList<QTranslator *> installed;
-    const QString directory = QStringLiteral(":/translations");
-    for (const char *prefix : {"qt_", "TarvoManSvr_"}) {
-        auto *translator = new QTranslator(QCoreApplication::instance());
-        if (translator->load(QLatin1String(prefix) + language, directory)
-            && QCoreApplication::installTranslator(translator)) {
-            installed.append(translator);
-        } else {
-            delete translator;
-        }
-    }
-    return installed;
+    return installProgramTranslators(QStringLiteral("TarvoManSvr"), language);
 }
 
 void refuseSecondInstance()

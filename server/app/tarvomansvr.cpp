@@ -27,7 +27,6 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-#include <limits>
 
 namespace {
 
@@ -67,6 +66,9 @@ int attributeValue(const QXmlStreamAttributes &attributes, const char *name, boo
 
 } // namespace
 
+const char TarvoManSvr::programName[] = "Tarvo Manager Server";
+const char TarvoManSvr::versionText[] = TARVO_VERSION_TEXT;
+
 TarvoManSvr::TarvoManSvr(QWidget *parent)
     : TarvoManSvr(QCoreApplication::applicationDirPath(), parent)
 {
@@ -94,7 +96,7 @@ TarvoManSvr::TarvoManSvr(const QString &directory, QWidget *parent)
     // The first file of a run is opened with the default limits; initialize
     // applies the configured ones.
     logWriter = new LogFileWriter(QStringLiteral("TarvoManSvr"));
-    logWriter->maxBytes = logByteLimit(options.logMaxSize);
+    logWriter->maxBytes = LogFileWriter::byteLimit(options.logMaxSize);
     logWriter->setMaxFiles(options.logMaxFiles);
     logWriter->open(filePath(QStringLiteral("/logs")));
 }
@@ -116,14 +118,6 @@ TarvoManSvr::~TarvoManSvr()
     // handler must not read a window that is half gone.
     if (logTarget() == this)
         setLogTarget(nullptr);
-}
-
-int TarvoManSvr::logByteLimit(int kilobytes)
-{
-    const qint64 bytes = qint64(kilobytes) * 1024;
-    if (bytes < 1)
-        return -1;
-    return int(qMin<qint64>(bytes, std::numeric_limits<int>::max()));
 }
 
 void TarvoManSvr::createMenus()
@@ -238,7 +232,7 @@ void TarvoManSvr::initialize()
 
     server.readConfiguration(filePath(QLatin1String(configurationFile)), options);
     if (logWriter) {
-        logWriter->maxBytes = logByteLimit(options.logMaxSize);
+        logWriter->maxBytes = LogFileWriter::byteLimit(options.logMaxSize);
         logWriter->setMaxFiles(options.logMaxFiles);
     }
     deviceView->setDevices(server.devices);
@@ -347,7 +341,7 @@ void TarvoManSvr::phoneBookExport()
 
 void TarvoManSvr::aboutDialog()
 {
-    TarvoManAbout dialog(this);
+    TarvoManAbout dialog(QLatin1String(programName), QLatin1String(versionText), this);
     dialog.setWindowTitle(QStringLiteral("%1 %2").arg(tr("About"), windowTitle()));
     dialog.exec();
 }

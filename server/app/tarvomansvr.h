@@ -60,9 +60,9 @@ public:
     // A file of the window's directory, by its name with a leading "/".
     QString filePath(const QString &name) const { return applicationDirectory + name; }
 
-    // The log writer's byte limit for a limit in KB: -1 (none) below 1,
-    // computed in 64 bits and clamped to the largest 32-bit value.
-    static int logByteLimit(int kilobytes);
+    // As the About dialog names the program.
+    static const char programName[];
+    static const char versionText[];
 
     // The modal dialogs the window asks through; tests answer them headless.
     FileDialog openFileName;

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 
 const QString stem = QStringLiteral("Stem");
@@ -50,6 +52,8 @@ private slots:
     void idleAndRefusedOpens();
     void sameSecondNeverSharesAName();
     void currentFileSurvivesClockSetBack();
+    void byteLimit_data();
+    void byteLimit();
 
 private:
     QDateTime m_now;
@@ -237,6 +241,29 @@ void TestLogFileWriter::currentFileSurvivesClockSetBack()
     QVERIFY(writer.isOpen());
     QVERIFY(QFileInfo::exists(writer.currentFileName()));
     QCOMPARE(logNames(dir.path()).size(), 2);
+}
+
+void TestLogFileWriter::byteLimit_data()
+{
+    QTest::addColumn<int>("kilobytes");
+    QTest::addColumn<int>("bytes");
+
+    const int largest = std::numeric_limits<int>::max();
+    QTest::newRow("default") << 512 << 524288;
+    QTest::newRow("1") << 1 << 1024;
+    QTest::newRow("0: no limit") << 0 << -1;
+    QTest::newRow("negative: no limit") << -5 << -1;
+    QTest::newRow("largest exact") << 2097151 << 2147482624;
+    QTest::newRow("beyond 32 bits: clamped") << 2097152 << largest;
+    QTest::newRow("largest int") << largest << largest;
+    QTest::newRow("smallest int") << std::numeric_limits<int>::min() << -1;
+}
+
+void TestLogFileWriter::byteLimit()
+{
+    QFETCH(int, kilobytes);
+    QFETCH(int, bytes);
+    QCOMPARE(LogFileWriter::byteLimit(kilobytes), bytes);
 }
 
 QTEST_GUILESS_MAIN(TestLogFileWriter)

@@ -91,7 +91,8 @@ void TestScreenshot::mainWindow()
 
 void TestScreenshot::aboutDialog()
 {
-    TarvoManAbout dialog;
+    TarvoManAbout dialog(QLatin1String(TarvoManSvr::programName),
+                         QLatin1String(TarvoManSvr::versionText));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const QImage picture = dialog.grab().toImage();

@@ -32,7 +32,6 @@
 #include <QTranslator>
 
 #include <cstdio>
-#include <limits>
 #include <memory>
 
 namespace {
@@ -105,8 +104,6 @@ private slots:
     void writeSettings();
     void readSettings_data();
     void readSettings();
-    void logByteLimit_data();
-    void logByteLimit();
     void startUp();
     void exitConfirmation();
     void exitQuestionBox();
@@ -294,29 +291,6 @@ void TestTarvoManSvr::readSettings()
     else
         QVERIFY(window->pos() != position);
     QCOMPARE(window->windowState().toInt(), state);
-}
-
-void TestTarvoManSvr::logByteLimit_data()
-{
-    QTest::addColumn<int>("kilobytes");
-    QTest::addColumn<int>("bytes");
-
-    const int largest = std::numeric_limits<int>::max();
-    QTest::newRow("default") << 512 << 524288;
-    QTest::newRow("1") << 1 << 1024;
-    QTest::newRow("0: no limit") << 0 << -1;
-    QTest::newRow("negative: no limit") << -5 << -1;
-    QTest::newRow("largest exact") << 2097151 << 2147482624;
-    QTest::newRow("beyond 32 bits: clamped") << 2097152 << largest;
-    QTest::newRow("largest int") << largest << largest;
-    QTest::newRow("smallest int") << std::numeric_limits<int>::min() << -1;
-}
-
-void TestTarvoManSvr::logByteLimit()
-{
-    QFETCH(int, kilobytes);
-    QFETCH(int, bytes);
-    QCOMPARE(TarvoManSvr::logByteLimit(kilobytes), bytes);
 }
 
 void TestTarvoManSvr::startUp()
@@ -661,9 +635,9 @@ void TestTarvoManSvr::aboutDialog()
         // Never translated.
         QCOMPARE(labels.at(1)->text(),
                  QStringLiteral("Tarvo Manager Server - Version %1")
-                     .arg(QLatin1String(TarvoManAbout::versionText)));
+                     .arg(QLatin1String(TarvoManSvr::versionText)));
         QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"))
-                    .match(QLatin1String(TarvoManAbout::versionText))
+                    .match(QLatin1String(TarvoManSvr::versionText))
                     .hasMatch());
         QCOMPARE(labels.at(3)->textFormat(), Qt::RichText);
         QVERIFY(labels.at(3)->openExternalLinks());
@@ -681,7 +655,8 @@ void TestTarvoManSvr::aboutDialog()
     QVERIFY(!window->findChild<TarvoManAbout *>());
 
     // On its own, the dialog names itself with its context's "About".
-    const TarvoManAbout own;
+    const TarvoManAbout own(QLatin1String(TarvoManSvr::programName),
+                            QLatin1String(TarvoManSvr::versionText));
     QCOMPARE(own.windowTitle(),
              QStringLiteral("%1 Tarvo Manager Server")
                  .arg(QCoreApplication::translate("TarvoManAbout", "About")));

@@ -5,22 +5,20 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-const char TarvoManAbout::displayName[] = "Tarvo Manager Server";
-const char TarvoManAbout::versionText[] = TARVO_VERSION_TEXT;
 const char TarvoManAbout::notice[] = "\u00a9 The Tarvo Manager authors";
 // A reserved example domain: the link points at no one's real site.
 const char TarvoManAbout::siteHost[] = "www.example.com";
 
-TarvoManAbout::TarvoManAbout(QWidget *parent)
+TarvoManAbout::TarvoManAbout(const QString &programName, const QString &version, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint)
 {
-    setWindowTitle(QStringLiteral("%1 %2").arg(tr("About"), QLatin1String(displayName)));
+    setWindowTitle(QStringLiteral("%1 %2").arg(tr("About"), programName));
     setFixedSize(350, 272);
-    createLayout();
+    createLayout(programName, version);
 }
 
-void TarvoManAbout::createLayout()
+void TarvoManAbout::createLayout(const QString &programName, const QString &version)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -42,10 +40,9 @@ void TarvoManAbout::createLayout()
     line->setFrameShadow(QFrame::Plain);
     layout->addWidget(line);
 
-    auto *version = new QLabel(
-        tr("%1 - Version %2").arg(QLatin1String(displayName), QLatin1String(versionText)));
-    version->setFont(bold);
-    layout->addWidget(version, 0, Qt::AlignHCenter);
+    auto *nameAndVersion = new QLabel(tr("%1 - Version %2").arg(programName, version));
+    nameAndVersion->setFont(bold);
+    layout->addWidget(nameAndVersion, 0, Qt::AlignHCenter);
 
     auto *legal = new QLabel(QString::fromUtf8(notice));
     legal->setFont(bold);

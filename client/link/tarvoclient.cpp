@@ -1,0 +1,157 @@
+#include "tarvoclient.h"
+
+#include "commandkeywords.h"
+#include "log.h"
+#include "rpclogtext.h"
+#include "wiretext.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+namespace {
+
+void logLink(const char *operation, const QString &details = QString())
+{
+    Log::info(QStringLiteral("Client::%1(%2)").arg(QLatin1String(operation), details));
+}
+
+} // namespace
+
+TarvoClient::TarvoClient(QObject *parent)
+    : QObject(parent)
+    , connection(this)
+{
+    QObject::connect(&connection, &RpcConnection::stateChanged, this,
+                     &TarvoClient::connectionChanged);
+    QObject::connect(&connection, &RpcConnection::errorOccurred, this,
+                     &TarvoClient::connectionError);
+    QObject::connect(&connection, &RpcConnection::messageCompleted, this,
+                     &TarvoClient::messageCompleted);
+    QObject::connect(&connection, &RpcConnection::messageReceived, this,
+                     &TarvoClient::messageReceived);
+}
+
+TarvoClient::~TarvoClient()
+{
+    QObject::disconnect(&connection, nullptr, nullptr, nullptr);
+    disconnect();
+}
+
+void TarvoClient::connect()
+{
+    if (connection.isActive())
+        return;
+    logLink("connect");
+    if (!udpSocket && datagramPort != 0) {
+        udpSocket = new QUdpSocket(this);
+        // The server sends audio levels over IPv4 to the address this link
+        // connects from. A port in use costs the meters only; TCP goes on.
+        if (!udpSocket->bind(QHostAddress::AnyIPv4, datagramPort)) {
+            logLink("connect", QStringLiteral("datagramPort=%1, error=%2")
+                                   .arg(datagramPort)
+                                   .arg(udpSocket->errorString()));
+        }
+        QObject::connect(udpSocket, &QUdpSocket::readyRead, this,
+                         &TarvoClient::readPendingDatagrams);
+    }
+    connection.connect(address, port);
+}
+
+void TarvoClient::disconnect()
+{
+    if (!connection.isActive())
+        return;
+    logLink("disconnect");
+    if (udpSocket) {
+        QObject::disconnect(udpSocket, nullptr, nullptr, nullptr);
+        delete udpSocket;
+        udpSocket = nullptr;
+    }
+    connection.disconnect();
+}
+
+RpcAsyncCall TarvoClient::sendRequest(const QString &text, int timeoutSeconds)
+{
+    if (connection.state != RpcConnection::ConnectedState)
+        return RpcAsyncCall::createFailed(RpcConnection::NotConnectedError);
+    const std::string bytes = toWire(text);
+    CommandMessage body;
+    if (body.parse(bytes) != 0)
+        return RpcAsyncCall::createFailed(RpcConnection::SerializationError);
+    // The caller's own text, but a password's value never reaches the log.
+    return send(body, rpcLogText(body, bytes, ""), timeoutSeconds);
+}
+
+RpcAsyncCall TarvoClient::sendRequest(const CommandMessage &body, int timeoutSeconds)
+{
+    if (connection.state != RpcConnection::ConnectedState)
+        return RpcAsyncCall::createFailed(RpcConnection::NotConnectedError);
+    std::string text;
+    if (body.serialize(text) != 0)
+        return RpcAsyncCall::createFailed(RpcConnection::SerializationError);
+    return send(body, rpcLogText(body, text, ""), timeoutSeconds);
+}
+
+RpcAsyncCall TarvoClient::send(const CommandMessage &body, const QString &logText,
+                               int timeoutSeconds)
+{
+    logLink("sendRequest", QStringLiteral("message=") + logText);
+    return connection.asyncCall(RpcMessage::createRequest(body), timeoutSeconds);
+}
+
+void TarvoClient::messageCompleted(const RpcMessage &message)
+{
+    if (message.type == RpcMessage::ResponseMessage)
+        logLink("messageCompleted", QStringLiteral("message=") + rpcLogText(message.body));
+    else
+        logLink("messageCompleted", QStringLiteral("error=%1").arg(message.errorCode));
+    emit handleResponse(message);
+}
+
+void TarvoClient::messageReceived(const RpcMessage &message)
+{
+    logLink("messageReceived", QStringLiteral("message=") + rpcLogText(message.body));
+    if (message.type == RpcMessage::SignalMessage) {
+        emit handleSignal(message);
+        return;
+    }
+    // The client serves no requests.
+    connection.send(RpcMessage::createError(message, RpcConnection::UnexpectedMessageError));
+}
+
+bool TarvoClient::acceptDatagram(const QHostAddress &sender, const RpcMessage &message) const
+{
+    // Only the server sends audio levels, and only them, over UDP: anything
+    // else could inject states into the panels from anywhere on the network.
+    if (message.type != RpcMessage::SignalMessage || message.body.kind != CommandMessage::EventKind
+        || message.body.value(CommandKeywords::KeyClientEventType)
+               != CommandKeywords::EventClientAudioLevels) {
+        return false;
+    }
+    return sender.isEqual(QHostAddress(connection.address), QHostAddress::ConvertV4MappedToIPv4);
+}
+
+void TarvoClient::readPendingDatagrams()
+{
+    // Each datagram is read whole; the socket may go while a receiver runs.
+    while (udpSocket && udpSocket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = udpSocket->receiveDatagram();
+        if (datagram.data().isEmpty())
+            continue;
+        const RpcMessage message = RpcMessage::fromByteArray(datagram.data());
+        if (acceptDatagram(datagram.senderAddress(), message))
+            emit handleSignal(message);
+    }
+}
+
+void TarvoClient::connectionChanged(RpcConnection::ConnectionState state)
+{
+    logLink("connectionChanged", QStringLiteral("state=%1").arg(int(state)));
+    emit stateChanged();
+}
+
+void TarvoClient::connectionError(RpcConnection::ConnectionError error)
+{
+    logLink("connectionError", QStringLiteral("error=%1").arg(int(error)));
+}

@@ -1,0 +1,68 @@
+#ifndef TARVO_CLIENT_TARVOCLIENT_H
+#define TARVO_CLIENT_TARVOCLIENT_H
+
+#include "commandmessage.h"
+#include "rpcasynccall.h"
+#include "rpcclientconnection.h"
+#include "rpcmessage.h"
+
+#include <QObject>
+#include <QString>
+
+class QUdpSocket;
+
+// The operator client's one link to its server: requests with time-outs and
+// their replies, and the server's signal messages, over TCP; audio levels
+// over UDP when a datagram port is set. Every finished call is passed on as
+// handleResponse, every signal message as handleSignal. Signals are never
+// held back while calls are pending.
+class TarvoClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TarvoClient(QObject *parent = nullptr);
+    ~TarvoClient() override;
+
+    // Starts the link to address and port, and binds the datagram socket
+    // when a datagram port is set. Nothing when already started. Hides
+    // QObject::connect(): use QObject::connect() for signal connections.
+    void connect();
+    // Stops the link: pending calls fail with -6, the datagram socket goes.
+    // Nothing when not started. Hides QObject::disconnect().
+    void disconnect();
+
+    // Sends one request; a call whose errorCode() is not 0 failed at once
+    // (-3 not connected, -7 not a valid command) and is never reported.
+    RpcAsyncCall sendRequest(const QString &text, int timeoutSeconds);
+    RpcAsyncCall sendRequest(const CommandMessage &body, int timeoutSeconds);
+
+    int state() const { return connection.state; }
+    bool isActive() const { return connection.isActive(); }
+
+    QUdpSocket *udpSocket = nullptr;
+    // Local UDP port for audio levels; 0: no datagram socket.
+    quint16 datagramPort = 0;
+    // The server's TCP port and numeric address; set while the link is stopped.
+    quint16 port = 0;
+    QString address;
+    RpcClientConnection connection;
+
+signals:
+    void stateChanged();
+    void handleResponse(const RpcMessage &message);
+    void handleSignal(const RpcMessage &message);
+
+private slots:
+    void connectionChanged(RpcConnection::ConnectionState state);
+    void connectionError(RpcConnection::ConnectionError error);
+    void messageCompleted(const RpcMessage &message);
+    void messageReceived(const RpcMessage &message);
+    void readPendingDatagrams();
+
+private:
+    RpcAsyncCall send(const CommandMessage &body, const QString &logText, int timeoutSeconds);
+    bool acceptDatagram(const QHostAddress &sender, const RpcMessage &message) const;
+};
+
+#endif // TARVO_CLIENT_TARVOCLIENT_H

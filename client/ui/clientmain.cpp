@@ -1,0 +1,50 @@
+#include "clientmain.h"
+
+#include "logfilewriter.h"
+#include "programtranslations.h"
+#include "tarvomanclt.h"
+
+#include <QApplication>
+#include <QLocale>
+
+TarvoManClt *activeMainWindow = nullptr;
+
+ClientArguments parseClientArguments(const QStringList &arguments,
+                                     const QString &defaultConfigPath,
+                                     const QString &defaultLanguage)
+{
+    const QLatin1String option("-config:");
+    ClientArguments result{defaultConfigPath, defaultLanguage};
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument.startsWith(option))
+            result.configPath = argument.mid(option.size());
+        else
+            result.language = argument;
+    }
+    return result;
+}
+
+void logMessageHandler(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (activeMainWindow && activeMainWindow->logWriter)
+        activeMainWindow->logWriter->writeMessage(type, text);
+}
+
+int clientMain(QApplication &application)
+{
+    // Decoded by Qt from the system's encoding, so UTF-8 paths work.
+    const ClientArguments arguments = parseClientArguments(
+        QCoreApplication::arguments(),
+        QCoreApplication::applicationDirPath() + QLatin1String("/TarvoManClt.xml"),
+        QLocale::system().name());
+    installProgramTranslators(QStringLiteral("TarvoManClt"), arguments.language);
+
+    auto *window = new TarvoManClt(arguments.configPath);
+    activeMainWindow = window;
+    window->show();
+    const int exitCode = application.exec();
+    delete window;
+    activeMainWindow = nullptr;
+    return exitCode;
+}

@@ -1,0 +1,39 @@
+#ifndef TARVO_CLIENT_CLIENTMAIN_H
+#define TARVO_CLIENT_CLIENTMAIN_H
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+class QApplication;
+class QMessageLogContext;
+class TarvoManClt;
+
+// What the command line chose: the configuration file behind "-config:"
+// (case-sensitive, may be empty) and, from any other argument, the
+// language; of each kind the last one wins.
+struct ClientArguments
+{
+    QString configPath;
+    QString language;
+};
+
+// The arguments as Qt leaves them (program name first, Qt's own options
+// removed), with the defaults for what they do not name.
+ClientArguments parseClientArguments(const QStringList &arguments,
+                                     const QString &defaultConfigPath,
+                                     const QString &defaultLanguage);
+
+// The client program once its application object exists: catalogues,
+// window, event loop. Returns the event loop's exit code.
+int clientMain(QApplication &application);
+
+// The client's Qt message handler: one log line per diagnostic in the log
+// of the active main window; dropped while there is none.
+void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text);
+
+// The window whose log the handler writes; set by clientMain once the
+// window is constructed, so that lines of its construction are dropped.
+extern TarvoManClt *activeMainWindow;
+
+#endif // TARVO_CLIENT_CLIENTMAIN_H

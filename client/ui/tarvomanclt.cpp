@@ -1,0 +1,320 @@
+#include "tarvomanclt.h"
+
+#include "clientconfiguration.h"
+#include "clientmain.h"
+#include "commandkeywords.h"
+#include "devicepanelplaceholder.h"
+#include "log.h"
+#include "logfilewriter.h"
+#include "rpcasynccallwatcher.h"
+#include "tarvomanabout.h"
+#include "wiretext.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTimer>
+
+using namespace CommandKeywords;
+
+const char TarvoManClt::programName[] = "Tarvo Manager Client";
+const char TarvoManClt::versionText[] = TARVO_VERSION_TEXT;
+
+namespace {
+
+// A reply is good only as a response whose "return" is exactly "OK".
+bool isGoodReply(const RpcMessage &message)
+{
+    return message.type == RpcMessage::ResponseMessage
+           && message.body.value(KeyReturn) == ReturnOk;
+}
+
+} // namespace
+
+TarvoManClt::TarvoManClt(const QString &configPath, QWidget *parent)
+    : TarvoManClt(configPath, QCoreApplication::applicationDirPath(), parent)
+{
+}
+
+TarvoManClt::TarvoManClt(const QString &configPath, const QString &programDirectory,
+                         QWidget *parent)
+    : QMainWindow(parent)
+    , client(this)
+    , timer1(new QTimer(this))
+    , reconnectTimer(new QTimer(this))
+    , directory(programDirectory)
+{
+    timer1->setObjectName(QStringLiteral("timer1"));
+    reconnectTimer->setObjectName(QStringLiteral("reconnectTimer"));
+    reconnectTimer->setSingleShot(true);
+    setupForm();
+    createMenus();
+
+    // The first file of a run is opened with the default limits; a read
+    // configuration applies its own below.
+    logWriter = new LogFileWriter(QStringLiteral("TarvoManClt"));
+    logWriter->maxBytes = LogFileWriter::byteLimit(logMaxSize);
+    logWriter->setMaxFiles(logMaxFiles);
+    logWriter->open(directory + QLatin1String("/logs"));
+
+    connect(timer1, &QTimer::timeout, this, &TarvoManClt::timer1Event);
+    connect(reconnectTimer, &QTimer::timeout, this, &TarvoManClt::reconnectServer);
+    connect(&client, &TarvoClient::stateChanged, this, &TarvoManClt::clientStateChanged);
+    connect(&client, &TarvoClient::handleSignal, this, &TarvoManClt::handleClientSignal);
+
+    statusLabel = new QLabel(tr("Not connected to server"));
+    statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    statusBar()->setSizeGripEnabled(true);
+    statusBar()->addWidget(statusLabel, 1);
+
+    gridLayout = new QGridLayout(centralWidget());
+    gridLayout->setContentsMargins(5, 5, 5, 5);
+    gridLayout->setSpacing(5);
+
+    configured = readConfiguration(configPath);
+    if (!configured)
+        return;
+    logWriter->maxBytes = LogFileWriter::byteLimit(logMaxSize);
+    logWriter->setMaxFiles(logMaxFiles);
+    if (!client.isActive()) {
+        client.address = serverAddress;
+        client.port = quint16(serverPort);
+    }
+    client.connect();
+}
+
+TarvoManClt::~TarvoManClt()
+{
+    // No slot of the window runs for the timers or the link any more.
+    QObject::disconnect(reconnectTimer, nullptr, nullptr, nullptr);
+    QObject::disconnect(timer1, nullptr, nullptr, nullptr);
+    QObject::disconnect(&client, nullptr, nullptr, nullptr);
+    devices.clear();
+    client.disconnect();
+    reconnectTimer->stop();
+    delete logWriter;
+    logWriter = nullptr;
+    // What the members and the base log as they go is dropped; the handler
+    // must not read a window that is half gone.
+    if (activeMainWindow == this)
+        activeMainWindow = nullptr;
+}
+
+void TarvoManClt::setupForm()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("TarvoManCltClass"));
+    resize(139, 57);
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("centralwidget"));
+    setCentralWidget(central);
+    auto *menu = new QMenuBar(this);
+    menu->setObjectName(QStringLiteral("menubar"));
+    menu->setGeometry(QRect(0, 0, 138, 20));
+    setMenuBar(menu);
+    auto *status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("statusbar"));
+    setStatusBar(status);
+    setWindowTitle(QCoreApplication::translate("TarvoManCltClass", programName));
+}
+
+void TarvoManClt::createMenus()
+{
+    aboutAction = menuBar()->addAction(tr("&About"));
+    connect(aboutAction, &QAction::triggered, this, &TarvoManClt::aboutDialog);
+}
+
+bool TarvoManClt::readConfiguration(const QString &path)
+{
+    ClientConfiguration configuration;
+    configuration.logMaxSize = logMaxSize;
+    configuration.logMaxFiles = logMaxFiles;
+    configuration.serverPort = serverPort;
+    configuration.serverAddress = serverAddress;
+    configuration.datagramPort = client.datagramPort;
+    configuration.defaultOptions = defaultOptions;
+    const bool read = configuration.read(path);
+
+    logMaxSize = configuration.logMaxSize;
+    logMaxFiles = configuration.logMaxFiles;
+    serverPort = configuration.serverPort;
+    serverAddress = configuration.serverAddress;
+    client.datagramPort = configuration.datagramPort;
+    defaultOptions = configuration.defaultOptions;
+    // The panels read before a refused element stay, in the grid and the map.
+    devices.clear();
+    for (const ClientConfiguration::Device &device : std::as_const(configuration.devices)) {
+        auto *panel = new DevicePanelPlaceholder(device.id, device.options);
+        devices.insert(device.id, panel);
+        gridLayout->addWidget(panel, device.row, device.column);
+        panel->setIncomingCallSound(device.incomingCallSound);
+        panel->setHangupCallSound(device.hangupCallSound);
+    }
+    return read;
+}
+
+void TarvoManClt::resetDevices(bool full)
+{
+    for (DevicePanelPlaceholder *panel : std::as_const(devices))
+        panel->resetDevice(full);
+}
+
+bool TarvoManClt::sendOwnRequest(const QString &text,
+                                 void (TarvoManClt::*slot)(RpcAsyncCallWatcher *))
+{
+    const RpcAsyncCall call = client.sendRequest(text, rpcDefaultTimeout);
+    if (call.errorCode() != 0)
+        return false;
+    auto *watcher = new RpcAsyncCallWatcher(call, this);
+    connect(watcher, qOverload<RpcAsyncCallWatcher *>(&RpcAsyncCallWatcher::finished), this,
+            slot);
+    return true;
+}
+
+bool TarvoManClt::sendClientConfiguration()
+{
+    return sendOwnRequest(
+        QStringLiteral("PARAM;target:general;datagramPort:%1;").arg(client.datagramPort),
+        &TarvoManClt::clientConfigurationCompleted);
+}
+
+bool TarvoManClt::requestDeviceList()
+{
+    return sendOwnRequest(QStringLiteral("PARAM;target:general;LIST:device;"),
+                          &TarvoManClt::listDeviceCompleted);
+}
+
+bool TarvoManClt::sendHeartbeat()
+{
+    return sendOwnRequest(QStringLiteral("PARAM;target:general;GET:heartbeat;"),
+                          &TarvoManClt::heartbeatCompleted);
+}
+
+void TarvoManClt::clientStateChanged()
+{
+    if (client.state() == RpcConnection::ConnectedState) {
+        statusLabel->setText(tr("Connected to server"));
+        sendClientConfiguration();
+        return;
+    }
+    statusLabel->setText(tr("Not connected to server"));
+    timer1->stop();
+    resetDevices(false);
+    // While the link is started it tries again by itself every 10 s; once
+    // the window has stopped it, the window starts it again.
+    if (!client.isActive() && client.state() == RpcConnection::UnconnectedState)
+        scheduleReconnection();
+}
+
+void TarvoManClt::scheduleReconnection()
+{
+    if (reconnectTimer->isActive())
+        return;
+    Log::info(QStringLiteral("Scheduling server reconnection in %1 seconds").arg(rpcDefaultTimeout));
+    reconnectTimer->start(rpcDefaultTimeout * 1000);
+}
+
+void TarvoManClt::reconnectServer()
+{
+    if (!client.isActive())
+        client.connect();
+}
+
+void TarvoManClt::dropConnection()
+{
+    timer1->stop();
+    client.disconnect();
+    // A link that had already lost the server reports no further state
+    // change: without this the window would stay disconnected for good.
+    if (!client.isActive() && client.state() == RpcConnection::UnconnectedState)
+        scheduleReconnection();
+}
+
+void TarvoManClt::clientConfigurationCompleted(RpcAsyncCallWatcher *watcher)
+{
+    if (isGoodReply(RpcMessage::fromAsyncCall(*watcher)))
+        requestDeviceList();
+    else
+        dropConnection();
+    watcher->deleteLater();
+}
+
+void TarvoManClt::listDeviceCompleted(RpcAsyncCallWatcher *watcher)
+{
+    const RpcMessage message = RpcMessage::fromAsyncCall(*watcher);
+    watcher->deleteLater();
+    if (!isGoodReply(message)) {
+        dropConnection();
+        return;
+    }
+    const QString prefix = fromWire(TargetDevicePrefix);
+    const QStringList records =
+        fieldText(message.body, KeyDevice).split(QChar(recordSeparator), Qt::SkipEmptyParts);
+    for (const QString &record : records) {
+        const QStringList fields = record.split(QChar(fieldSeparator), Qt::SkipEmptyParts);
+        if (fields.isEmpty() || !fields.first().startsWith(prefix))
+            continue;
+        const uint number = fields.first().mid(prefix.size()).toUInt();
+        if (int(number) <= 0)
+            continue;
+        if (DevicePanelPlaceholder *panel = devices.value(number))
+            panel->initialize();
+    }
+    timer1->start(rpcDefaultTimeout * 2000);
+}
+
+void TarvoManClt::timer1Event()
+{
+    if (client.state() == RpcConnection::ConnectedState)
+        sendHeartbeat();
+}
+
+void TarvoManClt::heartbeatCompleted(RpcAsyncCallWatcher *watcher)
+{
+    // Any answer keeps the link; no answer in time means the server is gone.
+    const bool timedOut = watcher->errorCode() == RpcConnection::TimeoutError;
+    watcher->deleteLater();
+    if (timedOut)
+        dropConnection();
+}
+
+void TarvoManClt::handleClientSignal(const RpcMessage &message)
+{
+    const QString source = fieldText(message.body, KeySource);
+    const QString prefix = fromWire(TargetDevicePrefix);
+    if (source.size() < 8 || !source.startsWith(prefix))
+        return;
+    const int id = stringToInt(toWire(source.mid(prefix.size())));
+    DevicePanelPlaceholder *panel = id > 0 ? devices.value(unsigned(id)) : nullptr;
+    if (!panel)
+        return;
+    if (message.body.kind == CommandMessage::InfoKind)
+        panel->handleInfoSignal(message);
+    else if (message.body.kind == CommandMessage::EventKind)
+        panel->handleEventSignal(message);
+}
+
+void TarvoManClt::aboutDialog()
+{
+    TarvoManAbout dialog(QLatin1String(programName), QLatin1String(versionText), this);
+    dialog.setWindowTitle(QStringLiteral("%1 %2").arg(tr("About"), windowTitle()));
+    dialog.exec();
+}
+
+void TarvoManClt::closeEvent(QCloseEvent *event)
+{
+    QMessageBox box(QMessageBox::Question, tr("Exit application"),
+                    tr("Are you sure you want to exit?"), QMessageBox::Yes | QMessageBox::Cancel,
+                    this);
+    box.setDefaultButton(QMessageBox::Cancel);
+    if (box.exec() != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}

@@ -1,0 +1,87 @@
+#ifndef TARVO_CLIENT_TARVOMANCLT_H
+#define TARVO_CLIENT_TARVOMANCLT_H
+
+#include "devicewidgetoptions.h"
+#include "rpcmessage.h"
+#include "tarvoclient.h"
+
+#include <QMainWindow>
+#include <QMap>
+#include <QString>
+
+class DevicePanelPlaceholder;
+class LogFileWriter;
+class QAction;
+class QCloseEvent;
+class QGridLayout;
+class QLabel;
+class QTimer;
+class RpcAsyncCallWatcher;
+
+// The operator client's window: it reads the configuration, shows one
+// panel per configured device, keeps the rotating log, and supervises the
+// link to the server: registration of the datagram port, the device list,
+// a heartbeat every 10 s, and reconnection after every loss.
+class TarvoManClt : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Settings and logs live in the executable's directory.
+    explicit TarvoManClt(const QString &configPath, QWidget *parent = nullptr);
+    // The same with them in directory (tests use scratch directories).
+    TarvoManClt(const QString &configPath, const QString &directory, QWidget *parent = nullptr);
+    ~TarvoManClt() override;
+
+    // As the About dialog names the program.
+    static const char programName[];
+    static const char versionText[];
+
+    TarvoClient client;
+    QTimer *timer1;
+    // One pending reconnection at most.
+    QTimer *reconnectTimer;
+    QAction *aboutAction = nullptr;
+    QGridLayout *gridLayout = nullptr;
+    QLabel *statusLabel = nullptr;
+    int logMaxSize = 512;
+    int logMaxFiles = 25;
+    int serverPort = 7000;
+    QString serverAddress = QStringLiteral("127.0.0.1");
+    DeviceWidgetOptions defaultOptions;
+    // The panels by device id; the grid owns them.
+    QMap<unsigned, DevicePanelPlaceholder *> devices;
+    LogFileWriter *logWriter = nullptr;
+    // Whether the configuration was read; without it the window never connects.
+    bool configured = false;
+
+    bool readConfiguration(const QString &path);
+    void resetDevices(bool full);
+    bool sendClientConfiguration();
+    bool requestDeviceList();
+    bool sendHeartbeat();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    void timer1Event();
+    void reconnectServer();
+    void clientStateChanged();
+    void handleClientSignal(const RpcMessage &message);
+    void listDeviceCompleted(RpcAsyncCallWatcher *watcher);
+    void clientConfigurationCompleted(RpcAsyncCallWatcher *watcher);
+    void heartbeatCompleted(RpcAsyncCallWatcher *watcher);
+    void aboutDialog();
+
+private:
+    void setupForm();
+    void createMenus();
+    bool sendOwnRequest(const QString &text, void (TarvoManClt::*slot)(RpcAsyncCallWatcher *));
+    void dropConnection();
+    void scheduleReconnection();
+
+    QString directory;
+};
+
+#endif // TARVO_CLIENT_TARVOMANCLT_H

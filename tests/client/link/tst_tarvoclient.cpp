@@ -1,0 +1,356 @@
+#include "fakeserver.h"
+#include "messagerecorder.h"
+#include "rpcasynccallwatcher.h"
+#include "tarvoclient.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QUdpSocket>
+
+// The client's link against a fake server with a codec of its own.
+class TestTarvoClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refusedAtOnce();
+    void requestTextOnTheWire();
+    void builtRequest();
+    void serverRequestRefused();
+    void signalsNeverDeferred();
+    void datagrams_data();
+    void datagrams();
+    void datagramBurstFromElsewhere();
+    void datagramSocketFollowsConnectAndDisconnect();
+    void passwordsNeverLogged_data();
+    void passwordsNeverLogged();
+    void timeoutAndCancelReported();
+
+private:
+    void connectLink(TarvoClient &client, FakeServer &server);
+};
+
+void TestTarvoClient::connectLink(TarvoClient &client, FakeServer &server)
+{
+    client.address = QStringLiteral("127.0.0.1");
+    client.port = server.port();
+    client.connect();
+    QTRY_COMPARE(client.state(), int(RpcConnection::ConnectedState));
+    QVERIFY(server.waitForConnections(1));
+}
+
+void TestTarvoClient::refusedAtOnce()
+{
+    FakeServer server;
+    TarvoClient client;
+    QSignalSpy responses(&client, &TarvoClient::handleResponse);
+
+    QCOMPARE(client.sendRequest(QStringLiteral("PARAM;target:general;"), 5).errorCode(), -3);
+    client.address = QStringLiteral("127.0.0.1");
+    client.port = server.port();
+    client.connect();
+    // Still connecting.
+    QCOMPARE(client.state(), int(RpcConnection::ConnectingState));
+    QCOMPARE(client.sendRequest(QStringLiteral("PARAM;target:general;"), 5).errorCode(), -3);
+    QTRY_COMPARE(client.state(), int(RpcConnection::ConnectedState));
+    // Not a command of the language.
+    QCOMPARE(client.sendRequest(QStringLiteral("HELLO;target:general;"), 5).errorCode(), -7);
+    QCOMPARE(client.sendRequest(CommandMessage(), 5).errorCode(), -7);
+
+    // Nothing reached the wire, nothing was reported.
+    QVERIFY(server.waitForConnections(1));
+    QCOMPARE(client.sendRequest(QStringLiteral("PARAM;GET:heartbeat;"), 5).errorCode(), 0);
+    QVERIFY(server.waitForFrames(1));
+    QCOMPARE(server.frames.size(), 1);
+    QCOMPARE(server.frames.first().body, QByteArray("PARAM;GET:heartbeat;"));
+    QTRY_COMPARE(responses.size(), 1);
+}
+
+void TestTarvoClient::requestTextOnTheWire()
+{
+    FakeServer server;
+    TarvoClient client;
+    connectLink(client, server);
+
+    MessageRecorder log;
+    const QString text = QStringLiteral("PARAM;target:general;datagramPort:5;name:caf\u00e9 \u20ac;");
+    const RpcAsyncCall call = client.sendRequest(text, 5);
+    QCOMPARE(call.errorCode(), 0);
+    QVERIFY(server.waitForFrames(1));
+    // The parsed message goes out, in key order, as Latin-1 with "?" for
+    // what Latin-1 lacks.
+    QCOMPARE(server.frames.first().body,
+             QByteArray("PARAM;datagramPort:5;name:caf\xe9 ?;target:general;"));
+    QCOMPARE(server.frames.first().type, 1u);
+    // The log shows the caller's text.
+    QCOMPARE(log.matching(QStringLiteral("Client::sendRequest")),
+             QStringList() << QStringLiteral("\"Client::sendRequest(message=PARAM;target:general;"
+                                             "datagramPort:5;name:caf\u00e9 ?;)\" "));
+    QTRY_VERIFY(call.isFinished());
+    QVERIFY(call.isCompleted());
+}
+
+void TestTarvoClient::builtRequest()
+{
+    FakeServer server;
+    server.reply("LIST:device", "PARAM;device:device.3;return:OK;");
+    TarvoClient client;
+    connectLink(client, server);
+    QSignalSpy responses(&client, &TarvoClient::handleResponse);
+
+    CommandMessage body(CommandMessage::ParamKind);
+    body.setField("target", "general");
+    body.addList("device");
+    const RpcAsyncCall call = client.sendRequest(body, 5);
+    QCOMPARE(call.errorCode(), 0);
+    RpcAsyncCallWatcher watcher(call);
+    QSignalSpy finished(&watcher, qOverload<RpcAsyncCallWatcher *>(&RpcAsyncCallWatcher::finished));
+    QVERIFY(finished.wait());
+    QCOMPARE(server.frames.first().body, QByteArray("PARAM;target:general;LIST:device;"));
+    // The watcher first, then the link's own report.
+    QCOMPARE(responses.size(), 1);
+    const RpcMessage reply = responses.first().first().value<RpcMessage>();
+    QCOMPARE(reply.type, RpcMessage::ResponseMessage);
+    QCOMPARE(reply.body.value("device"), std::string_view("device.3"));
+}
+
+void TestTarvoClient::serverRequestRefused()
+{
+    FakeServer server;
+    TarvoClient client;
+    connectLink(client, server);
+    QSignalSpy responses(&client, &TarvoClient::handleResponse);
+    QSignalSpy signalSpy(&client, &TarvoClient::handleSignal);
+
+    server.sendFrame(77, 1, 0, "PARAM;target:general;GET:heartbeat;");
+    QVERIFY(server.waitForFrames(1));
+    QCOMPARE(server.frames.first().type, 3u);
+    QCOMPARE(server.frames.first().id, 77);
+    QCOMPARE(server.frames.first().errorCode, -2);
+    QCOMPARE(responses.size(), 0);
+    QCOMPARE(signalSpy.size(), 0);
+}
+
+void TestTarvoClient::signalsNeverDeferred()
+{
+    FakeServer server;
+    server.ignore("GET:heartbeat");
+    TarvoClient client;
+    connectLink(client, server);
+    QSignalSpy signalSpy(&client, &TarvoClient::handleSignal);
+
+    // A call is pending; the signal is handed on all the same.
+    const RpcAsyncCall call = client.sendRequest(QStringLiteral("PARAM;GET:heartbeat;"), 5);
+    QVERIFY(server.waitForFrames(1));
+    MessageRecorder log;
+    server.sendSignal("EVENT;eventType:deviceStatus;source:device.1;");
+    QVERIFY(signalSpy.wait());
+    QVERIFY(!call.isFinished());
+    QCOMPARE(signalSpy.first().first().value<RpcMessage>().body.value("source"),
+             std::string_view("device.1"));
+    QCOMPARE(log.matching(QStringLiteral("Client::messageReceived")).size(), 1);
+}
+
+void TestTarvoClient::datagrams_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("taken");
+
+    const QByteArray levels = "EVENT;eventType:audioLevels;source:device.2;rxLeft:10;";
+    QTest::newRow("audio levels from the server") << FakeServer::frame(0, 4, 0, levels)
+                                                  << "127.0.0.1" << true;
+    QTest::newRow("audio levels from another address") << FakeServer::frame(0, 4, 0, levels)
+                                                       << "127.0.0.2" << false;
+    QTest::newRow("another event from the server")
+        << FakeServer::frame(0, 4, 0, "EVENT;eventType:commStatus;source:device.2;") << "127.0.0.1"
+        << false;
+    QTest::newRow("audio levels as INFO")
+        << FakeServer::frame(0, 4, 0, "INFO;eventType:audioLevels;source:device.2;")
+        << "127.0.0.1" << false;
+    QTest::newRow("a response") << FakeServer::frame(4, 2, 0, levels) << "127.0.0.1" << false;
+    QTest::newRow("a request") << FakeServer::frame(4, 1, 0, levels) << "127.0.0.1" << false;
+    QTest::newRow("empty") << QByteArray() << "127.0.0.1" << false;
+    QTest::newRow("a frame cut short") << FakeServer::frame(0, 4, 0, levels).left(30)
+                                       << "127.0.0.1" << false;
+    QTest::newRow("no frame at all") << QByteArray(60000, 'x') << "127.0.0.1" << false;
+}
+
+void TestTarvoClient::datagrams()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(QString, from);
+    QFETCH(bool, taken);
+
+    FakeServer server;
+    TarvoClient client;
+    client.datagramPort = 0;
+    {
+        // A free port for the client's datagrams.
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+        client.datagramPort = probe.localPort();
+    }
+    connectLink(client, server);
+    QVERIFY(client.udpSocket);
+    QSignalSpy signalSpy(&client, &TarvoClient::handleSignal);
+    MessageRecorder log;
+
+    QVERIFY(FakeServer::sendDatagram(datagram, client.datagramPort, QHostAddress(from)));
+    // A last, good datagram shows that the one before was handled.
+    const QByteArray last = "EVENT;eventType:audioLevels;source:device.9;";
+    QVERIFY(FakeServer::sendDatagram(FakeServer::frame(0, 4, 0, last), client.datagramPort));
+    QTRY_VERIFY(!signalSpy.isEmpty()
+                && signalSpy.last().first().value<RpcMessage>().body.value("source")
+                       == std::string_view("device.9"));
+    QCOMPARE(signalSpy.size(), taken ? 2 : 1);
+    if (taken) {
+        const RpcMessage message = signalSpy.first().first().value<RpcMessage>();
+        QCOMPARE(message.body.value("rxLeft"), std::string_view("10"));
+    }
+    // No line per datagram.
+    QCOMPARE(log.texts(), QStringList());
+}
+
+void TestTarvoClient::datagramBurstFromElsewhere()
+{
+    FakeServer server;
+    TarvoClient client;
+    {
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+        client.datagramPort = probe.localPort();
+    }
+    connectLink(client, server);
+    QSignalSpy signalSpy(&client, &TarvoClient::handleSignal);
+
+    const QByteArray forged =
+        FakeServer::frame(0, 4, 0, "EVENT;eventType:audioLevels;source:device.2;");
+    QUdpSocket attacker;
+    QVERIFY(attacker.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    for (int i = 0; i < 100; ++i)
+        attacker.writeDatagram(forged, QHostAddress::LocalHost, client.datagramPort);
+    QVERIFY(FakeServer::sendDatagram(
+        FakeServer::frame(0, 4, 0, "EVENT;eventType:audioLevels;source:device.9;"),
+        client.datagramPort));
+    QVERIFY(signalSpy.wait());
+    QCOMPARE(signalSpy.size(), 1);
+    QCOMPARE(signalSpy.first().first().value<RpcMessage>().body.value("source"),
+             std::string_view("device.9"));
+}
+
+void TestTarvoClient::datagramSocketFollowsConnectAndDisconnect()
+{
+    FakeServer server;
+    TarvoClient client;
+    MessageRecorder log;
+    // Stopping a link that never started says nothing.
+    client.disconnect();
+    QVERIFY(log.texts().isEmpty());
+
+    client.datagramPort = 0;
+    connectLink(client, server);
+    QVERIFY(!client.udpSocket);
+    client.connect();
+    QCOMPARE(log.matching(QStringLiteral("Client::connect()")).size(), 1);
+    client.disconnect();
+    QVERIFY(!client.isActive());
+    QCOMPARE(log.matching(QStringLiteral("Client::disconnect()")).size(), 1);
+
+    QUdpSocket probe;
+    QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+    client.datagramPort = probe.localPort();
+    probe.close();
+    client.connect();
+    QVERIFY(client.udpSocket);
+    QCOMPARE(client.udpSocket->localPort(), client.datagramPort);
+    // The socket stays bound while the server is away.
+    QVERIFY(server.waitForConnections(2));
+    server.closeConnection();
+    QTRY_COMPARE(client.state(), int(RpcConnection::UnconnectedState));
+    QVERIFY(client.isActive());
+    QVERIFY(client.udpSocket);
+    client.disconnect();
+    QVERIFY(!client.udpSocket);
+    QCOMPARE(log.matching(QStringLiteral("Client::connectionChanged(state=")).isEmpty(), false);
+}
+
+void TestTarvoClient::passwordsNeverLogged_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("escaped");
+
+    QTest::newRow("plain") << "secret" << "secret";
+    QTest::newRow("semicolon") << "a;bsecret" << "a\\;bsecret";
+    QTest::newRow("backslash") << "x\\secret" << "x\\\\secret";
+    QTest::newRow("trailing backslash") << "secret\\" << "secret\\\\";
+    QTest::newRow("colon") << "pass:secret" << "pass:secret";
+}
+
+void TestTarvoClient::passwordsNeverLogged()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, escaped);
+
+    FakeServer server;
+    TarvoClient client;
+    connectLink(client, server);
+
+    // The server refuses and echoes the request, password and all, in its
+    // reply and in a signal.
+    const QByteArray echoed = "DO;action:rebootDevice;cause:100-wrong password;password:"
+                              + escaped.toLatin1() + ";return:ERROR;target:device.1;";
+    server.reply("rebootDevice", echoed);
+
+    MessageRecorder log;
+    const QString text =
+        QStringLiteral("DO;action:rebootDevice;target:device.1;password:%1;").arg(escaped);
+    const RpcAsyncCall call = client.sendRequest(text, 5);
+    QCOMPARE(call.errorCode(), 0);
+    QTRY_VERIFY(call.isFinished());
+    server.sendSignal(echoed);
+    QTRY_COMPARE(log.matching(QStringLiteral("Client::messageReceived")).size(), 1);
+
+    CommandMessage built(CommandMessage::DoKind);
+    built.setField("action", "rebootDevice");
+    built.setField("password", password.toStdString());
+    QCOMPARE(client.sendRequest(built, 5).errorCode(), 0);
+    QTRY_COMPARE(log.matching(QStringLiteral("Client::messageCompleted")).size(), 2);
+
+    // The value went out whole.
+    QVERIFY(server.frames.first().body.contains(escaped.toLatin1()));
+    const QStringList lines = log.texts();
+    QVERIFY(!lines.isEmpty());
+    for (const QString &line : lines)
+        QVERIFY2(!line.contains(QLatin1String("secret")), qPrintable(line));
+    // The request lines keep the key with nothing behind it.
+    const QStringList sent = log.matching(QStringLiteral("Client::sendRequest"));
+    QCOMPARE(sent.size(), 2);
+    for (const QString &line : sent)
+        QVERIFY2(line.contains(QLatin1String("password:;")), qPrintable(line));
+}
+
+void TestTarvoClient::timeoutAndCancelReported()
+{
+    RpcConnection::setTickIntervalForTesting(50);
+    FakeServer server;
+    server.ignore("GET");
+    TarvoClient client;
+    connectLink(client, server);
+    QSignalSpy responses(&client, &TarvoClient::handleResponse);
+    MessageRecorder log;
+
+    QCOMPARE(client.sendRequest(QStringLiteral("PARAM;GET:heartbeat;"), 1).errorCode(), 0);
+    QVERIFY(responses.wait());
+    QCOMPARE(responses.first().first().value<RpcMessage>().errorCode, -5);
+    QCOMPARE(log.matching(QStringLiteral("Client::messageCompleted(error=-5)")).size(), 1);
+
+    QCOMPARE(client.sendRequest(QStringLiteral("PARAM;GET:heartbeat;"), 5).errorCode(), 0);
+    client.disconnect();
+    QCOMPARE(responses.size(), 2);
+    QCOMPARE(responses.last().first().value<RpcMessage>().errorCode, -6);
+    RpcConnection::setTickIntervalForTesting(1000);
+}
+
+QTEST_MAIN(TestTarvoClient)
+#include "tst_tarvoclient.moc"

@@ -1,0 +1,40 @@
+#ifndef TARVO_TEST_CLIENTFIXTURE_H
+#define TARVO_TEST_CLIENTFIXTURE_H
+
+#include "fakeserver.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class TarvoManClt;
+
+// A scratch program directory with a configuration that points at a fake
+// server, and the client window made on it.
+class ClientFixture
+{
+public:
+    ClientFixture();
+    ~ClientFixture();
+
+    // Writes the configuration: the fake server's address and port, the
+    // datagram port, and inside <devices> the given elements.
+    QString writeConfiguration(const QByteArray &devices, quint16 datagramPort = 0,
+                               const QByteArray &more = QByteArray());
+    // A window on the configuration last written.
+    std::unique_ptr<TarvoManClt> makeWindow();
+    // A window that has registered and received the device list; the list
+    // answer is set before the window is made.
+    std::unique_ptr<TarvoManClt> makeSupervisedWindow(const QByteArray &devices,
+                                                      const QByteArray &listed);
+
+    static QByteArray deviceRecords(const QList<int> &ids);
+
+    QTemporaryDir dir;
+    FakeServer server;
+    QString configPath;
+};
+
+#endif // TARVO_TEST_CLIENTFIXTURE_H
