@@ -11,6 +11,7 @@
 #include "tarvoserver.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -689,7 +690,12 @@ void TestDeviceActions::burstBehindCodecRequestIsAnswered()
     // Real seconds for the links: reading a burst this size takes the
     // sanitizer build longer than the short test ticks allow a codec answer.
     RpcConnection::setTickIntervalForTesting(1000);
-    const auto restoreTick = qScopeGuard([] { RpcConnection::setTickIntervalForTesting(tick); });
+    // Forty thousand frames: their debug lines would cost more than the test.
+    QLoggingCategory::defaultCategory()->setEnabled(QtDebugMsg, false);
+    const auto restore = qScopeGuard([] {
+        RpcConnection::setTickIntervalForTesting(tick);
+        QLoggingCategory::defaultCategory()->setEnabled(QtDebugMsg, true);
+    });
     startDevice();
     server->start();
     OperatorLink operatorLink(server->listener.serverPort());
