@@ -29,5 +29,5 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &, const QString
         return;
     const QByteArray line = Log::formatLine(type, QTime::currentTime(), text.toUtf8());
     if (!line.isEmpty())
-        target->logWriter->write(line);
+        target->logWriter->write(line, LogFileWriter::deliveryFor(type));
 }

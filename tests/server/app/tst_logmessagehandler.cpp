@@ -52,6 +52,8 @@ void TestLogMessageHandler::cleanup()
 
 QByteArray TestLogMessageHandler::logContent() const
 {
+    if (window && window->logWriter)
+        window->logWriter->flush();
     QFile file(logFile);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray("(unreadable)");
