@@ -77,7 +77,8 @@ void LogFileWriter::write(const QByteArray &bytes, Delivery delivery)
     bool full = false;
     {
         std::lock_guard<std::mutex> queue(m_queueMutex);
-        m_pending += bytes;
+        // Copied, never shared: the caller's array stays its own.
+        m_pending.append(bytes.constData(), bytes.size());
         m_pendingEnds.push_back(m_pending.size());
         // One wake-up serves every prompt write until the thread takes the queue.
         if ((delivery == Prompt || m_pending.size() >= wakeBytes) && !m_promptDue) {

@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -65,6 +66,7 @@ class TestAudioLevelRelay : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void toEveryRegisteredOperatorOnly();
@@ -82,6 +84,13 @@ private:
     std::unique_ptr<QUdpSocket> codec;
     QList<quint64> handles;
 };
+
+void TestAudioLevelRelay::initTestCase()
+{
+    // Loopback needs no proxy; asking the system for one starts a thread of
+    // the proxy library, which ThreadSanitizer cannot see into.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+}
 
 void TestAudioLevelRelay::init()
 {
