@@ -59,7 +59,7 @@ void writeMessage(QtMsgType type, const QMessageLogContext &, const QString &tex
 {
     const QByteArray line = Log::formatLine(type, QTime::currentTime(), text.toUtf8());
     if (!line.isEmpty())
-        logWriter->write(line);
+        logWriter->write(line, LogFileWriter::deliveryFor(type));
 }
 
 [[noreturn]] void runServer(int reportFd, const QString &logDirectory)

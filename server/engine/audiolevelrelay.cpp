@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
-#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -62,7 +61,9 @@ struct AudioLevelRelay::Shard
 
 int AudioLevelRelay::defaultThreadCount()
 {
-    return std::clamp(QThread::idealThreadCount() / 4, 1, 4);
+    // The machine's cores, not those the process may use now: a server held
+    // to two cores still spreads over both.
+    return std::clamp(int(std::thread::hardware_concurrency()) / 4, 1, 4);
 }
 
 AudioLevelRelay::AudioLevelRelay(int threadCount)
