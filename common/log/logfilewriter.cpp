@@ -80,10 +80,11 @@ void LogFileWriter::write(const QByteArray &bytes, Delivery delivery)
         // Copied, never shared: the caller's array stays its own.
         m_pending.append(bytes.constData(), bytes.size());
         m_pendingEnds.push_back(m_pending.size());
-        // One wake-up serves every prompt write until the thread takes the queue.
+        // One wake-up serves every prompt write until the thread takes the
+        // queue; none is needed while it gathers, as it looks again then.
         if ((delivery == Prompt || m_pending.size() >= wakeBytes) && !m_promptDue) {
             m_promptDue = true;
-            wake = true;
+            wake = !m_gathering;
         }
         full = m_pending.size() >= bufferBytes;
     }
@@ -138,6 +139,10 @@ void LogFileWriter::run()
         queue.unlock();
         flush();
         queue.lock();
+        m_gathering = true;
+        m_wake.wait_for(queue, std::chrono::milliseconds(gatherMilliseconds),
+                        [this] { return m_stopping; });
+        m_gathering = false;
     }
 }
 

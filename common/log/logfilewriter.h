@@ -28,11 +28,15 @@ public:
 
     enum Delivery {
         Deferred,  // within flushIntervalMilliseconds
-        Prompt,    // the writer's thread is woken at once
+        Prompt,    // the writer's thread is woken at once (within gatherMilliseconds)
         Immediate, // on disk when write() returns
     };
 
     static constexpr int flushIntervalMilliseconds = 100;
+    // After each write the thread lets a prompt write wait this long at
+    // most, so that a stream of them costs one wake-up per interval, not
+    // one per write.
+    static constexpr int gatherMilliseconds = 1;
     // Queued bytes that wake the writer's thread before its time.
     static constexpr qsizetype wakeBytes = 64 * 1024;
     static constexpr qsizetype bufferBytes = 1024 * 1024;
@@ -85,6 +89,7 @@ private:
     QByteArray m_pending;
     std::vector<qsizetype> m_pendingEnds;
     bool m_promptDue = false;
+    bool m_gathering = false; // the thread sleeps its gather interval: no wake-up needed
     bool m_stopping = false;
     std::thread m_thread;
 };

@@ -27,7 +27,7 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &, const QString
 {
     if (!target || !target->logWriter || !target->logWriter->isOpen())
         return;
-    const QByteArray line = Log::formatLine(type, QTime::currentTime(), text.toUtf8());
+    const QByteArray line = Log::formatLine(type, Log::currentTime(), text.toUtf8());
     if (!line.isEmpty())
         target->logWriter->write(line, LogFileWriter::deliveryFor(type));
 }
