@@ -198,15 +198,23 @@ quint64 AudioLevelRelay::addSource(int socket, const QString &codecAddress, quin
         epoll_event wakeEvent{};
         wakeEvent.events = EPOLLIN;
         wakeEvent.data.u64 = wakeKey;
-        ::epoll_ctl(shard->epoll, EPOLL_CTL_ADD, shard->wake, &wakeEvent);
-        Shard *self = shard;
-        shard->thread = std::thread([this, self] { run(*self); });
+        if (shard->epoll >= 0 && shard->wake >= 0 && shard->sendSocket >= 0
+            && ::epoll_ctl(shard->epoll, EPOLL_CTL_ADD, shard->wake, &wakeEvent) == 0) {
+            Shard *self = shard;
+            shard->thread = std::thread([this, self] { run(*self); });
+        }
     }
-    shard->sources.emplace(handle, source);
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.u64 = handle;
-    ::epoll_ctl(shard->epoll, EPOLL_CTL_ADD, socket, &event);
+    if (!shard->thread.joinable()
+        || ::epoll_ctl(shard->epoll, EPOLL_CTL_ADD, socket, &event) != 0) {
+        // Out of descriptors: the caller keeps its socket, nothing is relayed.
+        std::lock_guard<std::mutex> handles(m_handlesMutex);
+        m_shardOf.erase(handle);
+        return 0;
+    }
+    shard->sources.emplace(handle, source);
     return handle;
 }
 

@@ -45,7 +45,8 @@ public:
 
     // Takes the socket over and relays what arrives on it from codecAddress
     // (numeric; a sender at any other address is dropped) as the device's
-    // levels. Returns the source's handle, never 0.
+    // levels. Returns the source's handle; 0 when the relay cannot take it
+    // (no descriptors left), and the socket stays the caller's.
     quint64 addSource(int socket, const QString &codecAddress, quint32 deviceId);
     // Closes the source's socket; nothing more is read from it once it returns.
     void removeSource(quint64 handle);

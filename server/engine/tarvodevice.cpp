@@ -9,6 +9,7 @@
 #include "tarvoclientevents.h"
 #include "tarvoserver.h"
 
+#include <cerrno>
 #include <unistd.h>
 
 using namespace CommandKeywords;
@@ -65,6 +66,12 @@ void TarvoDevice::connect()
                             .arg(error));
         } else if (server) {
             relaySource = server->levelRelay.addSource(datagramSocket, address, quint32(id));
+            if (relaySource == 0) {
+                Log::info(logPrefix()
+                          + QStringLiteral("connect(datagramPort=%1) audio levels not relayed: %2")
+                                .arg(datagramPort)
+                                .arg(qt_error_string(errno)));
+            }
         }
     }
     connection.connect(address, port);
