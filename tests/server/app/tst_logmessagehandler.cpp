@@ -24,6 +24,7 @@ private slots:
     void droppedWithoutTarget_data();
     void droppedWithoutTarget();
     void targetGoesWithTheWindow();
+    void criticalLinesAreOnDiskAtReturn();
 
 private:
     QByteArray logContent() const;
@@ -132,6 +133,18 @@ void TestLogMessageHandler::targetGoesWithTheWindow()
     QCOMPARE(logTarget(), nullptr);
     logMessageHandler(QtWarningMsg, QMessageLogContext(), QStringLiteral("\"after\" "));
     QCOMPARE(logContent(), QByteArray());
+}
+
+void TestLogMessageHandler::criticalLinesAreOnDiskAtReturn()
+{
+    logMessageHandler(QtDebugMsg, QMessageLogContext(), QStringLiteral("\"queued\" "));
+    logMessageHandler(QtCriticalMsg, QMessageLogContext(), QStringLiteral("\"failed\" "));
+    // Read without asking the writer: the critical line and all before it are there.
+    QFile file(logFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QVERIFY2(content.contains(" debug \"queued\" \n"), content.constData());
+    QVERIFY2(content.endsWith(" error \"failed\" \n"), content.constData());
 }
 
 QTEST_MAIN(TestLogMessageHandler)
