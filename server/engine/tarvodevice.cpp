@@ -37,6 +37,19 @@ TarvoDevice::TarvoDevice(int id, TarvoServer *owner)
 TarvoDevice::~TarvoDevice()
 {
     disconnect();
+    // Also when the link never became active: the relay must not outlive
+    // the device with its socket.
+    releaseDatagramSocket();
+}
+
+void TarvoDevice::releaseDatagramSocket()
+{
+    if (relaySource != 0 && server)
+        server->levelRelay.removeSource(relaySource);
+    else if (datagramSocket >= 0)
+        ::close(datagramSocket);
+    relaySource = 0;
+    datagramSocket = -1;
 }
 
 int TarvoDevice::timerInterval()
@@ -82,12 +95,7 @@ void TarvoDevice::disconnect()
     if (!connection.isActive())
         return;
     // Closed now, so that the port is free for the next connect().
-    if (relaySource != 0 && server)
-        server->levelRelay.removeSource(relaySource);
-    else if (datagramSocket >= 0)
-        ::close(datagramSocket);
-    relaySource = 0;
-    datagramSocket = -1;
+    releaseDatagramSocket();
     abortPendingCommands(RpcConnection::CanceledError);
     connection.disconnect();
 }

@@ -222,6 +222,9 @@ private slots:
     void commandCompleted(RpcDelegateCall *command);
 
 private:
+    // Closes the audio-level socket, through the relay when it holds it.
+    void releaseDatagramSocket();
+
     // The reply is the one commandCompleted() has already read from the command.
     using ReplyHandler = void (TarvoDevice::*)(RpcDelegateCall *, const RpcMessage &);
     static ReplyHandler replyHandler(int requestCode);

@@ -105,6 +105,9 @@ TarvoServer::~TarvoServer()
     const QList<TarvoDevice *> links = devices.values();
     devices.clear();
     qDeleteAll(links);
+    // A device left out of the map goes now too: its audio-level socket may
+    // be held by the relay, a member.
+    qDeleteAll(findChildren<TarvoDevice *>(Qt::FindDirectChildrenOnly));
 }
 
 void TarvoServer::start()
