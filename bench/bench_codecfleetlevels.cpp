@@ -4,8 +4,10 @@
 //   each), each sending its levels at the period the server subscribes
 //   (150 ms) once switched on; the switch-ons are spread over one period, as
 //   a real fleet's send times are not aligned;
-// - the server engine as the program runs it (one thread, one link and one
-//   audio-level socket per device), held to a core of its own.
+// - the server engine as the program runs it (its event loop, one link and
+//   one audio-level socket per device, and the audio-level relay's threads),
+//   held to the last three cores, which the three servers share: only one
+//   fleet runs at a time.
 // This process holds the operators: per server 50 RPC links, of which the
 // first 5, 20 or 50 register a datagram port (the others port 0, none), and
 // two threads that empty those ports.
@@ -18,7 +20,14 @@
 // - p50_ms, p99_ms: receipt less send, over every receipt;
 // - server_cpu_pct: the server process's CPU time over the window, in percent
 //   of one core; server_wait_pct: the time it was ready but its core was
-//   taken by other work, which spoils the latencies of a busy machine.
+//   taken by other work, which spoils the latencies of a busy machine;
+// - ref_per_cpu_s: the physical reference, measured in the same run right
+//   after the window with the codecs switched off: a plain loop in one
+//   thread on a server core sending frames of the same size with one sendto
+//   each to the same operator ports, in datagrams per CPU-second of that
+//   thread; server_per_cpu_s: the server's datagrams out per CPU-second of
+//   the whole process (receipt, checks, event and sends), and vs_ref_pct
+//   the one in percent of the other.
 #include "benchsupport.h"
 #include "codecprofile.h"
 #include "codingparameters.h"
@@ -204,7 +213,7 @@ bool startCodecs(Fleet &fleet)
 // device is ready.
 [[noreturn]] void runServer(const Fleet &fleet, int output)
 {
-    pinTo(fleet.cpu, fleet.cpu);
+    pinTo(serverCpu(fleetCount - 1), lastCpu());
     const int fleetSize = fleet.size;
     rpcRaiseOpenFileLimit();
     qInstallMessageHandler(dropMessages);
@@ -445,6 +454,53 @@ bool switchCodecs(Fleet &fleet, int count)
     return false;
 }
 
+// The physical reference: frames of the given size sent with one plain
+// sendto each, round robin to the operators' ports, for about a second, in
+// one thread on the given core; datagrams per CPU-second of that thread.
+double plainSendRate(int cpu, int operators, int frameSize)
+{
+    double rate = 0;
+    std::thread sender([&] {
+        pinTo(cpu, cpu);
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        if (fd < 0)
+            return;
+        std::vector<sockaddr_in> targets;
+        targets.resize(std::size_t(operators));
+        for (int o = 0; o < operators; ++o) {
+            targets[std::size_t(o)].sin_family = AF_INET;
+            targets[std::size_t(o)].sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            targets[std::size_t(o)].sin_port = htons(operatorPorts[std::size_t(o)]->port);
+        }
+        const std::vector<char> frame(std::size_t(frameSize), 'x');
+        const qint64 cpuBefore = threadCpuNanoseconds();
+        const qint64 until = monotonicNs() + 1000000000;
+        qint64 sent = 0;
+        while (monotonicNs() < until) {
+            for (const sockaddr_in &target : targets) {
+                sent += ::sendto(fd, frame.data(), frame.size(), 0,
+                                 reinterpret_cast<const sockaddr *>(&target), sizeof target) > 0;
+            }
+        }
+        const qint64 cpu = threadCpuNanoseconds() - cpuBefore;
+        ::close(fd);
+        rate = cpu > 0 ? double(sent) / (double(cpu) / 1e9) : 0;
+    });
+    sender.join();
+    return rate;
+}
+
+// The size of an audioLevels frame as the server sends it.
+int levelsFrameSize()
+{
+    CommandMessage body(CommandMessage::EventKind);
+    for (const char *key : {"eventType", "rxL", "rxR", "source", "txL", "txR"})
+        body.setField(key, "-100");
+    body.setField("source", "device.1000");
+    body.setField("eventType", "audioLevels");
+    return int(RpcMessage::createSignal(body).toByteArray().size());
+}
+
 void BM_LevelRelay(benchmark::State &state)
 {
     const int codecs = int(state.range(0));
@@ -515,6 +571,16 @@ void BM_LevelRelay(benchmark::State &state)
         state.counters["p99_ms"] = n ? double(latencies[n * 99 / 100]) / 1e6 : 0;
         state.counters["server_cpu_pct"] = 100.0 * double(cpu) / double(wall);
         state.counters["server_wait_pct"] = 100.0 * double(waited) / double(wall);
+        const double serverCpuSeconds = double(cpu) / 1e9;
+        const double outPerCpuSecond = serverCpuSeconds > 0
+            ? double(n) * (double(wall) / double(end - start)) / serverCpuSeconds
+            : 0;
+        switchCodecs(fleet, 0);
+        waitFor(300);
+        const double reference = plainSendRate(fleet.cpu, operators, levelsFrameSize());
+        state.counters["server_per_cpu_s"] = outPerCpuSecond;
+        state.counters["ref_per_cpu_s"] = reference;
+        state.counters["vs_ref_pct"] = reference > 0 ? 100.0 * outPerCpuSecond / reference : 0;
         if (overflow)
             state.SkipWithError("receipt buffer full");
     }

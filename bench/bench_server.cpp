@@ -1,5 +1,6 @@
 // Heartbeat requests answered by the server engine: a TarvoServer in a child
-// process, held to one core, and 50 operator connections on loopback in this
+// process, its event loop held to one core (the log writer's thread to the
+// next one), and 50 operator connections on loopback in this
 // process (on the other cores, spread over a few threads so that the
 // operators are not the limit), each keeping up to 8 requests in flight.
 // Reported: answered requests per second, median and 99th-percentile latency
@@ -57,14 +58,16 @@ LogFileWriter *logWriter = nullptr;
 
 void writeMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
 {
-    const QByteArray line = Log::formatLine(type, QTime::currentTime(), text.toUtf8());
+    const QByteArray line = Log::formatLine(type, Log::currentTime(), text.toUtf8());
     if (!line.isEmpty())
-        logWriter->write(line);
+        logWriter->write(line, LogFileWriter::deliveryFor(type));
 }
 
 [[noreturn]] void runServer(int reportFd, const QString &logDirectory)
 {
-    pinTo(serverCpu, serverCpu);
+    // The log writer's thread, started by open(), may use the next core;
+    // the event loop is held to its own.
+    pinTo(serverCpu, serverCpu + 1);
     int argc = 1;
     char name[] = "bench_server_engine";
     char *argv[] = {name, nullptr};
@@ -76,6 +79,7 @@ void writeMessage(QtMsgType type, const QMessageLogContext &, const QString &tex
         logWriter->open(logDirectory);
         qInstallMessageHandler(writeMessage);
     }
+    pinTo(serverCpu, serverCpu);
     TarvoServer server;
     server.listeningPort = 0;
     server.password = QStringLiteral("bench");

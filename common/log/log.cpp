@@ -1,5 +1,6 @@
 #include "log.h"
 
+#include <QDateTime>
 #include <QTime>
 
 QString Log::quoted(const QString &text)
@@ -27,6 +28,21 @@ void Log::error(const QString &text)
     qCritical("%s", quoted(text).toUtf8().constData());
 }
 
+QTime Log::currentTime()
+{
+    constexpr qint64 msPerDay = 24 * 60 * 60 * 1000;
+    thread_local qint64 offsetSecond = -1;
+    thread_local qint64 offsetMs = 0;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = now >= 0 ? now / 1000 : (now - 999) / 1000;
+    if (second != offsetSecond) {
+        offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(now).offsetFromUtc()) * 1000;
+        offsetSecond = second;
+    }
+    const qint64 ofDay = ((now + offsetMs) % msPerDay + msPerDay) % msPerDay;
+    return QTime::fromMSecsSinceStartOfDay(int(ofDay));
+}
+
 QByteArray Log::formatLine(QtMsgType type, const QTime &time, const QByteArray &text)
 {
     const char *level = nullptr;
@@ -46,8 +62,18 @@ QByteArray Log::formatLine(QtMsgType type, const QTime &time, const QByteArray &
     default:
         return QByteArray();
     }
-    QByteArray line = time.toString(QStringLiteral("hh:mm:ss")).toLatin1();
-    line.reserve(line.size() + 7 + text.size() + 1);
+    // "hh:mm:ss" by hand: the calendar's formatter costs more than the rest
+    // of the line. An invalid time gives an empty stamp, as the formatter did.
+    QByteArray line;
+    line.reserve(8 + 7 + text.size() + 1);
+    if (time.isValid()) {
+        for (int part : {time.hour(), time.minute(), time.second()}) {
+            if (!line.isEmpty())
+                line += ':';
+            line += char('0' + part / 10);
+            line += char('0' + part % 10);
+        }
+    }
     line += level;
     line += text;
     line += '\n';

@@ -21,6 +21,11 @@ public:
     // The text as it reaches the message handler: "\"" + text + "\" ".
     static QString quoted(const QString &text);
 
+    // The local time of day for a log line. The system looks at its
+    // time-zone file for every local time it is asked; here the offset from
+    // UTC is asked again only when the second changes.
+    static QTime currentTime();
+
     // One log line "hh:mm:ss" + level word + text + "\n"; an empty array for
     // a message type that has no level word (info messages of Qt 5+).
     static QByteArray formatLine(QtMsgType type, const QTime &time, const QByteArray &text);

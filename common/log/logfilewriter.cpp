@@ -2,25 +2,25 @@
 
 #include "log.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTime>
-
+#include <chrono>
 #include <limits>
+#include <pthread.h>
 
-namespace {
-
-// Two files opened within one second get a counter behind the time stamp
-// ("240305T140709.001-TarvoManSvr.log"); "." sorts after "-", so names keep
-// sorting in creation order.
-constexpr int maxSameSecondFiles = 999;
-
-} // namespace
+LogFileWriter::Delivery LogFileWriter::deliveryFor(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return Deferred;
+    case QtCriticalMsg:
+    case QtFatalMsg:
+        return Immediate;
+    default:
+        return Prompt;
+    }
+}
 
 LogFileWriter::LogFileWriter(const QString &stem, Clock clock)
-    : m_stem(stem)
-    , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
+    : m_files(stem, std::move(clock))
 {
 }
 
@@ -29,115 +29,139 @@ LogFileWriter::~LogFileWriter()
     close();
 }
 
-QString LogFileWriter::currentFileName() const
-{
-    return m_file ? m_file->fileName() : QString();
-}
-
 bool LogFileWriter::open(const QString &directory)
 {
-    if (m_file)
+    std::lock_guard<std::mutex> files(m_fileMutex);
+    m_files.maxBytes = maxBytes.load();
+    if (!m_files.open(directory))
         return false;
-    if (!QDir().mkpath(directory))
-        return false;
-    m_directory = directory;
-    scanDirectory(directory);
-    return openNewFile(directory);
-}
-
-void LogFileWriter::scanDirectory(const QString &directory)
-{
-    m_files.clear();
-    const QString tail = QLatin1Char('-') + m_stem + QLatin1String(".log");
-    const QFileInfoList entries =
-        QDir(directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        // Links are never ours to count or delete, whatever their name.
-        if (entry.isSymLink() || !entry.isFile())
-            continue;
-        if (entry.fileName().endsWith(tail, Qt::CaseSensitive))
-            m_files.append(entry.absoluteFilePath());
+    {
+        // Writes that raced with the last close() belong to no file.
+        std::lock_guard<std::mutex> queue(m_queueMutex);
+        m_pending.clear();
+        m_pendingEnds.clear();
+        m_stopping = false;
     }
-    m_files.sort(Qt::CaseSensitive);
-}
-
-bool LogFileWriter::openNewFile(const QString &directory)
-{
-    if (m_file)
-        return false;
-    const QString stamp = m_clock().toString(QStringLiteral("yyMMdd'T'hhmmss"));
-    const QString tail = QLatin1Char('-') + m_stem + QLatin1String(".log");
-    const QString base = QDir(directory).absolutePath() + QLatin1Char('/') + stamp;
-
-    for (int counter = 0; counter <= maxSameSecondFiles; ++counter) {
-        const QString name = counter == 0
-            ? base + tail
-            : base + QLatin1Char('.') + QStringLiteral("%1").arg(counter, 3, 10, QLatin1Char('0')) + tail;
-        if (m_files.contains(name))
-            continue;
-        auto file = std::make_unique<QFile>(name);
-        // NewOnly never truncates an existing file and never follows a link.
-        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Text
-                       | QIODevice::Unbuffered)) {
-            m_file = std::move(file);
-            m_files.append(name);
-            removeOldFiles();
-            return true;
-        }
-        if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
-            return false; // not a name clash: the directory refuses the file
-    }
-    return false;
-}
-
-void LogFileWriter::removeOldFiles()
-{
-    // The current file is always the last name in the list, so the file being
-    // written is never taken, even when the clock was set back and older
-    // names sort behind it.
-    while (m_maxFiles >= 1 && m_files.size() > m_maxFiles)
-        QFile::remove(m_files.takeFirst());
+    m_open.store(true, std::memory_order_release);
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { run(); });
+    return true;
 }
 
 void LogFileWriter::setMaxFiles(int count)
 {
-    if (count == m_maxFiles)
-        return;
-    if (count <= 0) {
-        m_maxFiles = -1;
-        return;
-    }
-    m_maxFiles = count;
-    if (m_file)
-        removeOldFiles();
+    std::lock_guard<std::mutex> files(m_fileMutex);
+    m_files.setMaxFiles(count);
 }
 
-void LogFileWriter::write(const QByteArray &bytes)
+int LogFileWriter::maxFiles() const
 {
-    if (!m_file)
-        return;
-    m_file->write(bytes);
-    // Every file starts empty, so the write position is its size; size()
-    // would ask the file system once per log line.
-    if (maxBytes >= 1 && m_file->pos() > maxBytes) {
-        m_file.reset();
-        openNewFile(m_directory);
-    }
+    std::lock_guard<std::mutex> files(m_fileMutex);
+    return m_files.maxFiles();
 }
 
-void LogFileWriter::writeLine(const QByteArray &bytes)
+QString LogFileWriter::currentFileName() const
+{
+    std::lock_guard<std::mutex> files(m_fileMutex);
+    return m_files.currentFileName();
+}
+
+QStringList LogFileWriter::files() const
+{
+    std::lock_guard<std::mutex> files(m_fileMutex);
+    return m_files.files();
+}
+
+void LogFileWriter::write(const QByteArray &bytes, Delivery delivery)
+{
+    if (!isOpen())
+        return;
+    bool wake = false;
+    bool full = false;
+    {
+        std::lock_guard<std::mutex> queue(m_queueMutex);
+        // Copied, never shared: the caller's array stays its own.
+        m_pending.append(bytes.constData(), bytes.size());
+        m_pendingEnds.push_back(m_pending.size());
+        // One wake-up serves every prompt write until the thread takes the
+        // queue; none is needed while it gathers, as it looks again then.
+        if ((delivery == Prompt || m_pending.size() >= wakeBytes) && !m_promptDue) {
+            m_promptDue = true;
+            wake = !m_gathering;
+        }
+        full = m_pending.size() >= bufferBytes;
+    }
+    if (delivery == Immediate || full)
+        flush();
+    else if (wake)
+        m_wake.notify_one();
+}
+
+void LogFileWriter::writeLine(const QByteArray &bytes, Delivery delivery)
 {
     QByteArray line;
     line.reserve(bytes.size() + 1);
     line += bytes;
     line += '\n';
-    write(line);
+    write(line, delivery);
+}
+
+void LogFileWriter::flush()
+{
+    std::lock_guard<std::mutex> files(m_fileMutex);
+    drainLocked();
+}
+
+void LogFileWriter::drainLocked()
+{
+    // The queue is taken under the file lock, so batches reach the file in
+    // the order they were queued, whichever thread writes them.
+    QByteArray batch;
+    std::vector<qsizetype> ends;
+    {
+        std::lock_guard<std::mutex> queue(m_queueMutex);
+        batch.swap(m_pending);
+        ends.swap(m_pendingEnds);
+        m_promptDue = false;
+    }
+    if (ends.empty())
+        return;
+    m_files.maxBytes = maxBytes.load();
+    m_files.writeBatch(batch, ends);
+}
+
+void LogFileWriter::run()
+{
+    pthread_setname_np(pthread_self(), "tarvo-log");
+    std::unique_lock<std::mutex> queue(m_queueMutex);
+    while (!m_stopping) {
+        m_wake.wait_for(queue, std::chrono::milliseconds(flushIntervalMilliseconds),
+                        [this] { return m_stopping || m_promptDue; });
+        if (m_pendingEnds.empty())
+            continue;
+        queue.unlock();
+        flush();
+        queue.lock();
+        m_gathering = true;
+        m_wake.wait_for(queue, std::chrono::milliseconds(gatherMilliseconds),
+                        [this] { return m_stopping; });
+        m_gathering = false;
+    }
 }
 
 void LogFileWriter::close()
 {
-    m_files.clear();
-    m_file.reset();
+    {
+        std::lock_guard<std::mutex> queue(m_queueMutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    if (m_thread.joinable())
+        m_thread.join();
+    std::lock_guard<std::mutex> files(m_fileMutex);
+    drainLocked();
+    m_open.store(false, std::memory_order_release);
+    m_files.close();
 }
 
 int LogFileWriter::byteLimit(int kilobytes)
@@ -152,7 +176,7 @@ void LogFileWriter::writeMessage(QtMsgType type, const QString &text)
 {
     if (!isOpen())
         return;
-    const QByteArray line = Log::formatLine(type, QTime::currentTime(), text.toUtf8());
+    const QByteArray line = Log::formatLine(type, Log::currentTime(), text.toUtf8());
     if (!line.isEmpty())
-        write(line);
+        write(line, deliveryFor(type));
 }

@@ -1,28 +1,54 @@
 #ifndef TARVO_LOGFILEWRITER_H
 #define TARVO_LOGFILEWRITER_H
 
-#include <QDateTime>
+#include "logfileset.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
-#include <functional>
-#include <memory>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
-class QFile;
-
-// The rotating log files of one program in one directory. Each file is named
-// after the moment it was opened ("yyMMddThhmmss-<stem>.log"); a new file is
-// opened at every start and after a write that takes the current file beyond
-// maxBytes, and the oldest files beyond maxFiles are deleted. The writer
-// knows nothing of the content: the message handler formats the lines.
+// A program's log: the rotating files of LogFileSet, written by a thread of
+// the writer's own so that the caller never waits on the disk. Writes are
+// queued in order and reach the files within flushIntervalMilliseconds, at
+// once for a prompt write, and before the call returns for an immediate one
+// (and for everything queued before it). A queue beyond bufferBytes is
+// written by the caller itself: memory stays bounded and nothing is dropped.
+// Thread-safe; the files, names and bytes are those of LogFileSet.
 class LogFileWriter
 {
 public:
-    using Clock = std::function<QDateTime()>;
+    using Clock = LogFileSet::Clock;
+
+    enum Delivery {
+        Deferred,  // within flushIntervalMilliseconds
+        Prompt,    // the writer's thread is woken at once (within gatherMilliseconds)
+        Immediate, // on disk when write() returns
+    };
+
+    static constexpr int flushIntervalMilliseconds = 100;
+    // After each write the thread lets a prompt write wait this long at
+    // most, so that a stream of them costs one wake-up per interval, not
+    // one per write.
+    static constexpr int gatherMilliseconds = 1;
+    // Queued bytes that wake the writer's thread before its time.
+    static constexpr qsizetype wakeBytes = 64 * 1024;
+    static constexpr qsizetype bufferBytes = 1024 * 1024;
+
+    // Debug messages are deferred, warnings prompt, critical and fatal
+    // messages immediate: the line that explains a crash is on disk first.
+    static Delivery deliveryFor(QtMsgType type);
 
     // The clock gives the local time used in file names; tests inject one.
+    // It is called on the writer's thread.
     explicit LogFileWriter(const QString &stem, Clock clock = Clock());
+    // Writes what is queued, then closes.
     ~LogFileWriter();
 
     LogFileWriter(const LogFileWriter &) = delete;
@@ -30,37 +56,50 @@ public:
 
     bool open(const QString &directory);
     void setMaxFiles(int count);
-    int maxFiles() const { return m_maxFiles; }
-    void write(const QByteArray &bytes);
-    void writeLine(const QByteArray &bytes);
-    // One diagnostic as a log line stamped with the time of day; nothing
-    // while no file is open or for a type without a level word.
+    int maxFiles() const;
+    // Dropped while no file is open.
+    void write(const QByteArray &bytes, Delivery delivery = Prompt);
+    void writeLine(const QByteArray &bytes, Delivery delivery = Prompt);
+    // One diagnostic as a log line stamped with the time of day, delivered
+    // as its type asks; nothing while no file is open or for a type without
+    // a level word.
     void writeMessage(QtMsgType type, const QString &text);
+    // Everything written so far is in the files when it returns.
+    void flush();
+    // Flushes, stops the thread and closes the file.
     void close();
 
-    bool isOpen() const { return m_file != nullptr; }
+    bool isOpen() const { return m_open.load(std::memory_order_acquire); }
     QString currentFileName() const;
-    // The log files known to the writer, oldest first; the current file last.
-    QStringList files() const { return m_files; }
+    QStringList files() const;
 
-    // Size limit of one file in bytes; below 1 means no limit.
-    int maxBytes = -1;
+    // Size limit of one file in bytes; below 1 means no limit. Applies from
+    // the next write that reaches the file.
+    std::atomic<int> maxBytes{-1};
 
     // The maxBytes for a limit configured in kilobytes: -1 (none) below 1,
     // computed in 64 bits and clamped to the largest 32-bit value.
     static int byteLimit(int kilobytes);
 
 private:
-    void scanDirectory(const QString &directory);
-    bool openNewFile(const QString &directory);
-    void removeOldFiles();
+    void run();
+    // Writes the queue; the caller holds m_fileMutex.
+    void drainLocked();
 
-    int m_maxFiles = -1;
-    std::unique_ptr<QFile> m_file;
-    QString m_stem;
-    QString m_directory;
-    QStringList m_files;
-    Clock m_clock;
+    // The files, used under m_fileMutex by whichever thread writes.
+    mutable std::mutex m_fileMutex;
+    LogFileSet m_files;
+    std::atomic<bool> m_open{false};
+
+    // The queue, shared with the thread.
+    std::mutex m_queueMutex;
+    std::condition_variable m_wake;
+    QByteArray m_pending;
+    std::vector<qsizetype> m_pendingEnds;
+    bool m_promptDue = false;
+    bool m_gathering = false; // the thread sleeps its gather interval: no wake-up needed
+    bool m_stopping = false;
+    std::thread m_thread;
 };
 
 #endif // TARVO_LOGFILEWRITER_H

@@ -9,7 +9,8 @@ class TarvoManSvr;
 
 // The server's Qt message handler: each debug, warning, critical and fatal
 // message becomes one line of the log file of the window that is the log
-// target. Without a target, a writer or an open file the message is dropped;
+// target, queued to the writer's thread (LogFileWriter::deliveryFor: critical
+// and fatal lines are on disk when the handler returns). Without a target, a writer or an open file the message is dropped;
 // nothing goes to the console.
 void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text);
 

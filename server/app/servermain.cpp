@@ -3,6 +3,7 @@
 #include "logmessagehandler.h"
 #include "singleapplicationinstance.h"
 #include "log.h"
+#include "logfilewriter.h"
 #include "programtranslations.h"
 #include "tarvomansvr.h"
 #include "terminationwatcher.h"
@@ -48,6 +49,10 @@ int serverMain(QApplication &application, bool anotherInstanceRunning, int guard
     QObject::connect(&termination, &TerminationWatcher::terminationRequested, &application,
                      [](int signalNumber) {
                          Log::info(QStringLiteral("Server stopping on signal %1").arg(signalNumber));
+                         // On disk now: a second signal ends the process without
+                         // the orderly stop that would write it.
+                         if (TarvoManSvr *window = logTarget(); window && window->logWriter)
+                             window->logWriter->flush();
                          // Not quit(), which asks the window and so the operator first.
                          QCoreApplication::exit(0);
                      });

@@ -17,6 +17,13 @@ TarvoDeviceDelegate::TarvoDeviceDelegate(QObject *parent)
 {
 }
 
+QFont TarvoDeviceDelegate::cellFont(const QFont &font)
+{
+    QFont bold = font;
+    bold.setWeight(QFont::Bold);
+    return bold;
+}
+
 QColor TarvoDeviceDelegate::connectionColour(int state)
 {
     switch (state) {
@@ -90,8 +97,7 @@ void TarvoDeviceDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     if (!item)
         return;
 
-    QFont font = option.font;
-    font.setWeight(QFont::Bold);
+    const QFont font = cellFont(option.font);
     // The strips left outside the fill show the view's background and part
     // the cells, since the grid is hidden.
     const QRect fill = option.rect.adjusted(0, 1, -2, -1);

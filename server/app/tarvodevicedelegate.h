@@ -25,6 +25,11 @@ public:
     static QColor statusColour(int state);
     static QString statusText(int state);
 
+    // Room a cell needs beside its text: the text's insets from the cell.
+    static constexpr int textMargins = 3 + 8;
+    // The cell's text font: the view's, bold.
+    static QFont cellFont(const QFont &font);
+
     static const QColor green;
     static const QColor yellow;
     static const QColor red;

@@ -1,9 +1,13 @@
 #include "tarvodeviceview.h"
 
+#include "rpcconnection.h"
 #include "tarvodevice.h"
 #include "tarvodevicedelegate.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStandardItemModel>
 
 TarvoDeviceView::TarvoDeviceView(QWidget *parent)
@@ -21,6 +25,18 @@ TarvoDeviceView::TarvoDeviceView(QWidget *parent)
 
     setModel(model);
     horizontalHeader()->resizeSection(0, 35);
+    // The state columns fit their longest text in the current language; the
+    // last one stretches, and the view is never narrower than all of them.
+    QStringList connectionTexts;
+    for (int state : {int(RpcConnection::UnconnectedState), int(RpcConnection::ConnectingState),
+                      int(RpcConnection::ConnectedState)}) {
+        connectionTexts << TarvoDeviceDelegate::connectionText(state);
+    }
+    QStringList statusTexts;
+    for (int state = TarvoDevice::NotConnected; state <= TarvoDevice::PinRequired + 1; ++state)
+        statusTexts << TarvoDeviceDelegate::statusText(state);
+    horizontalHeader()->resizeSection(2, fittingWidth(2, connectionTexts));
+    statusWidth = fittingWidth(3, statusTexts);
     horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setSectionsClickable(false);
     verticalHeader()->hide();
@@ -29,11 +45,38 @@ TarvoDeviceView::TarvoDeviceView(QWidget *parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
+    updateMinimumWidth();
+}
+
+int TarvoDeviceView::fittingWidth(int column, const QStringList &texts) const
+{
+    const QString title = model->headerData(column, Qt::Horizontal).toString();
+    int width = horizontalHeader()->fontMetrics().horizontalAdvance(title)
+        + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader()) + 2;
+    const QFontMetrics metrics(TarvoDeviceDelegate::cellFont(font()));
+    for (const QString &text : texts)
+        width = qMax(width, metrics.horizontalAdvance(text) + TarvoDeviceDelegate::textMargins);
+    return width;
+}
+
+void TarvoDeviceView::updateMinimumWidth()
+{
+    int width = statusWidth + 2 * frameWidth();
+    for (int column = 0; column < 3; ++column)
+        width += horizontalHeader()->sectionSize(column);
+    if (verticalScrollBar())
+        width += verticalScrollBar()->sizeHint().width();
+    setMinimumWidth(width);
 }
 
 void TarvoDeviceView::setDevices(const QMap<quint32, TarvoDevice *> &devices)
 {
     model->removeRows(0, model->rowCount());
+    QStringList addresses;
+    for (const TarvoDevice *device : devices)
+        addresses << device->address;
+    horizontalHeader()->resizeSection(1, qMax(horizontalHeader()->sectionSize(1), fittingWidth(1, addresses)));
+    updateMinimumWidth();
     if (devices.isEmpty())
         return;
     model->setRowCount(int(devices.size()));

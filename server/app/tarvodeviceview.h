@@ -26,11 +26,19 @@ public:
 
     explicit TarvoDeviceView(QWidget *parent = nullptr);
 
+    // Fills the rows; the address column widens to the longest address.
     void setDevices(const QMap<quint32, TarvoDevice *> &devices);
     void updateDevice(const TarvoDevice &device);
 
     QStandardItemModel *model;
     TarvoDeviceDelegate *delegate;
+
+private:
+    // The width that shows the column's title and each of the texts whole.
+    int fittingWidth(int column, const QStringList &texts) const;
+    void updateMinimumWidth();
+
+    int statusWidth = 0;
 };
 
 #endif // TARVO_TARVODEVICEVIEW_H

@@ -11,7 +11,6 @@ TarvoClient::TarvoClient(TarvoServer *owner)
     : QObject(owner)
     , server(owner)
     , connection(this)
-    , udpSocket(this)
 {
     QObject::connect(&connection, &RpcConnection::stateChanged, this,
                      &TarvoClient::connectionChanged, Qt::DirectConnection);
@@ -47,15 +46,6 @@ bool TarvoClient::send(const RpcMessage &message, const std::string &text)
     if (connection.state != RpcConnection::ConnectedState)
         return false;
     return connection.send(message, text);
-}
-
-void TarvoClient::sendDatagram(const QByteArray &frame)
-{
-    if (connection.state != RpcConnection::ConnectedState || datagramPort == 0)
-        return;
-    // Only to the address the operator is connected from: a datagram port is
-    // all an operator can name.
-    udpSocket.writeDatagram(frame, QHostAddress(connection.address), datagramPort);
 }
 
 void TarvoClient::close()

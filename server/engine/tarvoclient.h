@@ -8,7 +8,6 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QUdpSocket>
 
 class RpcAsyncCallWatcher;
 class TarvoServer;
@@ -29,13 +28,10 @@ public:
     bool send(const RpcMessage &message);
     // The same, with the body already serialised (a broadcast).
     bool send(const RpcMessage &message, const std::string &text);
-    // One datagram to the operator's address at its registered port, if any.
-    void sendDatagram(const QByteArray &frame);
     void close();
 
     TarvoServer *server;
     RpcServerConnection connection;
-    QUdpSocket udpSocket;
     quint16 datagramPort = 0; // 0: the operator takes no audio levels
 
 private slots:

@@ -28,13 +28,18 @@ void insert(CommandMessage &body, std::string_view key, const QString &value)
 }
 
 // The common head of every event: its type and the device it is about.
-CommandMessage eventBody(const TarvoDevice &device, std::string_view eventType)
+CommandMessage eventBody(quint32 deviceId, std::string_view eventType)
 {
     CommandMessage body(CommandMessage::EventKind);
     insert(body, KeyClientEventType, eventType);
     insert(body, KeySource,
-           std::string(TargetDevicePrefix) + std::to_string(static_cast<unsigned>(device.id)));
+           std::string(TargetDevicePrefix) + std::to_string(static_cast<unsigned>(deviceId)));
     return body;
+}
+
+CommandMessage eventBody(const TarvoDevice &device, std::string_view eventType)
+{
+    return eventBody(device.id, eventType);
 }
 
 // A network event copies the codec's own fields unchanged.
@@ -80,7 +85,13 @@ TarvoCallInfo resolvedParty(const TarvoDevice &device, TarvoAudioConnection &cal
 RpcMessage TarvoClientEvents::buildAudioLevelsEvent(const TarvoDevice &device,
                                                     const CommandMessage &codecEvent)
 {
-    CommandMessage body = eventBody(device, EventClientAudioLevels);
+    return buildAudioLevelsEvent(device.id, codecEvent);
+}
+
+RpcMessage TarvoClientEvents::buildAudioLevelsEvent(quint32 deviceId,
+                                                    const CommandMessage &codecEvent)
+{
+    CommandMessage body = eventBody(deviceId, EventClientAudioLevels);
     for (std::string_view key : {KeyRxLeft, KeyRxRight, KeyTxLeft, KeyTxRight})
         insert(body, key, codecEvent.value(key));
     return RpcMessage::createSignal(body);

@@ -3,6 +3,8 @@
 
 #include "rpcmessage.h"
 
+#include <QtGlobal>
+
 class CommandMessage;
 class SipRegistration;
 class TarvoBaseConnection;
@@ -20,6 +22,8 @@ public:
     // Levels copied from the codec's EVENT; a missing level is sent empty.
     static RpcMessage buildAudioLevelsEvent(const TarvoDevice &device,
                                             const CommandMessage &codecEvent);
+    // The same for the device of that id; touches no device, for the relay's threads.
+    static RpcMessage buildAudioLevelsEvent(quint32 deviceId, const CommandMessage &codecEvent);
     static RpcMessage buildDeviceStatusEvent(const TarvoDevice &device);
     // The first record built after a remote address is known resolves the
     // party once: ISDN prefix rule for incoming calls, then the phone book.

@@ -2,13 +2,15 @@
 
 #include "tarvodevice.h"
 
+#include "audiolevelrelay.h"
 #include "commandkeywords.h"
 #include "log.h"
 #include "rpclogtext.h"
 #include "tarvoclientevents.h"
 #include "tarvoserver.h"
 
-#include <QUdpSocket>
+#include <cerrno>
+#include <unistd.h>
 
 using namespace CommandKeywords;
 
@@ -35,6 +37,19 @@ TarvoDevice::TarvoDevice(int id, TarvoServer *owner)
 TarvoDevice::~TarvoDevice()
 {
     disconnect();
+    // Also when the link never became active: the relay must not outlive
+    // the device with its socket.
+    releaseDatagramSocket();
+}
+
+void TarvoDevice::releaseDatagramSocket()
+{
+    if (relaySource != 0 && server)
+        server->levelRelay.removeSource(relaySource);
+    else if (datagramSocket >= 0)
+        ::close(datagramSocket);
+    relaySource = 0;
+    datagramSocket = -1;
 }
 
 int TarvoDevice::timerInterval()
@@ -53,17 +68,24 @@ void TarvoDevice::connect()
 {
     if (connection.isActive())
         return;
-    if (!udpSocket && datagramPort > 1) {
-        udpSocket = new QUdpSocket(this);
+    if (datagramSocket < 0 && datagramPort > 1) {
         // IPv4 only: a dual-stack socket would report senders as "::ffff:a.b.c.d".
-        if (!udpSocket->bind(QHostAddress::AnyIPv4, datagramPort)) {
+        QString error;
+        datagramSocket = AudioLevelRelay::bindSocket(datagramPort, &error);
+        if (datagramSocket < 0) {
             Log::info(logPrefix()
                       + QStringLiteral("connect(datagramPort=%1) failed to bind: %2")
                             .arg(datagramPort)
-                            .arg(udpSocket->errorString()));
+                            .arg(error));
+        } else if (server) {
+            relaySource = server->levelRelay.addSource(datagramSocket, address, quint32(id));
+            if (relaySource == 0) {
+                Log::info(logPrefix()
+                          + QStringLiteral("connect(datagramPort=%1) audio levels not relayed: %2")
+                                .arg(datagramPort)
+                                .arg(qt_error_string(errno)));
+            }
         }
-        QObject::connect(udpSocket, &QUdpSocket::readyRead, this,
-                         &TarvoDevice::readPendingDatagrams);
     }
     connection.connect(address, port);
 }
@@ -72,14 +94,8 @@ void TarvoDevice::disconnect()
 {
     if (!connection.isActive())
         return;
-    if (udpSocket) {
-        QObject::disconnect(udpSocket, nullptr, nullptr, nullptr);
-        // Closed now, so that the port is free for the next connect(); the
-        // object goes later, as it may be on the stack of its own signal.
-        udpSocket->close();
-        udpSocket->deleteLater();
-        udpSocket = nullptr;
-    }
+    // Closed now, so that the port is free for the next connect().
+    releaseDatagramSocket();
     abortPendingCommands(RpcConnection::CanceledError);
     connection.disconnect();
 }

@@ -18,7 +18,6 @@
 
 #include <string_view>
 
-class QUdpSocket;
 class RpcDelegateCall;
 class TarvoBaseConnection;
 class TarvoServer;
@@ -178,7 +177,10 @@ public:
     void setSipRegistration(int account, bool registered, const QString &error) override;
 
     TarvoServer *server;
-    QUdpSocket *udpSocket = nullptr;
+    // The bound audio-level socket (-1: none) and, with a server, its
+    // registration with the server's relay (0: none), which then owns it.
+    int datagramSocket = -1;
+    quint64 relaySource = 0;
     quint16 datagramPort = 3000; // 0 or 1: no audio-level socket
     quint16 port = 7001;
     QString address = QStringLiteral("127.0.0.1");
@@ -223,9 +225,11 @@ private slots:
     void messageCompleted(const RpcMessage &message);
     void messageReceived(const RpcMessage &message);
     void commandCompleted(RpcDelegateCall *command);
-    void readPendingDatagrams();
 
 private:
+    // Closes the audio-level socket, through the relay when it holds it.
+    void releaseDatagramSocket();
+
     // The reply is the one commandCompleted() has already read from the command.
     using ReplyHandler = void (TarvoDevice::*)(RpcDelegateCall *, const RpcMessage &);
     static ReplyHandler replyHandler(int requestCode);

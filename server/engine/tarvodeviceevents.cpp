@@ -1,4 +1,4 @@
-// TarvoDevice: the codec's INFO and EVENT signals, text fields and audio-level datagrams.
+// TarvoDevice: the codec's INFO and EVENT signals and text fields.
 
 #include "tarvodevice.h"
 
@@ -9,10 +9,6 @@
 #include "tarvodataconnection.h"
 #include "tarvoserver.h"
 #include "wiretext.h"
-
-#include <QHostAddress>
-#include <QNetworkDatagram>
-#include <QUdpSocket>
 
 using namespace CommandKeywords;
 
@@ -245,27 +241,6 @@ void TarvoDevice::recordDialledCall(int line, const QString &network, const QStr
 {
     if (server)
         server->recordDialledCall(*this, line, network, numbers, txCoding, cause);
-}
-
-void TarvoDevice::readPendingDatagrams()
-{
-    // Only the configured codec may feed the operators' meters: one spoofed
-    // datagram would otherwise fan out to every operator.
-    const QHostAddress codecAddress(address);
-    while (udpSocket && udpSocket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = udpSocket->receiveDatagram();
-        if (!server || datagram.data().isEmpty())
-            continue;
-        if (!datagram.senderAddress().isEqual(codecAddress,
-                                              QHostAddress::ConvertV4MappedToIPv4))
-            continue;
-        const RpcMessage message = RpcMessage::fromByteArray(datagram.data());
-        if (message.type != RpcMessage::SignalMessage
-            || message.body.kind != CommandMessage::EventKind
-            || message.body.value(KeyEventType) != EventAudioLevels)
-            continue;
-        server->broadcastDatagram(TarvoClientEvents::buildAudioLevelsEvent(*this, message.body));
-    }
 }
 
 void TarvoDevice::setTextField(int codecIndex, const QString &newText)

@@ -23,6 +23,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <arpa/inet.h>
+
 using namespace CommandKeywords;
 
 namespace {
@@ -103,6 +105,9 @@ TarvoServer::~TarvoServer()
     const QList<TarvoDevice *> links = devices.values();
     devices.clear();
     qDeleteAll(links);
+    // A device left out of the map goes now too: its audio-level socket may
+    // be held by the relay, a member.
+    qDeleteAll(findChildren<TarvoDevice *>(Qt::FindDirectChildrenOnly));
 }
 
 void TarvoServer::start()
@@ -138,6 +143,7 @@ void TarvoServer::stop()
         clients.remove(client);
         delete client;
     }
+    updateDatagramTargets();
     const QList<TarvoDevice *> links = devices.values();
     for (TarvoDevice *device : links)
         device->disconnect();
@@ -158,6 +164,7 @@ void TarvoServer::updateClient(TarvoClient *client, RpcConnection::ConnectionSta
 {
     if (state == RpcConnection::UnconnectedState)
         clients.remove(client);
+    updateDatagramTargets();
     emit clientChanged(*client);
 }
 
@@ -178,9 +185,28 @@ void TarvoServer::broadcastDatagram(const RpcMessage &message)
     const QByteArray frame = message.toByteArray();
     if (frame.isEmpty())
         return;
-    const QList<TarvoClient *> receivers = clients.keys();
-    for (TarvoClient *client : receivers)
-        client->sendDatagram(frame);
+    levelRelay.send(frame);
+}
+
+void TarvoServer::updateDatagramTargets()
+{
+    std::vector<sockaddr_in> targets;
+    for (const TarvoClient *client : std::as_const(clients)) {
+        if (client->connection.state != RpcConnection::ConnectedState || client->datagramPort == 0)
+            continue;
+        // Only to the address the operator is connected from: a datagram
+        // port is all an operator can name.
+        bool ok = false;
+        const quint32 address = QHostAddress(client->connection.address).toIPv4Address(&ok);
+        if (!ok)
+            continue;
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_addr.s_addr = htonl(address);
+        target.sin_port = htons(client->datagramPort);
+        targets.push_back(target);
+    }
+    levelRelay.setOperators(targets);
 }
 
 bool TarvoServer::loadPhoneBook(const QString &fileName)
@@ -268,8 +294,10 @@ RpcAsyncCall TarvoServer::handleGeneralRequest(TarvoClient *client, const RpcMes
                 continue;
             if (key == KeyDatagramPort) {
                 const int port = stringToInt(value);
-                if (client)
+                if (client) {
                     client->datagramPort = quint16(port < 0 ? 0 : port);
+                    updateDatagramTargets();
+                }
             } else {
                 reply.setField(key, Cause102UnknownParameter, CommandMessage::InsertField);
             }

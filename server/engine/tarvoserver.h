@@ -1,6 +1,7 @@
 #ifndef TARVO_TARVOSERVER_H
 #define TARVO_TARVOSERVER_H
 
+#include "audiolevelrelay.h"
 #include "callhistory.h"
 #include "codingparameters.h"
 #include "phonebook.h"
@@ -72,6 +73,9 @@ public:
 
     void broadcast(const RpcMessage &message);
     void broadcastDatagram(const RpcMessage &message);
+    // Hands the relay the datagram addresses of the connected operators
+    // that registered a port; called whenever one of them may have changed.
+    void updateDatagramTargets();
 
     // Records a finished call; one that never had a transmit coding leaves
     // no entry. The history file is rewritten.
@@ -104,6 +108,8 @@ public:
     QMap<QString, CodingParameters> codingPresets;
     QMap<quint32, TarvoDevice *> devices;
     QMap<TarvoClient *, TarvoClient *> clients;
+    // The codecs' audio levels to the operators, on threads of its own.
+    AudioLevelRelay levelRelay;
 
 private:
     void readDevice(QXmlStreamReader &xml);

@@ -1,5 +1,7 @@
 #include "log.h"
 
+#include <ctime>
+
 #include <QtTest>
 
 namespace {
@@ -22,6 +24,8 @@ private slots:
     void helpersKeepTextAsIs();
     void formatLine_data();
     void formatLine();
+    void currentTimeIsTheLocalTime_data();
+    void currentTimeIsTheLocalTime();
 };
 
 void TestLog::helpersKeepTextAsIs_data()
@@ -72,6 +76,38 @@ void TestLog::formatLine()
     QFETCH(int, type);
     QFETCH(QByteArray, line);
     QCOMPARE(Log::formatLine(QtMsgType(type), QTime(14, 3, 9), "\"x\" "), line);
+}
+
+void TestLog::currentTimeIsTheLocalTime_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("UTC") << QByteArray("UTC0");
+    QTest::newRow("west of UTC") << QByteArray("XST+05:30");
+    QTest::newRow("east of UTC") << QByteArray("YST-09:45");
+}
+
+void TestLog::currentTimeIsTheLocalTime()
+{
+    QFETCH(QByteArray, zone);
+    const QByteArray previous = qgetenv("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    // The offset is looked up once a second: the zone counts from the next.
+    const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
+    while (QDateTime::currentMSecsSinceEpoch() / 1000 == second) {
+    }
+    const QTime before = QTime::currentTime();
+    const QTime logged = Log::currentTime();
+    const QTime after = QTime::currentTime();
+    if (previous.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", previous);
+    tzset();
+    QVERIFY2(before.msecsTo(logged) >= 0 && logged.msecsTo(after) >= 0,
+             qPrintable(before.toString(QStringLiteral("hh:mm:ss.zzz")) + QLatin1Char(' ')
+                        + logged.toString(QStringLiteral("hh:mm:ss.zzz")) + QLatin1Char(' ')
+                        + after.toString(QStringLiteral("hh:mm:ss.zzz"))));
 }
 
 QTEST_APPLESS_MAIN(TestLog)

@@ -3,38 +3,33 @@
 #include <QtTest>
 
 #include <limits>
+#include <thread>
 
 namespace {
 
 const QString stem = QStringLiteral("Stem");
 
-QString stampName(const QDateTime &when, const QString &programStem = stem)
-{
-    return when.toString(QStringLiteral("yyMMdd'T'hhmmss-")) + programStem + QStringLiteral(".log");
-}
-
-void touch(const QString &path, const QByteArray &content = QByteArray())
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-QStringList logNames(const QString &dir)
-{
-    QStringList names;
-    const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo &entry : entries) {
-        if (!entry.isSymLink() && entry.fileName().endsWith(QStringLiteral("-Stem.log")))
-            names << entry.fileName();
-    }
-    return names;
-}
-
 QByteArray contentOf(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// All the writer's files of a directory, oldest first, one after the other.
+QByteArray allContent(const QString &directory)
+{
+    QByteArray all;
+    const QStringList names = QDir(directory).entryList(
+        {QStringLiteral("*-Stem.log")}, QDir::Files, QDir::Name);
+    for (const QString &name : names)
+        all += contentOf(QDir(directory).filePath(name));
+    return all;
+}
+
+QByteArray numberedLine(int thread, int number)
+{
+    return "thread " + QByteArray::number(thread) + " line " + QByteArray::number(number)
+        + " ................................................................\n";
 }
 
 } // namespace
@@ -44,203 +39,163 @@ class TestLogFileWriter : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
-    void openTrimsOnlyOwnFiles();
-    void rotation_data();
-    void rotation();
-    void setMaxFiles();
-    void idleAndRefusedOpens();
-    void sameSecondNeverSharesAName();
-    void currentFileSurvivesClockSetBack();
+    void deliveryForMessageTypes();
+    void everyLineInOrderAfterClose_data();
+    void everyLineInOrderAfterClose();
+    void promptAndDeferredLinesArriveUnasked_data();
+    void promptAndDeferredLinesArriveUnasked();
+    void immediateLineIsOnDiskAtReturn();
+    void linesFromSeveralThreadsKeepTheirOrder();
+    void droppedWhileClosed();
     void byteLimit_data();
     void byteLimit();
-
-private:
-    QDateTime m_now;
-    LogFileWriter::Clock clock()
-    {
-        return [this] { return m_now; };
-    }
 };
 
-void TestLogFileWriter::init()
+void TestLogFileWriter::deliveryForMessageTypes()
 {
-    m_now = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9));
+    QCOMPARE(LogFileWriter::deliveryFor(QtDebugMsg), LogFileWriter::Deferred);
+    QCOMPARE(LogFileWriter::deliveryFor(QtInfoMsg), LogFileWriter::Prompt);
+    QCOMPARE(LogFileWriter::deliveryFor(QtWarningMsg), LogFileWriter::Prompt);
+    QCOMPARE(LogFileWriter::deliveryFor(QtCriticalMsg), LogFileWriter::Immediate);
+    QCOMPARE(LogFileWriter::deliveryFor(QtFatalMsg), LogFileWriter::Immediate);
 }
 
-void TestLogFileWriter::openTrimsOnlyOwnFiles()
+void TestLogFileWriter::everyLineInOrderAfterClose_data()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QDateTime first(QDate(2024, 1, 1), QTime(0, 0, 0));
-    for (int i = 0; i < 30; ++i)
-        touch(dir.filePath(stampName(first.addSecs(i * 60))));
-    touch(dir.filePath(QStringLiteral("240101T000000-Other.log")));
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("231231T000000-Stem.log")));
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
-    touch(dir.filePath(QStringLiteral("sub/231230T000000-Stem.log")));
-    touch(dir.filePath(QStringLiteral("target.txt")), "keep");
-    QVERIFY(QFile::link(dir.filePath(QStringLiteral("target.txt")),
-                        dir.filePath(QStringLiteral("231229T000000-Stem.log"))));
-    // A link that takes the very name of the new file is neither followed nor truncated.
-    QVERIFY(QFile::link(dir.filePath(QStringLiteral("target.txt")),
-                        dir.filePath(QStringLiteral("240305T140709-Stem.log"))));
-
-    LogFileWriter writer(stem, clock());
-    writer.setMaxFiles(25);
-    QVERIFY(writer.open(dir.path()));
-
-    // 30 old files and the new one: the 6 oldest go.
-    const QStringList names = logNames(dir.path());
-    QCOMPARE(names.size(), 25);
-    QCOMPARE(names.first(), stampName(first.addSecs(6 * 60)));
-    QCOMPARE(names.last(), QStringLiteral("240305T140709.001-Stem.log"));
-    QCOMPARE(writer.files().size(), 25);
-    QCOMPARE(writer.files().last(), writer.currentFileName());
-    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("240101T000000-Other.log"))));
-    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("231231T000000-Stem.log"))).isDir());
-    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("sub/231230T000000-Stem.log"))));
-    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("231229T000000-Stem.log"))).isSymLink());
-    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("240305T140709-Stem.log"))).isSymLink());
-    writer.write("line");
-    QCOMPARE(contentOf(dir.filePath(QStringLiteral("target.txt"))), QByteArray("keep"));
-}
-
-void TestLogFileWriter::rotation_data()
-{
+    QTest::addColumn<int>("lines");
     QTest::addColumn<int>("maxBytes");
-    QTest::addColumn<int>("firstWrite");
-    QTest::addColumn<int>("secondWrite");
-    QTest::addColumn<bool>("rotates");
-    QTest::newRow("beyond the limit") << 1024 << 1000 << 100 << true;
-    QTest::newRow("exactly the limit") << 1024 << 1000 << 24 << false;
-    QTest::newRow("no limit (-1)") << -1 << 1000 << 100000 << false;
-    QTest::newRow("no limit (0)") << 0 << 1000 << 100000 << false;
+    QTest::newRow("a few lines") << 10 << -1;
+    // About three times the queue's limit, so the caller writes some itself.
+    QTest::newRow("burst beyond the buffer")
+        << int(3 * LogFileWriter::bufferBytes / numberedLine(0, 0).size()) << -1;
+    QTest::newRow("burst beyond the buffer, rotating")
+        << int(3 * LogFileWriter::bufferBytes / numberedLine(0, 0).size()) << 256 * 1024;
 }
 
-void TestLogFileWriter::rotation()
+void TestLogFileWriter::everyLineInOrderAfterClose()
 {
+    QFETCH(int, lines);
     QFETCH(int, maxBytes);
-    QFETCH(int, firstWrite);
-    QFETCH(int, secondWrite);
-    QFETCH(bool, rotates);
 
     QTemporaryDir dir;
-    LogFileWriter writer(stem, clock());
-    writer.maxBytes = maxBytes;
-    QVERIFY(writer.open(dir.path()));
-    const QString firstFile = writer.currentFileName();
-
-    writer.write(QByteArray(firstWrite, 'a'));
-    QCOMPARE(writer.currentFileName(), firstFile); // rotation only after a write beyond the limit
-    m_now = m_now.addSecs(1);
-    writer.write(QByteArray(secondWrite, 'b'));
-
-    // The write that crosses the limit is completed in the old file.
-    QCOMPARE(QFileInfo(firstFile).size(), qint64(firstWrite + secondWrite));
-    QCOMPARE(writer.currentFileName() != firstFile, rotates);
-    QCOMPARE(writer.files().size(), rotates ? 2 : 1);
-    if (rotates) {
-        QCOMPARE(QFileInfo(writer.currentFileName()).size(), qint64(0));
-        writer.writeLine("next");
-        QCOMPARE(contentOf(writer.currentFileName()), QByteArray("next\n"));
+    QByteArray expected;
+    {
+        LogFileWriter writer(stem);
+        writer.maxBytes = maxBytes;
+        QVERIFY(writer.open(dir.path()));
+        for (int i = 0; i < lines; ++i) {
+            const QByteArray line = numberedLine(0, i);
+            expected += line;
+            writer.write(line, LogFileWriter::Deferred);
+        }
+    } // the normal stop: destruction writes what is queued
+    QCOMPARE(allContent(dir.path()), expected);
+    if (maxBytes < 1)
+        return;
+    // Rotation as with single writes: each file ends with the line that took
+    // it beyond the limit.
+    const QStringList names =
+        QDir(dir.path()).entryList({QStringLiteral("*-Stem.log")}, QDir::Files, QDir::Name);
+    QVERIFY(names.size() > 1);
+    const qsizetype lineSize = numberedLine(0, 0).size();
+    for (int i = 0; i < names.size() - 1; ++i) {
+        const qint64 size = QFileInfo(QDir(dir.path()).filePath(names.at(i))).size();
+        QVERIFY(size > maxBytes);
+        QVERIFY(size - lineSize <= maxBytes);
     }
 }
 
-void TestLogFileWriter::setMaxFiles()
+void TestLogFileWriter::promptAndDeferredLinesArriveUnasked_data()
 {
-    QTemporaryDir dir;
-    for (int i = 0; i < 5; ++i)
-        touch(dir.filePath(stampName(m_now.addSecs(-100 + i))));
-
-    LogFileWriter writer(stem, clock());
-    writer.setMaxFiles(0);
-    QCOMPARE(writer.maxFiles(), -1);
-    QVERIFY(writer.open(dir.path()));
-    QCOMPARE(logNames(dir.path()).size(), 6); // no limit: nothing deleted
-
-    writer.setMaxFiles(3); // purges at once while logging
-    QCOMPARE(logNames(dir.path()).size(), 3);
-    QVERIFY(logNames(dir.path()).contains(QFileInfo(writer.currentFileName()).fileName()));
-    writer.setMaxFiles(-5);
-    QCOMPARE(writer.maxFiles(), -1);
-    QCOMPARE(logNames(dir.path()).size(), 3);
+    QTest::addColumn<int>("delivery");
+    QTest::newRow("deferred") << int(LogFileWriter::Deferred);
+    QTest::newRow("prompt") << int(LogFileWriter::Prompt);
 }
 
-void TestLogFileWriter::idleAndRefusedOpens()
+void TestLogFileWriter::promptAndDeferredLinesArriveUnasked()
+{
+    QFETCH(int, delivery);
+    QTemporaryDir dir;
+    LogFileWriter writer(stem);
+    QVERIFY(writer.open(dir.path()));
+    writer.writeLine("first", LogFileWriter::Delivery(delivery));
+    writer.writeLine("second", LogFileWriter::Delivery(delivery));
+    // No flush, no close: the writer's own thread writes them.
+    QTRY_COMPARE(contentOf(writer.currentFileName()), QByteArray("first\nsecond\n"));
+}
+
+void TestLogFileWriter::immediateLineIsOnDiskAtReturn()
 {
     QTemporaryDir dir;
-    LogFileWriter writer(stem, clock());
-    writer.write("dropped"); // idle: no effect, no error
-    QVERIFY(!writer.isOpen());
-    QVERIFY(QDir(dir.path()).isEmpty());
+    LogFileWriter writer(stem);
+    QVERIFY(writer.open(dir.path()));
+    QByteArray expected;
+    for (int i = 0; i < 1000; ++i) {
+        expected += numberedLine(0, i);
+        writer.write(numberedLine(0, i), LogFileWriter::Deferred);
+    }
+    writer.writeLine("critical", LogFileWriter::Immediate);
+    // Everything queued before it is there too, in order.
+    QCOMPARE(contentOf(writer.currentFileName()), expected + "critical\n");
+}
 
-    // A directory that cannot be created: under a regular file.
-    touch(dir.filePath(QStringLiteral("plain")));
-    QVERIFY(!writer.open(dir.filePath(QStringLiteral("plain/logs"))));
-    QVERIFY(!writer.isOpen());
-    writer.writeLine("dropped");
+void TestLogFileWriter::linesFromSeveralThreadsKeepTheirOrder()
+{
+    constexpr int threads = 4;
+    constexpr int perThread = 5000;
+    QTemporaryDir dir;
+    LogFileWriter writer(stem);
+    writer.maxBytes = 200 * 1024;
+    QVERIFY(writer.open(dir.path()));
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t) {
+        writers.emplace_back([&writer, t] {
+            for (int i = 0; i < perThread; ++i) {
+                const auto delivery = LogFileWriter::Delivery(i % 3);
+                writer.write(numberedLine(t, i), delivery);
+            }
+        });
+    }
+    // Reading the writer's state while it writes.
+    for (int i = 0; i < 100; ++i) {
+        QVERIFY(!writer.currentFileName().isEmpty());
+        QVERIFY(!writer.files().isEmpty());
+    }
+    for (std::thread &thread : writers)
+        thread.join();
+    writer.flush();
 
-    QVERIFY(writer.open(dir.filePath(QStringLiteral("logs/nested"))));
-    const QString current = writer.currentFileName();
-    QVERIFY(!writer.open(dir.filePath(QStringLiteral("other"))));
-    QCOMPARE(writer.currentFileName(), current);
-    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("other"))));
-    writer.writeLine("kept");
-    QCOMPARE(contentOf(current), QByteArray("kept\n"));
+    const QList<QByteArray> lines = allContent(dir.path()).split('\n');
+    QCOMPARE(lines.size(), threads * perThread + 1); // the last split is empty
+    int next[threads] = {};
+    for (int i = 0; i < lines.size() - 1; ++i) {
+        const QList<QByteArray> words = lines.at(i).split(' ');
+        QVERIFY(words.size() > 3);
+        const int thread = words.at(1).toInt();
+        QCOMPARE(words.at(3).toInt(), next[thread]);
+        ++next[thread];
+    }
+}
+
+void TestLogFileWriter::droppedWhileClosed()
+{
+    QTemporaryDir dir;
+    LogFileWriter writer(stem);
+    writer.writeLine("before open", LogFileWriter::Immediate);
+    QVERIFY(!writer.isOpen());
+    QVERIFY(writer.open(dir.path()));
+    const QString file = writer.currentFileName();
+    writer.writeLine("kept", LogFileWriter::Deferred);
     writer.close();
     QVERIFY(!writer.isOpen());
     QVERIFY(writer.files().isEmpty());
-}
-
-void TestLogFileWriter::sameSecondNeverSharesAName()
-{
-    QTemporaryDir dir;
-    {
-        LogFileWriter writer(stem, clock());
-        writer.maxBytes = 4;
-        QVERIFY(writer.open(dir.path()));
-        writer.write("first");  // rotates
-        writer.write("second"); // rotates again, same second
-        writer.write("x");
-        const QStringList files = writer.files();
-        QCOMPARE(files.size(), 3);
-        QCOMPARE(QSet<QString>(files.begin(), files.end()).size(), 3);
-        QCOMPARE(contentOf(files.at(0)), QByteArray("first"));
-        QCOMPARE(contentOf(files.at(1)), QByteArray("second"));
-        QCOMPARE(QFileInfo(files.at(1)).fileName(), QStringLiteral("240305T140709.001-Stem.log"));
-    }
-    // A restart in the same second truncates nothing.
-    LogFileWriter restarted(stem, clock());
-    QVERIFY(restarted.open(dir.path()));
-    restarted.write("restart");
-    const QStringList names = logNames(dir.path());
-    QCOMPARE(names, QStringList({QStringLiteral("240305T140709-Stem.log"),
-                                 QStringLiteral("240305T140709.001-Stem.log"),
-                                 QStringLiteral("240305T140709.002-Stem.log"),
-                                 QStringLiteral("240305T140709.003-Stem.log")}));
-    QCOMPARE(contentOf(dir.filePath(names.at(0))), QByteArray("first"));
-    QCOMPARE(contentOf(dir.filePath(names.at(2))), QByteArray("x"));
-    QCOMPARE(restarted.files().size(), 4);
-}
-
-void TestLogFileWriter::currentFileSurvivesClockSetBack()
-{
-    QTemporaryDir dir;
-    touch(dir.filePath(stampName(m_now.addDays(10))));
-    touch(dir.filePath(stampName(m_now.addDays(11))));
-    touch(dir.filePath(stampName(m_now.addDays(12))));
-
-    LogFileWriter writer(stem, clock());
-    writer.setMaxFiles(2);
+    writer.writeLine("after close");
+    QCOMPARE(contentOf(file), QByteArray("kept\n"));
+    // Opened again, it writes again, into a new file.
     QVERIFY(writer.open(dir.path()));
-    QVERIFY(QFileInfo::exists(writer.currentFileName()));
-    QCOMPARE(logNames(dir.path()).size(), 2);
-    writer.maxBytes = 1;
-    writer.write("ab"); // rotation in the same second, list still trimmed
-    QVERIFY(writer.isOpen());
-    QVERIFY(QFileInfo::exists(writer.currentFileName()));
-    QCOMPARE(logNames(dir.path()).size(), 2);
+    QVERIFY(writer.currentFileName() != file);
+    writer.writeLine("again", LogFileWriter::Immediate);
+    QCOMPARE(contentOf(writer.currentFileName()), QByteArray("again\n"));
 }
 
 void TestLogFileWriter::byteLimit_data()

@@ -24,6 +24,7 @@ private slots:
     void droppedWithoutTarget_data();
     void droppedWithoutTarget();
     void targetGoesWithTheWindow();
+    void criticalLinesAreOnDiskAtReturn();
 
 private:
     QByteArray logContent() const;
@@ -52,6 +53,8 @@ void TestLogMessageHandler::cleanup()
 
 QByteArray TestLogMessageHandler::logContent() const
 {
+    if (window && window->logWriter)
+        window->logWriter->flush();
     QFile file(logFile);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray("(unreadable)");
@@ -130,6 +133,18 @@ void TestLogMessageHandler::targetGoesWithTheWindow()
     QCOMPARE(logTarget(), nullptr);
     logMessageHandler(QtWarningMsg, QMessageLogContext(), QStringLiteral("\"after\" "));
     QCOMPARE(logContent(), QByteArray());
+}
+
+void TestLogMessageHandler::criticalLinesAreOnDiskAtReturn()
+{
+    logMessageHandler(QtDebugMsg, QMessageLogContext(), QStringLiteral("\"queued\" "));
+    logMessageHandler(QtCriticalMsg, QMessageLogContext(), QStringLiteral("\"failed\" "));
+    // Read without asking the writer: the critical line and all before it are there.
+    QFile file(logFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QVERIFY2(content.contains(" debug \"queued\" \n"), content.constData());
+    QVERIFY2(content.endsWith(" error \"failed\" \n"), content.constData());
 }
 
 QTEST_MAIN(TestLogMessageHandler)

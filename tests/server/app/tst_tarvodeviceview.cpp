@@ -90,6 +90,7 @@ private slots:
     void statusCell();
     void plainCells();
     void rowsAndUpdates();
+    void columnsFitTheirLongestText();
     void noSortingNoSelection();
     void clientList();
 };
@@ -230,6 +231,34 @@ void TestTarvoDeviceView::rowsAndUpdates()
     QCOMPARE(changes.count(), 1);
     QCOMPARE(changes.at(0).at(0).toModelIndex(), model->index(1, 3));
     QCOMPARE(model->item(1, 3)->data(TarvoDeviceView::DeviceStateRole).toInt(), 0);
+}
+
+void TestTarvoDeviceView::columnsFitTheirLongestText()
+{
+    TarvoServer server;
+    TarvoDeviceView view;
+    const QString longAddress = QStringLiteral("fd12:3456:789a:1::1234:5678");
+    addDevice(server, 1, longAddress, 0, -3);
+    view.setDevices(server.devices);
+    view.resize(view.minimumWidth(), 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    // Every text as the delegate paints it, bold, inside its cell's insets.
+    QFont bold = view.font();
+    bold.setWeight(QFont::Bold);
+    const QFontMetrics metrics(bold);
+    const auto fits = [&](int column, const QString &text) {
+        return metrics.horizontalAdvance(text) + 11 <= view.columnWidth(column);
+    };
+    QVERIFY(fits(1, longAddress));
+    for (int state = 0; state <= 3; ++state)
+        QVERIFY2(fits(2, TarvoDeviceDelegate::connectionText(state)),
+                 qPrintable(TarvoDeviceDelegate::connectionText(state)));
+    for (int state = -3; state <= 7; ++state)
+        QVERIFY2(fits(3, TarvoDeviceDelegate::statusText(state)),
+                 qPrintable(TarvoDeviceDelegate::statusText(state)));
+    server.devices.clear();
 }
 
 void TestTarvoDeviceView::noSortingNoSelection()

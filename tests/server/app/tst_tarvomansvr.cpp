@@ -320,13 +320,13 @@ void TestTarvoManSvr::startUp()
     std::unique_ptr<TarvoManSvr> window = makeWindow();
     // The first log file is opened at construction, with the default limits.
     QVERIFY(window->logWriter->isOpen());
-    QCOMPARE(window->logWriter->maxBytes, 524288);
+    QCOMPARE(window->logWriter->maxBytes.load(), 524288);
     QCOMPARE(window->logWriter->files().size(), 6);
     const QString firstLog = window->logWriter->currentFileName();
 
     window->initialize();
     QCOMPARE(window->options.logMaxSize, 0);
-    QCOMPARE(window->logWriter->maxBytes, -1);
+    QCOMPARE(window->logWriter->maxBytes.load(), -1);
     QCOMPARE(window->logWriter->files().size(), 3);
     QCOMPARE(window->logWriter->currentFileName(), firstLog);
     QCOMPARE(QDir(path("/logs")).entryList(QDir::Files).size(), 3);

@@ -163,6 +163,13 @@ void TestTarvoManSvrProgram::startsLinksAndLogs()
     // Stopped in order, not killed by the signal.
     QCOMPARE(server.exitStatus(), QProcess::NormalExit);
     QCOMPARE(server.exitCode(), 0);
+    // The log holds every line up to the stop's own, whole and in order.
+    const QString log = readText(newestLog(dir.path()));
+    const QRegularExpressionMatch linkedLine = linked.match(log);
+    QVERIFY(linkedLine.hasMatch());
+    const qsizetype stopping = log.indexOf(QStringLiteral(" info  \"Server stopping on signal 15\" \n"));
+    QVERIFY2(stopping > linkedLine.capturedStart(), qPrintable(log));
+    QVERIFY(log.endsWith(QLatin1Char('\n')));
     CallHistory written;
     written.fileName = dir.filePath(QStringLiteral("TarvoManSvr.CallHistory.xml"));
     QVERIFY(written.read());

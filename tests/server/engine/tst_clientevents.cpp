@@ -353,7 +353,8 @@ void TestClientEvents::audioLevelsRelayedFromCodecOnly()
     probe.close();
     device->setDatagramPort(levelPort);
     device->connect();
-    QVERIFY(device->udpSocket);
+    QVERIFY(device->datagramSocket >= 0);
+    QVERIFY(device->relaySource != 0);
 
     OperatorLink metered(server->listener.serverPort());
     OperatorLink unmetered(server->listener.serverPort());
@@ -367,12 +368,9 @@ void TestClientEvents::audioLevelsRelayedFromCodecOnly()
 
     QUdpSocket codecSide;
     QVERIFY(codecSide.bind(QHostAddress::LocalHost, 0));
-    QSignalSpy handled(device->udpSocket, &QUdpSocket::readyRead);
-    if (foreignSender)
-        device->address = QStringLiteral("127.0.0.2");
-    codecSide.writeDatagram(datagram, QHostAddress::LocalHost, levelPort);
-    QVERIFY(handled.wait());
-    device->address = QStringLiteral("127.0.0.1");
+    QUdpSocket foreignSide;
+    QVERIFY(foreignSide.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    (foreignSender ? foreignSide : codecSide).writeDatagram(datagram, QHostAddress::LocalHost, levelPort);
 
     // The codec's own levels, after the dropped datagram, arrive alone.
     codecSide.writeDatagram(levelsFrame(levels), QHostAddress::LocalHost, levelPort);

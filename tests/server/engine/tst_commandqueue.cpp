@@ -1,3 +1,4 @@
+#include "audiolevelrelay.h"
 #include "commandkeywords.h"
 #include "log.h"
 #include "logrecorder.h"
@@ -419,9 +420,9 @@ void TestCommandQueue::datagramSocketAndActiveLink()
     device.setPort(codec.serverPort());
     device.setDatagramPort(quint16(datagramPort));
     device.connect();
-    QCOMPARE(device.udpSocket != nullptr, socket);
+    QCOMPARE(device.datagramSocket >= 0, socket);
     if (socket)
-        QCOMPARE(device.udpSocket->localPort(), quint16(datagramPort));
+        QCOMPARE(AudioLevelRelay::localPort(device.datagramSocket), quint16(datagramPort));
 
     device.setAddress(QStringLiteral("10.0.0.1"));
     device.setPort(1);
@@ -431,7 +432,12 @@ void TestCommandQueue::datagramSocketAndActiveLink()
     QCOMPARE(device.deviceState, int(TarvoDevice::Identifying));
 
     device.disconnect();
-    QVERIFY(device.udpSocket == nullptr);
+    QCOMPARE(device.datagramSocket, -1);
+    if (socket) {
+        // The port is free again.
+        QUdpSocket again;
+        QVERIFY(again.bind(QHostAddress::AnyIPv4, quint16(datagramPort)));
+    }
     QTRY_COMPARE(device.connectionState(), int(RpcConnection::UnconnectedState));
     QCOMPARE(device.deviceState, int(TarvoDevice::NotConnected));
     device.setPort(2);

@@ -65,6 +65,7 @@ private slots:
     void broadcastReachesConnectedOperators();
     void broadcastDatagramOnlyToRegisteredPorts();
     void operatorThatDoesNotReadIsDropped();
+    void levelPortFreedWithTheServer();
     void startAndStop();
     void failedListenIsLogged();
     void acceptsAgainAfterAcceptError();
@@ -264,6 +265,25 @@ void TestTarvoServer::broadcastDatagramOnlyToRegisteredPorts()
     QVERIFY(!registered.hasPendingDatagrams());
     // Both datagrams would have left in the same call, over loopback.
     QVERIFY(!switchedOff.hasPendingDatagrams());
+}
+
+void TestTarvoServer::levelPortFreedWithTheServer()
+{
+    QUdpSocket probe;
+    QVERIFY(probe.bind(QHostAddress::AnyIPv4, 0));
+    const quint16 levelPort = probe.localPort();
+    probe.close();
+    {
+        TarvoServer owner;
+        // A child of the server left out of its map: its socket, held by the
+        // server's relay, goes with the server all the same.
+        auto *device = new TarvoDevice(5, &owner);
+        device->setDatagramPort(levelPort);
+        device->connect();
+        QVERIFY(device->relaySource != 0);
+    }
+    QUdpSocket again;
+    QVERIFY(again.bind(QHostAddress::AnyIPv4, levelPort));
 }
 
 void TestTarvoServer::startAndStop()

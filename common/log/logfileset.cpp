@@ -1,0 +1,169 @@
+#include "logfileset.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// Two files opened within one second get a counter behind the time stamp
+// ("240305T140709.001-TarvoManSvr.log"); "." sorts after "-", so names keep
+// sorting in creation order.
+constexpr int maxSameSecondFiles = 999;
+
+} // namespace
+
+LogFileSet::LogFileSet(const QString &stem, Clock clock)
+    : m_stem(stem)
+    , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
+{
+}
+
+LogFileSet::~LogFileSet()
+{
+    close();
+}
+
+QString LogFileSet::currentFileName() const
+{
+    return m_file ? m_file->fileName() : QString();
+}
+
+bool LogFileSet::open(const QString &directory)
+{
+    if (m_file)
+        return false;
+    if (!QDir().mkpath(directory))
+        return false;
+    m_directory = directory;
+    scanDirectory(directory);
+    m_file = createFile(directory);
+    m_sinceFailedRotation.invalidate();
+    return m_file != nullptr;
+}
+
+void LogFileSet::scanDirectory(const QString &directory)
+{
+    m_files.clear();
+    const QString tail = QLatin1Char('-') + m_stem + QLatin1String(".log");
+    const QFileInfoList entries =
+        QDir(directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        // Links are never ours to count or delete, whatever their name.
+        if (entry.isSymLink() || !entry.isFile())
+            continue;
+        if (entry.fileName().endsWith(tail, Qt::CaseSensitive))
+            m_files.append(entry.absoluteFilePath());
+    }
+    m_files.sort(Qt::CaseSensitive);
+}
+
+std::unique_ptr<QFile> LogFileSet::createFile(const QString &directory)
+{
+    const QString stamp = m_clock().toString(QStringLiteral("yyMMdd'T'hhmmss"));
+    const QString tail = QLatin1Char('-') + m_stem + QLatin1String(".log");
+    const QString base = QDir(directory).absolutePath() + QLatin1Char('/') + stamp;
+
+    for (int counter = 0; counter <= maxSameSecondFiles; ++counter) {
+        const QString name = counter == 0
+            ? base + tail
+            : base + QLatin1Char('.') + QStringLiteral("%1").arg(counter, 3, 10, QLatin1Char('0')) + tail;
+        if (m_files.contains(name))
+            continue;
+        auto file = std::make_unique<QFile>(name);
+        // NewOnly never truncates an existing file and never follows a link.
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Text
+                       | QIODevice::Unbuffered)) {
+            m_files.append(name);
+            removeOldFiles();
+            return file;
+        }
+        if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
+            return nullptr; // not a name clash: the directory refuses the file
+    }
+    return nullptr;
+}
+
+void LogFileSet::rotate()
+{
+    if (m_sinceFailedRotation.isValid()
+        && m_sinceFailedRotation.elapsed() < rotationRetryMilliseconds) {
+        return;
+    }
+    // The new file is opened before the current one is let go: a directory
+    // gone or a full disk must not end logging until the next start.
+    std::unique_ptr<QFile> next = createFile(m_directory);
+    if (!next) {
+        m_sinceFailedRotation.start();
+        return;
+    }
+    m_sinceFailedRotation.invalidate();
+    m_file = std::move(next);
+}
+
+void LogFileSet::removeOldFiles()
+{
+    // The current file is always the last name in the list, so the file being
+    // written is never taken, even when the clock was set back and older
+    // names sort behind it.
+    while (m_maxFiles >= 1 && m_files.size() > m_maxFiles)
+        QFile::remove(m_files.takeFirst());
+}
+
+void LogFileSet::setMaxFiles(int count)
+{
+    if (count == m_maxFiles)
+        return;
+    if (count <= 0) {
+        m_maxFiles = -1;
+        return;
+    }
+    m_maxFiles = count;
+    if (m_file)
+        removeOldFiles();
+}
+
+void LogFileSet::write(const QByteArray &bytes)
+{
+    if (!m_file)
+        return;
+    m_file->write(bytes);
+    // Every file starts empty, so the write position is its size; size()
+    // would ask the file system once per log line.
+    if (maxBytes >= 1 && m_file->pos() > maxBytes)
+        rotate();
+}
+
+void LogFileSet::writeBatch(const QByteArray &bytes, const std::vector<qsizetype> &ends)
+{
+    qsizetype start = 0;
+    for (const qsizetype end : ends) {
+        if (!m_file)
+            return;
+        // A write that takes the file beyond the limit ends the chunk, as
+        // it would have ended the file had each write been its own.
+        if (maxBytes >= 1 && m_file->pos() + (end - start) > maxBytes) {
+            m_file->write(bytes.constData() + start, end - start);
+            start = end;
+            rotate();
+        }
+    }
+    // The rest fits: one write, and no rotation due after any of its parts.
+    if (m_file && start < bytes.size())
+        m_file->write(bytes.constData() + start, bytes.size() - start);
+}
+
+void LogFileSet::writeLine(const QByteArray &bytes)
+{
+    QByteArray line;
+    line.reserve(bytes.size() + 1);
+    line += bytes;
+    line += '\n';
+    write(line);
+}
+
+void LogFileSet::close()
+{
+    m_files.clear();
+    m_file.reset();
+}
