@@ -1,11 +1,9 @@
 #include "dialnumberwidget.h"
 
+#include "pageform.h"
 #include "phonebookwidget.h"
 
 #include <QFormLayout>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -13,24 +11,10 @@ DialNumberWidget::DialNumberWidget(PhoneBookWidget *dialog)
     : QWidget(dialog)
     , dialog(dialog)
 {
-    auto *mainLayout = new QVBoxLayout;
-    mainLayout->setContentsMargins(2, 2, 2, 2);
-    mainLayout->setSpacing(2);
-    mainLayout->setAlignment(Qt::AlignTop);
-
-    auto *networkRow = new QHBoxLayout;
-    networkRow->setContentsMargins(2, 2, 2, 2);
-    networkRow->setSpacing(2);
-    networkRow->addWidget(new QLabel(tr("Network"), this));
-    networkField = new QLineEdit(this);
-    networkField->setReadOnly(true);
-    networkRow->addWidget(networkField, 1);
-    mainLayout->addLayout(networkRow, 0);
-
-    auto *separator = new QFrame(this);
-    separator->setFixedHeight(2);
-    separator->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    mainLayout->addWidget(separator, 0);
+    QVBoxLayout *mainLayout = PageForm::pageLayout();
+    networkField = PageForm::readOnlyField(this);
+    mainLayout->addLayout(PageForm::labelledRow(tr("Network"), networkField, this), 0);
+    mainLayout->addWidget(PageForm::separator(this), 0);
 
     auto *form = new QFormLayout;
     form->setContentsMargins(2, 2, 2, 2);

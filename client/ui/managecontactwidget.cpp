@@ -2,11 +2,11 @@
 
 #include "commandkeywords.h"
 #include "contactwidget.h"
+#include "pageform.h"
 #include "pagerequest.h"
 #include "phonebookwidget.h"
 #include "wiretext.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,22 +19,11 @@ ManageContactWidget::ManageContactWidget(PhoneBookWidget *dialog)
     : QWidget(dialog)
     , dialog(dialog)
 {
-    auto *mainLayout = new QVBoxLayout;
-    mainLayout->setContentsMargins(2, 2, 2, 2);
-    mainLayout->setSpacing(2);
-    mainLayout->setAlignment(Qt::AlignTop);
-
-    auto *nameRow = new QHBoxLayout;
-    nameRow->setContentsMargins(2, 2, 2, 2);
-    nameRow->setSpacing(2);
-    nameRow->addWidget(new QLabel(tr("Name"), this), 0);
+    QVBoxLayout *mainLayout = PageForm::pageLayout();
     nameField = new QLineEdit(this);
-    nameRow->addWidget(nameField, 1);
-    mainLayout->addLayout(nameRow);
+    mainLayout->addLayout(PageForm::labelledRow(tr("Name"), nameField, this));
 
-    auto *addRow = new QHBoxLayout;
-    addRow->setContentsMargins(2, 2, 2, 2);
-    addRow->setSpacing(2);
+    QHBoxLayout *addRow = PageForm::row();
     addButton = new QPushButton(QStringLiteral("+"), this);
     addButton->setFixedWidth(25);
     addButton->setAccessibleName(tr("Add a number"));
@@ -43,10 +32,7 @@ ManageContactWidget::ManageContactWidget(PhoneBookWidget *dialog)
     addRow->addWidget(new QLabel(tr("Add a number"), this), 1);
     mainLayout->addLayout(addRow);
 
-    auto *separator = new QFrame(this);
-    separator->setFixedHeight(2);
-    separator->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    mainLayout->addWidget(separator);
+    mainLayout->addWidget(PageForm::separator(this));
 
     auto *scrollArea = new QScrollArea(this);
     scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

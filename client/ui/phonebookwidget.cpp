@@ -2,6 +2,7 @@
 
 #include "dialnumberwidget.h"
 #include "managecontactwidget.h"
+#include "pageform.h"
 #include "phonebookdialoggeometry.h"
 #include "selectcontactwidget.h"
 #include "selecthistorywidget.h"
@@ -44,23 +45,13 @@ const char *const pageTitles[6] = {QT_TRANSLATE_NOOP("PhoneBookWidget", "Dial a 
                                    QT_TRANSLATE_NOOP("PhoneBookWidget", "Add a contact"),
                                    QT_TRANSLATE_NOOP("PhoneBookWidget", "Edit a contact")};
 
-QHBoxLayout *buttonRow(int spacing)
-{
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(2, 2, 2, 2);
-    row->setSpacing(spacing);
-    return row;
-}
-
 } // namespace
 
 PhoneBookWidget::PhoneBookWidget(TarvoClient *client, QWidget *parent)
     : QDialog(parent, Qt::WindowTitleHint | Qt::WindowSystemMenuHint)
     , client(client)
 {
-    auto *mainLayout = new QVBoxLayout;
-    mainLayout->setContentsMargins(2, 2, 2, 2);
-    mainLayout->setSpacing(2);
+    QVBoxLayout *mainLayout = PageForm::column();
 
     stack = new QStackedLayout;
     stack->setContentsMargins(2, 2, 2, 2);
@@ -77,7 +68,8 @@ PhoneBookWidget::PhoneBookWidget(TarvoClient *client, QWidget *parent)
     stack->addWidget(contactEditor);
     mainLayout->addLayout(stack, 1);
 
-    QHBoxLayout *pageRow = buttonRow(0);
+    QHBoxLayout *pageRow = PageForm::row();
+    pageRow->setSpacing(0);
     pageRow->setAlignment(Qt::AlignLeft);
     void (PhoneBookWidget::*const pageSlots[4])() = {
         &PhoneBookWidget::button1Clicked, &PhoneBookWidget::button2Clicked,
@@ -91,7 +83,7 @@ PhoneBookWidget::PhoneBookWidget(TarvoClient *client, QWidget *parent)
     }
     mainLayout->addLayout(pageRow, 0);
 
-    QHBoxLayout *actionRow = buttonRow(2);
+    QHBoxLayout *actionRow = PageForm::row();
     okButton = new QPushButton(tr("&OK"), this);
     callButton = new QPushButton(tr("&Dial"), this);
     cancelButton = new QPushButton(tr("&Cancel"), this);

@@ -1,10 +1,10 @@
 #include "selectcontactwidget.h"
 
+#include "pageform.h"
 #include "pagerequest.h"
 #include "phonebookwidget.h"
 #include "wiretext.h"
 
-#include <QHeaderView>
 #include <QMessageBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -13,19 +13,8 @@ SelectContactWidget::SelectContactWidget(PhoneBookWidget *dialog)
     : QWidget(dialog)
     , dialog(dialog)
 {
-    auto *mainLayout = new QVBoxLayout;
-    mainLayout->setContentsMargins(2, 2, 2, 2);
-    mainLayout->setSpacing(2);
-    mainLayout->setAlignment(Qt::AlignTop);
-
-    table = new QTableWidget(0, 1, this);
-    table->setShowGrid(false);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->verticalHeader()->setDefaultSectionSize(20);
-    table->verticalHeader()->hide();
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    QVBoxLayout *mainLayout = PageForm::pageLayout();
+    table = PageForm::table(1, this);
     mainLayout->addWidget(table, 1);
     setLayout(mainLayout);
     clear();
@@ -48,13 +37,10 @@ void SelectContactWidget::initializeCompleted(RpcAsyncCallWatcher *watcher)
 {
     const RpcMessage reply = RpcMessage::fromAsyncCall(*watcher);
     if (PageRequest::isGood(reply)) {
-        const QStringList names = PageRequest::records(reply, "bookEntry");
-        if (!names.isEmpty()) {
-            table->setRowCount(int(names.size()));
-            for (int row = 0; row < names.size(); ++row)
-                table->setItem(row, 0, new QTableWidgetItem(names.at(row)));
-            table->sortItems(0, Qt::AscendingOrder);
-        }
+        PageForm::fillTable(table, PageRequest::records(reply, "bookEntry"),
+                            [this](int row, const QString &name) {
+                                table->setItem(row, 0, new QTableWidgetItem(name));
+                            });
     }
     watcher->deleteLater();
 }

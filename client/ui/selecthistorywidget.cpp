@@ -1,6 +1,7 @@
 #include "selecthistorywidget.h"
 
 #include "networkid.h"
+#include "pageform.h"
 #include "pagerequest.h"
 #include "phonebookwidget.h"
 #include "selecthistorydelegate.h"
@@ -31,10 +32,7 @@ SelectHistoryWidget::SelectHistoryWidget(PhoneBookWidget *dialog)
     , model(new QStandardItemModel(this))
 {
     model->setColumnCount(1);
-    auto *mainLayout = new QVBoxLayout;
-    mainLayout->setContentsMargins(2, 2, 2, 2);
-    mainLayout->setSpacing(2);
-    mainLayout->setAlignment(Qt::AlignTop);
+    QVBoxLayout *mainLayout = PageForm::pageLayout();
 
     view = new QTableView;
     view->setItemDelegate(new SelectHistoryDelegate(view));

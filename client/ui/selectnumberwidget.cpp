@@ -1,14 +1,12 @@
 #include "selectnumberwidget.h"
 
 #include "numbertype.h"
+#include "pageform.h"
 #include "pagerequest.h"
 #include "phonebookwidget.h"
 #include "wiretext.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -17,33 +15,12 @@ SelectNumberWidget::SelectNumberWidget(PhoneBookWidget *dialog)
     : QWidget(dialog)
     , dialog(dialog)
 {
-    auto *mainLayout = new QVBoxLayout;
-    mainLayout->setContentsMargins(2, 2, 2, 2);
-    mainLayout->setSpacing(2);
-    mainLayout->setAlignment(Qt::AlignTop);
+    QVBoxLayout *mainLayout = PageForm::pageLayout();
+    networkField = PageForm::readOnlyField(this);
+    mainLayout->addLayout(PageForm::labelledRow(tr("Network"), networkField, this));
+    mainLayout->addWidget(PageForm::separator(this));
 
-    auto *networkRow = new QHBoxLayout;
-    networkRow->setContentsMargins(2, 2, 2, 2);
-    networkRow->setSpacing(2);
-    networkRow->addWidget(new QLabel(tr("Network"), this), 0);
-    networkField = new QLineEdit(this);
-    networkField->setReadOnly(true);
-    networkRow->addWidget(networkField, 1);
-    mainLayout->addLayout(networkRow);
-
-    auto *separator = new QFrame(this);
-    separator->setFixedHeight(2);
-    separator->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    mainLayout->addWidget(separator);
-
-    table = new QTableWidget(0, 2, this);
-    table->setShowGrid(false);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->verticalHeader()->setDefaultSectionSize(20);
-    table->verticalHeader()->hide();
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table = PageForm::table(2, this);
     connect(table, &QTableWidget::itemSelectionChanged, this,
             &SelectNumberWidget::itemSelectionChanged);
     connect(table->horizontalHeader(), &QHeaderView::sectionResized, this,
@@ -81,20 +58,16 @@ void SelectNumberWidget::initializeCompleted(RpcAsyncCallWatcher *watcher)
 {
     const RpcMessage reply = RpcMessage::fromAsyncCall(*watcher);
     if (PageRequest::isGood(reply)) {
-        const QStringList records = PageRequest::records(reply, "bookEntry");
-        if (!records.isEmpty()) {
-            table->setRowCount(int(records.size()));
-            for (int row = 0; row < records.size(); ++row) {
-                const QStringList parts = PageRequest::fields(records.at(row));
-                if (parts.size() < 2)
-                    continue; // a contact without numbers of the type
-                table->setItem(row, 0, new QTableWidgetItem(parts.at(0)));
-                auto *numbers = new QTableWidgetItem(parts.at(1));
-                numbers->setData(Qt::UserRole, parts.at(1));
-                table->setItem(row, 1, numbers);
-            }
-            table->sortItems(0, Qt::AscendingOrder);
-        }
+        PageForm::fillTable(table, PageRequest::records(reply, "bookEntry"),
+                            [this](int row, const QString &record) {
+                                const QStringList parts = PageRequest::fields(record);
+                                if (parts.size() < 2)
+                                    return; // a contact without numbers of the type
+                                table->setItem(row, 0, new QTableWidgetItem(parts.at(0)));
+                                auto *numbers = new QTableWidgetItem(parts.at(1));
+                                numbers->setData(Qt::UserRole, parts.at(1));
+                                table->setItem(row, 1, numbers);
+                            });
     }
     watcher->deleteLater();
 }

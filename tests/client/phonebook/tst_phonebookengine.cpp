@@ -30,9 +30,19 @@ private slots:
     void historyListed();
 
 private:
+    static void connectTo(EngineHostProcess &engine, TarvoClient &client);
     static PhoneBook readBook(const QTemporaryDir &dir);
     static int rowOf(const QTableWidget *table, const QString &name);
 };
+
+void TestPhoneBookEngine::connectTo(EngineHostProcess &engine, TarvoClient &client)
+{
+    QVERIFY2(engine.start(), qPrintable(engine.errorText()));
+    client.address = QStringLiteral("127.0.0.1");
+    client.port = engine.port();
+    client.connect();
+    QTRY_COMPARE(client.state(), int(RpcConnection::ConnectedState));
+}
 
 PhoneBook TestPhoneBookEngine::readBook(const QTemporaryDir &dir)
 {
@@ -56,12 +66,10 @@ void TestPhoneBookEngine::contactLifecycle()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     EngineHostProcess engine(QStringLiteral(TARVO_ENGINE_HOST), dir.path());
-    QVERIFY2(engine.start(), qPrintable(engine.errorText()));
     TarvoClient client;
-    client.address = QStringLiteral("127.0.0.1");
-    client.port = engine.port();
-    client.connect();
-    QTRY_COMPARE(client.state(), int(RpcConnection::ConnectedState));
+    connectTo(engine, client);
+    if (QTest::currentTestFailed())
+        return;
 
     PhoneBookWidget dialog(&client);
     // Add "Anna" with two ISDN numbers and an AoIP address.
@@ -131,12 +139,10 @@ void TestPhoneBookEngine::historyListed()
     QVERIFY(history.write());
 
     EngineHostProcess engine(QStringLiteral(TARVO_ENGINE_HOST), dir.path());
-    QVERIFY2(engine.start(), qPrintable(engine.errorText()));
     TarvoClient client;
-    client.address = QStringLiteral("127.0.0.1");
-    client.port = engine.port();
-    client.connect();
-    QTRY_COMPARE(client.state(), int(RpcConnection::ConnectedState));
+    connectTo(engine, client);
+    if (QTest::currentTestFailed())
+        return;
     PhoneBookWidget dialog(&client);
     dialog.setPage(PhoneBookWidget::HistoryPage, QString());
     QTRY_COMPARE(dialog.historyPage->model->rowCount(), 1);
