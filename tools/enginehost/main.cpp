@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QTextStream>
 
@@ -16,6 +17,8 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // Its caller reads our output; the engine's debug lines would only fill it.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     const QStringList arguments = app.arguments();
     if (arguments.size() < 2 || arguments.size() > 3) {
         QTextStream(stderr) << "usage: tarvo-enginehost DIRECTORY [HISTORY-CAPACITY]\n";
