@@ -94,8 +94,6 @@ PhoneBookWidget::PhoneBookWidget(TarvoClient *client, QWidget *parent)
     connect(backButton, &QPushButton::clicked, this, &PhoneBookWidget::backClicked);
     for (QPushButton *button : {okButton, callButton, cancelButton, backButton}) {
         button->setFixedWidth(70);
-        // Enter must not press a button the operator did not mean.
-        button->setAutoDefault(false);
         actionRow->addWidget(button);
     }
     mainLayout->addLayout(actionRow, 0);

@@ -328,6 +328,8 @@ void TestSelectHistoryWidget::detailsFollowCurrentRow()
     QCOMPARE(page->codingTxLabel->text(), QStringLiteral("G.722"));
     QCOMPARE(page->codingRxLabel->text(), CodingParameters::fromText("OPUS/48000/stereo/128000").description());
     QCOMPARE(page->releaseLabel->text(), QStringLiteral("Cause : [user busy]"));
+    // Texts from codecs and callers are never taken as markup.
+    QCOMPARE(page->numbersLabel->textFormat(), Qt::PlainText);
     page->view->setCurrentIndex(page->model->index(1, 0));
     QCOMPARE(page->durationLabel->text(), QStringLiteral("01:00:00"));
     QCOMPARE(page->networkLabel->text(), QStringLiteral("AoIP"));
