@@ -38,6 +38,7 @@ private slots:
     void emptyOrFailedReply_data();
     void emptyOrFailedReply();
     void detailsFollowCurrentRow();
+    void hostileRecords();
     void rowPainting();
 
 private:
@@ -339,6 +340,31 @@ void TestSelectHistoryWidget::detailsFollowCurrentRow()
     page->view->setCurrentIndex(page->model->index(2, 0));
     QCOMPARE(page->networkLabel->text(), QString());
     QCOMPARE(page->lineLabel->text(), QStringLiteral("1"));
+}
+
+void TestSelectHistoryWidget::hostileRecords()
+{
+    PhoneBookFixture fixture;
+    QVERIFY(fixture.connected());
+    QStringList records{"not a time|sideways|99999999999|<b>dev</b>|eth.999|<i>x</i>|,,,|?x/y|/|c|audio.9|extra|more",
+                        "|||||||||||||||||||||"};
+    for (int i = 0; i < 2000; ++i)
+        records.append(QStringLiteral("2026-12-17T11:00:00Z|incoming|%1|d|isdn.1|N%1|%1").arg(i));
+    fixture.server.reply("LIST:callEntry", history(records));
+    PhoneBookWidget dialog(&fixture.client);
+    dialog.historyPage->clock = [] { return listedAt; };
+    dialog.setPage(PhoneBookWidget::HistoryPage, QString());
+    SelectHistoryWidget *page = dialog.historyPage;
+    QTRY_COMPARE(page->model->rowCount(), 2002);
+    // Fields that do not read keep their defaults; nothing is taken as markup.
+    const QChar s(fieldSeparator);
+    QCOMPARE(page->model->item(0)->text(),
+             QStringLiteral("No caller ID") + s + s + "<b>dev</b>" + s + "AoIP" + s + "Invalid");
+    QCOMPARE(page->dateTimeLabel->text(), QString());
+    QCOMPARE(page->durationLabel->text(), QStringLiteral("00:00:00"));
+    QCOMPARE(page->networkLabel->text(), QString());
+    QCOMPARE(page->currentEntry().direction, -1);
+    QCOMPARE(page->model->item(2001)->text().section(s, 0, 0), QStringLiteral("N1999 (1999)"));
 }
 
 void TestSelectHistoryWidget::rowPainting()
