@@ -100,6 +100,18 @@ PhoneBookWidget::PhoneBookWidget(TarvoClient *client, QWidget *parent)
     setLayout(mainLayout);
 }
 
+PhoneBookWidget::PhoneBookWidget(TarvoClient *client, int deviceModel, int deviceOptions,
+                                 const CodingParameters &coding, const QString &networkName,
+                                 const CallHistoryEntry &callEntry, QWidget *parent)
+    : PhoneBookWidget(client, parent)
+{
+    this->deviceModel = deviceModel;
+    this->deviceOptions = deviceOptions;
+    this->coding = coding;
+    this->networkName = networkName;
+    this->callEntry = callEntry;
+}
+
 PhoneBookWidget::~PhoneBookWidget() = default;
 
 void PhoneBookWidget::applyGeometry(const PhoneBookDialogGeometry &geometry)

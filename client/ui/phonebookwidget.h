@@ -42,6 +42,10 @@ public:
     // The pages ask the server through client, which may be null (they then
     // stay empty).
     explicit PhoneBookWidget(TarvoClient *client, QWidget *parent = nullptr);
+    // The same with the codec panel's context and call set at once.
+    PhoneBookWidget(TarvoClient *client, int deviceModel, int deviceOptions,
+                    const CodingParameters &coding, const QString &networkName,
+                    const CallHistoryEntry &callEntry, QWidget *parent = nullptr);
     ~PhoneBookWidget() override;
 
     // Minimum size, size, name-column width, then the page to open on.

@@ -77,6 +77,17 @@ void TestPhoneBookWidget::construction()
     QCOMPARE(dialog.cancelButton->text(), QStringLiteral("&Cancel"));
     QCOMPARE(dialog.backButton->text(), QStringLiteral("&Back"));
     QCOMPARE(dialog.okButton->width(), 70);
+
+    CodingParameters coding;
+    coding.algorithm = 17;
+    CallHistoryEntry call;
+    call.numbers = {QStringLiteral("301")};
+    PhoneBookWidget withContext(nullptr, 14, 0x20, coding, QStringLiteral("POTS"), call);
+    QCOMPARE(withContext.deviceModel, 14);
+    QCOMPARE(withContext.deviceOptions, 0x20);
+    QCOMPARE(withContext.coding.algorithm, 17);
+    QCOMPARE(withContext.networkName, QStringLiteral("POTS"));
+    QCOMPARE(withContext.callEntry.numbers, QStringList{"301"});
 }
 
 void TestPhoneBookWidget::buttonsPerPage_data()
