@@ -92,4 +92,281 @@
         <translation>Mono</translation>
     </message>
 </context>
+<context>
+    <name>PhoneBookWidget</name>
+    <message>
+        <source>Dial a number</source>
+        <translation>Composer un numéro</translation>
+    </message>
+    <message>
+        <source>Select a contact</source>
+        <translation>Choisir un contact</translation>
+    </message>
+    <message>
+        <source>Call history</source>
+        <translation>Historique des appels</translation>
+    </message>
+    <message>
+        <source>Manage contact list</source>
+        <translation>Gérer la liste des contacts</translation>
+    </message>
+    <message>
+        <source>Add a contact</source>
+        <translation>Ajouter un contact</translation>
+    </message>
+    <message>
+        <source>Edit a contact</source>
+        <translation>Modifier un contact</translation>
+    </message>
+    <message>
+        <source>Delete a contact</source>
+        <translation>Supprimer un contact</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>&amp;Dial</source>
+        <translation>&amp;Appeler</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>A&amp;nnuler</translation>
+    </message>
+    <message>
+        <source>&amp;Back</source>
+        <translation>&amp;Retour</translation>
+    </message>
+</context>
+<context>
+    <name>DialNumberWidget</name>
+    <message>
+        <source>Network</source>
+        <translation>Réseau</translation>
+    </message>
+    <message>
+        <source>Number %1</source>
+        <translation>Numéro %1</translation>
+    </message>
+</context>
+<context>
+    <name>SelectNumberWidget</name>
+    <message>
+        <source>Network</source>
+        <translation>Réseau</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nom</translation>
+    </message>
+    <message>
+        <source>Number</source>
+        <translation>Numéro</translation>
+    </message>
+    <message>
+        <source>ISDN</source>
+        <translation>ISDN</translation>
+    </message>
+    <message>
+        <source>POTS</source>
+        <translation>POTS</translation>
+    </message>
+</context>
+<context>
+    <name>SelectContactWidget</name>
+    <message>
+        <source>Name</source>
+        <translation>Nom</translation>
+    </message>
+    <message>
+        <source>Delete a contact</source>
+        <translation>Supprimer un contact</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete this contact?</source>
+        <translation>Voulez-vous vraiment supprimer ce contact ?</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Erreur</translation>
+    </message>
+</context>
+<context>
+    <name>ContactWidget</name>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>AoIP</source>
+        <translation>AoIP</translation>
+    </message>
+    <message>
+        <source>ISDN</source>
+        <translation>ISDN</translation>
+    </message>
+    <message>
+        <source>Telephony</source>
+        <translation>Téléphonie</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>Number %1</source>
+        <translation>Numéro %1</translation>
+    </message>
+</context>
+<context>
+    <name>ManageContactWidget</name>
+    <message>
+        <source>Name</source>
+        <translation>Nom</translation>
+    </message>
+    <message>
+        <source>Add a number</source>
+        <translation>Ajouter un numéro</translation>
+    </message>
+    <message>
+        <source>Add a contact</source>
+        <translation>Ajouter un contact</translation>
+    </message>
+    <message>
+        <source>Edit a contact</source>
+        <translation>Modifier un contact</translation>
+    </message>
+    <message>
+        <source>Please fill in all fields</source>
+        <translation>Veuillez remplir tous les champs</translation>
+    </message>
+    <message>
+        <source>This contact already exists</source>
+        <translation>Ce contact existe déjà</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Erreur</translation>
+    </message>
+</context>
+<context>
+    <name>SelectHistoryWidget</name>
+    <message>
+        <source>Date/Time</source>
+        <translation>Date/heure</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Durée</translation>
+    </message>
+    <message>
+        <source>Numbers</source>
+        <translation>Numéros</translation>
+    </message>
+    <message>
+        <source>Network</source>
+        <translation>Réseau</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Ligne</translation>
+    </message>
+    <message>
+        <source>Coding Tx</source>
+        <translation>Codage Tx</translation>
+    </message>
+    <message>
+        <source>Coding Rx</source>
+        <translation>Codage Rx</translation>
+    </message>
+    <message>
+        <source>Release</source>
+        <translation>Libération</translation>
+    </message>
+    <message>
+        <source>No caller ID</source>
+        <translation>Numéro masqué</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Inconnu</translation>
+    </message>
+    <message>
+        <source>%1 day(s) ago</source>
+        <translation>il y a %1 jour(s)</translation>
+    </message>
+    <message>
+        <source>%1 hour(s) ago</source>
+        <translation>il y a %1 heure(s)</translation>
+    </message>
+    <message>
+        <source>%1 minute(s) ago</source>
+        <translation>il y a %1 minute(s)</translation>
+    </message>
+    <message>
+        <source>%1 second(s) ago</source>
+        <translation>il y a %1 seconde(s)</translation>
+    </message>
+    <message>
+        <source>ISDN</source>
+        <translation>ISDN</translation>
+    </message>
+    <message>
+        <source>Telephony</source>
+        <translation>Téléphonie</translation>
+    </message>
+    <message>
+        <source>AoIP</source>
+        <translation>AoIP</translation>
+    </message>
+    <message>
+        <source>Ethernet</source>
+        <translation>Ethernet</translation>
+    </message>
+    <message>
+        <source>Ethernet %1 (aux)</source>
+        <translation>Ethernet %1 (aux)</translation>
+    </message>
+    <message>
+        <source>Ethernet %1 (ext)</source>
+        <translation>Ethernet %1 (ext)</translation>
+    </message>
+    <message>
+        <source>Mobile</source>
+        <translation>Mobile</translation>
+    </message>
+    <message>
+        <source>Mobile %1 (ext)</source>
+        <translation>Mobile %1 (ext)</translation>
+    </message>
+    <message>
+        <source>Mobile %1 (int)</source>
+        <translation>Mobile %1 (int)</translation>
+    </message>
+    <message>
+        <source>Wi-Fi %1</source>
+        <translation>Wi-Fi %1</translation>
+    </message>
+    <message>
+        <source>POTS</source>
+        <translation>POTS</translation>
+    </message>
+    <message>
+        <source>LL</source>
+        <translation>LL</translation>
+    </message>
+    <message>
+        <source>Coord</source>
+        <translation>Coord</translation>
+    </message>
+    <message>
+        <source>Cause : [%1]</source>
+        <translation>Cause : [%1]</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normale</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,27 @@
+#include "pagerequest.h"
+
+#include "commandkeywords.h"
+#include "wiretext.h"
+
+#include <QStringList>
+
+CommandMessage PageRequest::message(const char *text)
+{
+    return CommandMessage(std::string_view(text));
+}
+
+bool PageRequest::isGood(const RpcMessage &reply)
+{
+    return reply.type == RpcMessage::ResponseMessage
+           && reply.body.value(CommandKeywords::KeyReturn) == CommandKeywords::ReturnOk;
+}
+
+QStringList PageRequest::records(const RpcMessage &reply, std::string_view key)
+{
+    return fieldText(reply.body, key).split(QChar(recordSeparator), Qt::SkipEmptyParts);
+}
+
+QStringList PageRequest::fields(const QString &record)
+{
+    return record.split(QChar(fieldSeparator), Qt::SkipEmptyParts);
+}

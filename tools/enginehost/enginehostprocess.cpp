@@ -1,0 +1,45 @@
+#include "enginehostprocess.h"
+
+#include <QDeadlineTimer>
+
+EngineHostProcess::EngineHostProcess(const QString &program, const QString &directory,
+                                     int historyCapacity)
+    : program(program)
+    , directory(directory)
+    , historyCapacity(historyCapacity)
+{
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+}
+
+EngineHostProcess::~EngineHostProcess()
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.closeWriteChannel(); // the engine's signal to stop
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+bool EngineHostProcess::start(int timeoutMs)
+{
+    process.start(program, {directory, QString::number(historyCapacity)});
+    if (!process.waitForStarted(timeoutMs))
+        return false;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!process.canReadLine()) {
+        if (deadline.hasExpired() || !process.waitForReadyRead(int(deadline.remainingTime())))
+            return false;
+    }
+    const QByteArray line = process.readLine().trimmed();
+    if (!line.startsWith("port "))
+        return false;
+    listeningPort = quint16(line.mid(5).toUInt());
+    return listeningPort != 0;
+}
+
+QString EngineHostProcess::errorText() const
+{
+    return process.errorString();
+}
