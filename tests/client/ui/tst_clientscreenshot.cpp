@@ -2,7 +2,7 @@
 #include "audiolevelwidget.h"
 #include "codecwidget.h"
 #include "connectionenums.h"
-#include "tarvoaudioconnection.h"
+#include "panelmodel.h"
 #include "tarvowidget.h"
 #include "tarvomanabout.h"
 #include "tarvomanclt.h"
@@ -28,17 +28,6 @@ private slots:
 
 namespace {
 
-CodingPreset preset(const QString &name, int algorithm, int audioMode, int sampleRate, int bitRate)
-{
-    CodingPreset result;
-    result.name = name;
-    result.algorithm = algorithm;
-    result.audioMode = audioMode;
-    result.sampleRate = sampleRate;
-    result.bitRate = bitRate;
-    return result;
-}
-
 // A device the server has identified, as its model would read once the
 // panel has loaded it: two networks on Ethernet, the presets, codec names.
 void makeReady(TarvoWidget *panel, int mode, const QString &model)
@@ -51,8 +40,8 @@ void makeReady(TarvoWidget *panel, int mode, const QString &model)
     panel->setCodecMode(mode);
     panel->setAvailableNetworks({QStringLiteral("eth.0"), QStringLiteral("mobile.0")});
     panel->setDefaultNetwork(QStringLiteral("eth.0"));
-    const QList<CodingPreset> presets = {preset(QStringLiteral("Opus 48k"), 19, 2, 48000, 128000),
-                                         preset(QStringLiteral("G.722"), 3, 0, 16000, 64000)};
+    const QList<CodingPreset> presets = {PanelModel::preset(QStringLiteral("Opus 48k"), 19, 2, 48000, 128000),
+                                         PanelModel::preset(QStringLiteral("G.722"), 3, 0, 16000, 64000)};
     panel->setCodingPresets(1, presets);
     panel->setCodingPresets(2, presets);
     panel->setCodecCoding(1, presets.first());
@@ -61,22 +50,6 @@ void makeReady(TarvoWidget *panel, int mode, const QString &model)
     panel->setSipRegistration(2, false, QStringLiteral("403"));
     panel->codecWidget1->nameLabel->setText(QStringLiteral("STUDIO %1 A").arg(panel->deviceId()));
     panel->codecWidget2->nameLabel->setText(QStringLiteral("STUDIO %1 B").arg(panel->deviceId()));
-}
-
-TarvoAudioConnection *addCall(TarvoWidget *panel, int line, int commStatus, int callStatus,
-                              int direction, const QString &number, const QString &name)
-{
-    auto *call = new TarvoAudioConnection(line);
-    call->setup(20 + line, QStringLiteral("eth.0"), commStatus);
-    call->callStatus = callStatus;
-    call->direction = direction;
-    call->callInfo.name = name;
-    call->callInfo.addNumber(number);
-    if (!panel->addConnection(call)) {
-        delete call;
-        return nullptr;
-    }
-    return call;
 }
 
 QColor pixelIn(const QImage &picture, const QWidget *window, const QWidget *widget, QPoint at)
@@ -109,10 +82,13 @@ void TestClientScreenshot::mainWindow()
     // Device 4: ready in double codec mode; codec 1 in a call, codec 2 rung.
     TarvoWidget *twin = window->devices.value(4);
     makeReady(twin, CodecMode::Double, QStringLiteral("dransel4g"));
-    QVERIFY(addCall(twin, 0, CommStatus::Connected, CallStatus::Synchronized, CallDirection::Outgoing,
-                    QStringLiteral("0301234567"), QStringLiteral("Radio Nord")));
-    QVERIFY(addCall(twin, 1, CommStatus::Connecting, CallStatus::Ringing, CallDirection::Incoming,
-                    QStringLiteral("sip:studio@example.net"), QString()));
+    const QString eth = QStringLiteral("eth.0");
+    QVERIFY(PanelModel::addCall(twin, 0, eth, CommStatus::Connected, CallStatus::Synchronized,
+                                CallDirection::Outgoing, {QStringLiteral("0301234567")},
+                                QStringLiteral("Radio Nord")));
+    QVERIFY(PanelModel::addCall(twin, 1, eth, CommStatus::Connecting, CallStatus::Ringing,
+                                CallDirection::Incoming, {QStringLiteral("sip:studio@example.net")},
+                                QString()));
     twin->refresh();
     twin->handleEventSignal(RpcMessage::createSignal(
         CommandMessage(std::string_view("EVENT;eventType:audioLevels;rxL:6;rxR:30;txL:4;txR:45;"))));

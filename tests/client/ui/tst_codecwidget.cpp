@@ -1,6 +1,7 @@
 #include "audiolevelwidget.h"
 #include "codecwidget.h"
 #include "connectionenums.h"
+#include "panelmodel.h"
 #include "tarvoaudioconnection.h"
 #include "tarvoclient.h"
 #include "tarvodataconnection.h"
@@ -57,8 +58,7 @@ struct Device
         panel->setCodecMode(mode);
         panel->setAvailableNetworks(networks);
         panel->setDefaultNetwork(network);
-        CodingPreset g722(coding(3));
-        g722.name = QStringLiteral("G722");
+        const CodingPreset g722 = PanelModel::preset(QStringLiteral("G722"), 3);
         panel->setCodingPresets(1, {g722});
         panel->setCodingPresets(2, {g722});
     }
@@ -66,19 +66,9 @@ struct Device
     TarvoAudioConnection *addCall(int codecIndex, int commStatus, int callStatus, int direction,
                                   const QStringList &numbers, const QString &name)
     {
-        auto *call = new TarvoAudioConnection(codecIndex - 1);
-        call->setup(10 + codecIndex, panel->defaultNetwork.isEmpty() ? QStringLiteral("eth.0")
-                                                                     : panel->defaultNetwork,
-                    commStatus);
-        call->callStatus = callStatus;
-        call->direction = direction;
-        call->callInfo.name = name;
-        call->callInfo.setNumbers(numbers);
-        if (!panel->addConnection(call)) {
-            delete call;
-            return nullptr;
-        }
-        return call;
+        const QString network = panel->defaultNetwork.isEmpty() ? QStringLiteral("eth.0") : panel->defaultNetwork;
+        return PanelModel::addCall(panel.get(), codecIndex - 1, network, commStatus, callStatus, direction,
+                                   numbers, name);
     }
 
     TarvoClient client;

@@ -2,6 +2,7 @@
 #include "codecwidget.h"
 #include "commandkeywords.h"
 #include "fakeserver.h"
+#include "panelmodel.h"
 #include "rpcasynccallwatcher.h"
 #include "tarvoclient.h"
 #include "tarvowidget.h"
@@ -35,14 +36,6 @@ protected:
         handled.append({kind, text, reply});
     }
 };
-
-CodingPreset preset(const QString &name, int algorithm)
-{
-    CodingPreset result;
-    result.name = name;
-    result.algorithm = algorithm;
-    return result;
-}
 
 QStringList comboTexts(const QComboBox *combo)
 {
@@ -328,8 +321,8 @@ void TestTarvoWidget::codingPresetsFor()
     QFETCH(int, expected);
 
     TarvoWidget panel(client, 7, DeviceWidgetOptions());
-    panel.codec1.codingPresets = {preset(QStringLiteral("single"), 3)};
-    panel.codec2.codingPresets = {preset(QStringLiteral("double"), 19), preset(QStringLiteral("d2"), 3)};
+    panel.codec1.codingPresets = {PanelModel::preset(QStringLiteral("single"), 3)};
+    panel.codec2.codingPresets = {PanelModel::preset(QStringLiteral("double"), 19), PanelModel::preset(QStringLiteral("d2"), 3)};
     panel.defaultNetwork = network;
     panel.codecMode = mode;
     const QList<CodingPreset> &offered = panel.codingPresetsFor(codec);
@@ -371,7 +364,7 @@ void TestTarvoWidget::setCodingPresets()
     TarvoWidget panel(client, 7, DeviceWidgetOptions());
     panel.defaultNetwork = network;
     panel.codecMode = mode;
-    const QList<CodingPreset> presets = {preset(QStringLiteral("Opus"), 19), preset(QStringLiteral("G722"), 3)};
+    const QList<CodingPreset> presets = {PanelModel::preset(QStringLiteral("Opus"), 19), PanelModel::preset(QStringLiteral("G722"), 3)};
     panel.setCodingPresets(list, presets);
     const QStringList names = {QStringLiteral("Opus"), QStringLiteral("G722")};
     QCOMPARE(comboTexts(panel.codecWidget1->presetCombo), codec1Filled ? names : QStringList());
@@ -389,7 +382,7 @@ void TestTarvoWidget::setCodecCoding()
 {
     TarvoWidget panel(client, 7, DeviceWidgetOptions());
     panel.codecMode = CodecMode::Single;
-    panel.setCodingPresets(1, {preset(QStringLiteral("Opus"), 19), preset(QStringLiteral("G722"), 3)});
+    panel.setCodingPresets(1, {PanelModel::preset(QStringLiteral("Opus"), 19), PanelModel::preset(QStringLiteral("G722"), 3)});
     CodingParameters g722;
     g722.algorithm = 3;
     panel.setCodecCoding(1, g722);
