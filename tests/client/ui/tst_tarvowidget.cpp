@@ -161,7 +161,7 @@ void TestTarvoWidget::lateReplyAfterReset()
     server->answer("GET:alpha", slow);
     FakeServer::Answer slower;
     slower.body = "PARAM;return:OK;which:beta;";
-    slower.delayMs = 600;
+    slower.delayMs = 1000;
     server->answer("GET:beta", slower);
     QVERIFY(connectClient());
 
@@ -171,13 +171,20 @@ void TestTarvoWidget::lateReplyAfterReset()
     QCOMPARE(panel.pendingRequestCount(), 0);
     // A request of the new device state, still pending when the old reply comes.
     QVERIFY(panel.postRequest(beta, WidgetRequestKind::GetDeviceInfo));
+    // Stored without a redraw: only a refresh would show it.
+    panel.panelState = PanelState::PanelFailed;
     QVERIFY(server->waitForFrames(2));
+    // The late reply ran nothing, redrew nothing, and its watcher is gone.
+    QTRY_COMPARE(panel.findChildren<RpcAsyncCallWatcher *>().size(), 1);
+    QVERIFY(panel.handled.isEmpty());
+    QCOMPARE(panel.codecWidget1->displayState, int(CodecDisplayState::DisplayNotConnected));
+    QCOMPARE(panel.pendingRequestCount(), 1);
+    // The new request gets its own reply, and the panel redraws.
     QTRY_COMPARE(panel.handled.size(), 1);
     QCOMPARE(panel.handled.first().text, beta);
     QCOMPARE(fieldText(panel.handled.first().reply.body, "which"), QStringLiteral("beta"));
-    // The late reply ran nothing and its watcher is gone.
+    QCOMPARE(panel.codecWidget1->displayState, int(CodecDisplayState::DisplayInitFailed));
     QTRY_VERIFY(panel.findChildren<RpcAsyncCallWatcher *>().isEmpty());
-    QCOMPARE(panel.handled.size(), 1);
 }
 
 void TestTarvoWidget::failedCall()
