@@ -52,6 +52,8 @@ TarvoManClt::TarvoManClt(const QString &configPath, const QString &programDirect
     timer1->setObjectName(QStringLiteral("timer1"));
     reconnectTimer->setObjectName(QStringLiteral("reconnectTimer"));
     reconnectTimer->setSingleShot(true);
+    // A coarse timer may fire up to 5% early; the reconnection waits its 5 s.
+    reconnectTimer->setTimerType(Qt::PreciseTimer);
     setupForm();
     createMenus();
 
