@@ -3,7 +3,7 @@
 #include "clientconfiguration.h"
 #include "clientmain.h"
 #include "commandkeywords.h"
-#include "devicepanelplaceholder.h"
+#include "tarvowidget.h"
 #include "log.h"
 #include "logfilewriter.h"
 #include "rpcasynccallwatcher.h"
@@ -52,6 +52,8 @@ TarvoManClt::TarvoManClt(const QString &configPath, const QString &programDirect
     timer1->setObjectName(QStringLiteral("timer1"));
     reconnectTimer->setObjectName(QStringLiteral("reconnectTimer"));
     reconnectTimer->setSingleShot(true);
+    // A coarse timer may fire up to 5% early; the reconnection waits its 5 s.
+    reconnectTimer->setTimerType(Qt::PreciseTimer);
     setupForm();
     createMenus();
 
@@ -149,7 +151,7 @@ bool TarvoManClt::readConfiguration(const QString &path)
     // The panels read before a refused element stay, in the grid and the map.
     devices.clear();
     for (const ClientConfiguration::Device &device : std::as_const(configuration.devices)) {
-        auto *panel = new DevicePanelPlaceholder(device.id, device.options);
+        auto *panel = new TarvoWidget(&client, device.id, device.options);
         devices.insert(device.id, panel);
         gridLayout->addWidget(panel, device.row, device.column);
         panel->setIncomingCallSound(device.incomingCallSound);
@@ -160,7 +162,7 @@ bool TarvoManClt::readConfiguration(const QString &path)
 
 void TarvoManClt::resetDevices(bool full)
 {
-    for (DevicePanelPlaceholder *panel : std::as_const(devices))
+    for (TarvoWidget *panel : std::as_const(devices))
         panel->resetDevice(full);
 }
 
@@ -262,7 +264,7 @@ void TarvoManClt::listDeviceCompleted(RpcAsyncCallWatcher *watcher)
         const uint number = fields.first().mid(prefix.size()).toUInt();
         if (int(number) <= 0)
             continue;
-        if (DevicePanelPlaceholder *panel = devices.value(number))
+        if (TarvoWidget *panel = devices.value(number))
             panel->initialize();
     }
     timer1->start(rpcDefaultTimeout * 2000);
@@ -290,7 +292,7 @@ void TarvoManClt::handleClientSignal(const RpcMessage &message)
     if (source.size() < 8 || !source.startsWith(prefix))
         return;
     const int id = stringToInt(toWire(source.mid(prefix.size())));
-    DevicePanelPlaceholder *panel = id > 0 ? devices.value(unsigned(id)) : nullptr;
+    TarvoWidget *panel = id > 0 ? devices.value(unsigned(id)) : nullptr;
     if (!panel)
         return;
     if (message.body.kind == CommandMessage::InfoKind)

@@ -9,7 +9,7 @@
 #include <QMap>
 #include <QString>
 
-class DevicePanelPlaceholder;
+class TarvoWidget;
 class LogFileWriter;
 class QAction;
 class QCloseEvent;
@@ -50,7 +50,7 @@ public:
     QString serverAddress = QStringLiteral("127.0.0.1");
     DeviceWidgetOptions defaultOptions;
     // The panels by device id; the grid owns them.
-    QMap<unsigned, DevicePanelPlaceholder *> devices;
+    QMap<unsigned, TarvoWidget *> devices;
     LogFileWriter *logWriter = nullptr;
     // Whether the configuration was read; without it the window never connects.
     bool configured = false;

@@ -402,6 +402,7 @@ inline constexpr std::string_view OptionHardwarePrefix = "hardware_";
 // Keys and values of the server's "commStatus" record to its clients
 // (lowerCamelCase, unlike the codec's own keys).
 inline constexpr std::string_view KeyClientEventType = "eventType";
+inline constexpr std::string_view KeyClientInfoType = "infoType";
 inline constexpr std::string_view KeyClientCommStatus = "commStatus";
 inline constexpr std::string_view KeyClientCallStatus = "callStatus";
 inline constexpr std::string_view KeyClientCommSource = "commSource";

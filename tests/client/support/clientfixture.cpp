@@ -58,3 +58,8 @@ QByteArray ClientFixture::deviceRecords(const QList<int> &ids)
     }
     return records;
 }
+
+int ClientFixture::initialisations(unsigned id) const
+{
+    return int(server.requests("target:device." + QByteArray::number(id) + ";GET:connectionState;").size());
+}

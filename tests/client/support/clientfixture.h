@@ -31,6 +31,9 @@ public:
                                                       const QByteArray &listed);
 
     static QByteArray deviceRecords(const QList<int> &ids);
+    // How often the panel of the device has started its initialisation, as
+    // the fake server saw the first request of it.
+    int initialisations(unsigned id) const;
 
     QTemporaryDir dir;
     FakeServer server;

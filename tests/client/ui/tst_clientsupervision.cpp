@@ -1,5 +1,5 @@
 #include "clientfixture.h"
-#include "devicepanelplaceholder.h"
+#include "tarvowidget.h"
 #include "tarvomanclt.h"
 
 #include <QTest>
@@ -44,18 +44,18 @@ void TestClientSupervision::missedHeartbeatReconnects()
     QVERIFY(window);
     // The timer's tick now rather than in 10 s.
     QVERIFY(QMetaObject::invokeMethod(window.get(), "timer1Event"));
-    QVERIFY(fixture.server.waitForFrames(3));
-    const qint64 sent = fixture.server.frames.at(2).at;
+    QTRY_COMPARE(fixture.server.requests("GET:heartbeat").size(), 1);
+    const qint64 sent = fixture.server.requests("GET:heartbeat").first().at;
 
     QVERIFY(fixture.server.waitForCloses(1, 8000));
     const qint64 dropped = fixture.server.closeTimes.first() - sent;
     QVERIFY2(dropped >= 4900 && dropped <= 6500, qPrintable(QString::number(dropped)));
-    QCOMPARE(window->devices.value(1)->statusText(), QStringLiteral("Device not available"));
+    QCOMPARE(window->devices.value(1)->titleLabel->text(), QStringLiteral("Device not available"));
 
     QVERIFY(fixture.server.waitForConnections(2, 8000));
     const qint64 back = fixture.server.connectTimes.at(1) - fixture.server.closeTimes.first();
     QVERIFY2(back >= 4800 && back <= 6000, qPrintable(QString::number(back)));
-    QTRY_COMPARE(window->devices.value(1)->initializeCount, 2);
+    QTRY_COMPARE(fixture.initialisations(1), 2);
 }
 
 void TestClientSupervision::refusedRegistrationReconnectsAfterFiveSeconds()
@@ -91,7 +91,7 @@ void TestClientSupervision::closedWhileRegistrationPending()
     QVERIFY(fixture.server.waitForConnections(2, 8000));
     const qint64 back = fixture.server.connectTimes.at(1) - fixture.server.closeTimes.first();
     QVERIFY2(back >= 4800 && back <= 6000, qPrintable(QString::number(back)));
-    QTRY_COMPARE(window->devices.value(1)->initializeCount, 1);
+    QTRY_COMPARE(fixture.initialisations(1), 1);
     QCOMPARE(window->statusLabel->text(), QStringLiteral("Connected to server"));
 }
 

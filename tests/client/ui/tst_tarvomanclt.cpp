@@ -1,6 +1,8 @@
 #include "clientfixture.h"
 #include "clientmain.h"
-#include "devicepanelplaceholder.h"
+#include "audiolevelwidget.h"
+#include "codecwidget.h"
+#include "tarvowidget.h"
 #include "log.h"
 #include "logfilewriter.h"
 #include "messagerecorder.h"
@@ -94,7 +96,7 @@ void TestTarvoManClt::startUp()
         QLayoutItem *item = window->gridLayout->itemAtPosition(place.x(), place.y());
         QVERIFY(item);
         QCOMPARE(item->widget(), window->devices.value(id));
-        QCOMPARE(window->devices.value(id)->statusText(), QStringLiteral("Device not available"));
+        QCOMPARE(window->devices.value(id)->titleLabel->text(), QStringLiteral("Device not available"));
     }
 
     QTRY_COMPARE(window->statusLabel->text(), QStringLiteral("Connected to server"));
@@ -155,10 +157,11 @@ void TestTarvoManClt::deviceList()
     // The list is asked for after the registration.
     QCOMPARE(fixture.server.frames.at(0).body, QByteArray("PARAM;datagramPort:0;target:general;"));
     QCOMPARE(fixture.server.frames.at(1).body, QByteArray("PARAM;target:general;LIST:device;"));
-    for (DevicePanelPlaceholder *panel : std::as_const(window->devices)) {
+    for (TarvoWidget *panel : std::as_const(window->devices)) {
         const bool listedPanel = initialised.contains(panel->deviceId());
-        QCOMPARE(panel->initializeCount, listedPanel ? 1 : 0);
-        QCOMPARE(panel->isListed(), listedPanel);
+        QTRY_COMPARE(fixture.initialisations(panel->deviceId()), listedPanel ? 1 : 0);
+        QCOMPARE(panel->panelState, int(listedPanel ? PanelState::PanelInitializing
+                                                    : PanelState::PanelNotConnected));
     }
     // The heartbeat runs in every case.
     QVERIFY(window->timer1->isActive());
@@ -174,7 +177,7 @@ void TestTarvoManClt::secondListInitialisesAgain()
     QVERIFY(window);
     window->timer1->start(100000);
     QVERIFY(window->requestDeviceList());
-    QTRY_COMPARE(window->devices.value(3)->initializeCount, 2);
+    QTRY_COMPARE(fixture.initialisations(3), 2);
     // The period starts again.
     QCOMPARE(window->timer1->interval(), 10000);
 }
@@ -227,7 +230,7 @@ void TestTarvoManClt::ownRequestFailures()
     QVERIFY(!window->client.isActive());
     QVERIFY(!window->timer1->isActive());
     QCOMPARE(window->statusLabel->text(), QStringLiteral("Not connected to server"));
-    QCOMPARE(window->devices.value(1)->statusText(), QStringLiteral("Device not available"));
+    QCOMPARE(window->devices.value(1)->titleLabel->text(), QStringLiteral("Device not available"));
     QCOMPARE(log.matching(QStringLiteral("Scheduling server reconnection in 5 seconds")).size(), 1);
     // Nothing after the failed step.
     if (request == "datagramPort")
@@ -265,16 +268,17 @@ void TestTarvoManClt::heartbeatAnswers()
 
     // The timer's tick, without waiting 10 s for it.
     QVERIFY(QMetaObject::invokeMethod(window.get(), "timer1Event"));
-    QVERIFY(fixture.server.waitForFrames(3));
-    QCOMPARE(fixture.server.frames.at(2).body, QByteArray("PARAM;target:general;GET:heartbeat;"));
+    QTRY_COMPARE(fixture.server.requests("GET:heartbeat").size(), 1);
+    QCOMPARE(fixture.server.requests("GET:heartbeat").first().body,
+             QByteArray("PARAM;target:general;GET:heartbeat;"));
     if (dropped) {
         QVERIFY(fixture.server.waitForCloses(1));
         QTRY_VERIFY(window->reconnectTimer->isActive());
-        QCOMPARE(window->devices.value(2)->isListed(), false);
+        QCOMPARE(window->devices.value(2)->panelState, int(PanelState::PanelNotConnected));
     } else {
         // A later request answered shows that the heartbeat's answer was handled.
         QVERIFY(window->requestDeviceList());
-        QTRY_COMPARE(window->devices.value(2)->initializeCount, 2);
+        QTRY_COMPARE(fixture.initialisations(2), 2);
         QVERIFY(fixture.server.closeTimes.isEmpty());
         QVERIFY(window->client.isActive());
         QVERIFY(window->timer1->isActive());
@@ -305,7 +309,6 @@ void TestTarvoManClt::panelRequestFailureLeavesLinkAlone()
     const std::unique_ptr<TarvoManClt> window = fixture.makeSupervisedWindow(
         "<device id=\"3\"/><device id=\"4\"/>", ClientFixture::deviceRecords({3, 4}));
     QVERIFY(window);
-    const int resets = window->devices.value(4)->resetCount;
 
     // One slow codec: a panel's request fails.
     const RpcAsyncCall call = window->client.sendRequest(
@@ -318,9 +321,8 @@ void TestTarvoManClt::panelRequestFailureLeavesLinkAlone()
 
     // The link and the other panels carry on.
     QVERIFY(window->requestDeviceList());
-    QTRY_COMPARE(window->devices.value(4)->initializeCount, 2);
-    QCOMPARE(window->devices.value(4)->resetCount, resets);
-    QVERIFY(window->devices.value(4)->isListed());
+    QTRY_COMPARE(fixture.initialisations(4), 2);
+    QCOMPARE(window->devices.value(4)->panelState, int(PanelState::PanelInitializing));
     QVERIFY(fixture.server.closeTimes.isEmpty());
     QCOMPARE(fixture.server.connectTimes.size(), 1);
     QVERIFY(window->client.isActive());
@@ -331,38 +333,49 @@ void TestTarvoManClt::panelRequestFailureLeavesLinkAlone()
 void TestTarvoManClt::signalRouting_data()
 {
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<int>("infos");
-    QTest::addColumn<int>("events");
+    QTest::addColumn<bool>("info");
+    QTest::addColumn<bool>("event");
 
-    QTest::newRow("EVENT for 5") << QByteArray("EVENT;eventType:deviceStatus;source:device.5;") << 0
-                                 << 1;
-    QTest::newRow("INFO for 5") << QByteArray("INFO;source:device.5;") << 1 << 0;
-    QTest::newRow("PARAM for 5") << QByteArray("PARAM;source:device.5;") << 0 << 0;
-    QTest::newRow("DO for 5") << QByteArray("DO;source:device.5;") << 0 << 0;
-    QTest::newRow("bare prefix") << QByteArray("EVENT;source:device.;") << 0 << 0;
-    QTest::newRow("no source") << QByteArray("EVENT;eventType:deviceStatus;") << 0 << 0;
-    QTest::newRow("no panel") << QByteArray("EVENT;source:device.9;") << 0 << 0;
-    QTest::newRow("not a number") << QByteArray("EVENT;source:device.5x;") << 0 << 0;
-    QTest::newRow("other prefix") << QByteArray("EVENT;source:codec.5;") << 0 << 0;
-    QTest::newRow("case") << QByteArray("EVENT;source:Device.5;") << 0 << 0;
+    QTest::newRow("EVENT for 5") << QByteArray("EVENT;eventType:audioLevels;source:device.5;txL:10;")
+                                 << false << true;
+    QTest::newRow("INFO for 5") << QByteArray("INFO;infoType:x;source:device.5;") << true << false;
+    QTest::newRow("PARAM for 5") << QByteArray("PARAM;eventType:audioLevels;infoType:x;source:device.5;txL:10;")
+                                 << false << false;
+    QTest::newRow("DO for 5") << QByteArray("DO;eventType:audioLevels;infoType:x;source:device.5;txL:10;")
+                              << false << false;
+    QTest::newRow("bare prefix") << QByteArray("EVENT;eventType:audioLevels;source:device.;txL:10;")
+                                 << false << false;
+    QTest::newRow("no source") << QByteArray("EVENT;eventType:audioLevels;txL:10;") << false << false;
+    QTest::newRow("no panel") << QByteArray("EVENT;eventType:audioLevels;source:device.9;txL:10;")
+                              << false << false;
+    QTest::newRow("not a number") << QByteArray("EVENT;eventType:audioLevels;source:device.5x;txL:10;")
+                                  << false << false;
+    QTest::newRow("other prefix") << QByteArray("EVENT;eventType:audioLevels;source:codec.5;txL:10;")
+                                  << false << false;
+    QTest::newRow("case") << QByteArray("EVENT;eventType:audioLevels;source:Device.5;txL:10;")
+                          << false << false;
 }
 
 void TestTarvoManClt::signalRouting()
 {
     QFETCH(QByteArray, body);
-    QFETCH(int, infos);
-    QFETCH(int, events);
+    QFETCH(bool, info);
+    QFETCH(bool, event);
 
     ClientFixture fixture;
     const std::unique_ptr<TarvoManClt> window =
         fixture.makeSupervisedWindow("<device id=\"5\"/><device id=\"6\"/>", QByteArray());
     QVERIFY(window);
+    TarvoWidget *panel = window->devices.value(5);
+    // A state stored without a redraw: only a refresh shows it.
+    panel->panelState = PanelState::PanelFailed;
     fixture.server.sendSignal(body);
     // A last signal for panel 6 shows that the one before was handled.
-    fixture.server.sendSignal("EVENT;source:device.6;");
-    QTRY_COMPARE(window->devices.value(6)->eventSignalCount, 1);
-    QCOMPARE(window->devices.value(5)->infoSignalCount, infos);
-    QCOMPARE(window->devices.value(5)->eventSignalCount, events);
+    fixture.server.sendSignal("EVENT;eventType:audioLevels;source:device.6;txL:0;");
+    QTRY_COMPARE(window->devices.value(6)->codecWidget1->txMeter->level(0), 50);
+    QCOMPARE(panel->codecWidget1->txMeter->level(0), event ? 40 : 0);
+    QCOMPARE(panel->codecWidget1->displayState,
+             info ? int(CodecDisplayState::DisplayInitFailed) : int(CodecDisplayState::DisplayNotConnected));
 }
 
 void TestTarvoManClt::serverGoesAway()
@@ -371,18 +384,19 @@ void TestTarvoManClt::serverGoesAway()
     const std::unique_ptr<TarvoManClt> window = fixture.makeSupervisedWindow(
         "<device id=\"1\"/><device id=\"2\"/>", ClientFixture::deviceRecords({1, 2}));
     QVERIFY(window);
+    QTRY_COMPARE(fixture.initialisations(2), 1);
 
     fixture.server.closeConnection();
     QTRY_COMPARE(window->statusLabel->text(), QStringLiteral("Not connected to server"));
     QVERIFY(!window->timer1->isActive());
-    for (DevicePanelPlaceholder *panel : std::as_const(window->devices))
-        QCOMPARE(panel->statusText(), QStringLiteral("Device not available"));
+    for (TarvoWidget *panel : std::as_const(window->devices))
+        QCOMPARE(panel->titleLabel->text(), QStringLiteral("Device not available"));
     // The link is still started and tries again by itself; the window
     // schedules nothing of its own.
     QVERIFY(window->client.isActive());
     QVERIFY(!window->reconnectTimer->isActive());
     QVERIFY(fixture.server.waitForConnections(2));
-    QTRY_COMPARE(window->devices.value(2)->initializeCount, 2);
+    QTRY_COMPARE(fixture.initialisations(2), 2);
     QCOMPARE(window->statusLabel->text(), QStringLiteral("Connected to server"));
 }
 
@@ -413,7 +427,7 @@ void TestTarvoManClt::garbageFromTheServer()
     QVERIFY(QMetaObject::invokeMethod(window.get(), "timer1Event"));
     QVERIFY(fixture.server.waitForCloses(1));
     QTRY_VERIFY(window->reconnectTimer->isActive());
-    QCOMPARE(window->devices.value(1)->statusText(), QStringLiteral("Device not available"));
+    QCOMPARE(window->devices.value(1)->titleLabel->text(), QStringLiteral("Device not available"));
 }
 
 void TestTarvoManClt::unreadConfiguration()

@@ -1,0 +1,36 @@
+#ifndef TARVO_CLIENT_AUDIOLEVELWIDGET_H
+#define TARVO_CLIENT_AUDIOLEVELWIDGET_H
+
+#include <QWidget>
+
+// A vertical bar meter on black, green, yellow and red from the bottom up,
+// with one bar (mono) or two (stereo) and a "Tx" or "Rx" caption below. It
+// repaints only when a level or the stereo flag changes, since levels arrive
+// several times a second for every codec of the fleet.
+class AudioLevelWidget : public QWidget
+{
+public:
+    // Direction 0 is the transmitted audio; any other the received.
+    explicit AudioLevelWidget(unsigned direction, QWidget *parent = nullptr);
+
+    // Channel 0 is the left bar, 1 the right; other channels are ignored.
+    // The value is clamped to 0..maxLevel.
+    void setLevel(int value, int channel);
+    void setStereo(bool on);
+
+    int level(int channel) const;
+    bool isStereo() const { return stereo; }
+
+    const unsigned direction;
+    static constexpr int barWidth = 15;
+    static constexpr int maxLevel = 50;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool stereo = false;
+    int levels[2] = {0, 0};
+};
+
+#endif // TARVO_CLIENT_AUDIOLEVELWIDGET_H

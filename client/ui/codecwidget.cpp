@@ -1,0 +1,675 @@
+#include "codecwidget.h"
+
+#include "audiolevelwidget.h"
+#include "networkid.h"
+#include "tarvoaudioconnection.h"
+#include "tarvowidget.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const char greyFrame[] = "QFrame { background: rgb(166,166,166); }";
+const char greyBadge[] = "QLabel { background: rgb(166,166,166); }";
+const char redBadge[] = "QLabel { background: rgb(212,44,44); }";
+const char greenBadge[] = "QLabel { background: rgb(34,149,31); }";
+const char paleGreenBadge[] = "QLabel { background: rgb(178,207,175); }";
+const char greenLabel[] = "QLabel { background: rgb(195,214,155); border-width: 1px; "
+                          "border-color: rgb(195,214,155); border-style: solid; border-radius: 3px; }";
+const char redLabel[] = "QLabel { background: rgb(255,128,128); border-width: 1px; "
+                        "border-color: rgb(255,128,128); border-style: solid; border-radius: 3px; }";
+
+struct DisplayLook
+{
+    const char *background;
+    const char *status;
+};
+
+const DisplayLook displayLooks[] = {
+    {"240,240,240", QT_TRANSLATE_NOOP("CodecWidget", "Not connected to codec")},
+    {"240,240,240", QT_TRANSLATE_NOOP("CodecWidget", "Codec initialization in progress...")},
+    {"166,166,166", QT_TRANSLATE_NOOP("CodecWidget", "Codec initialization failed")},
+    {"166,166,166", QT_TRANSLATE_NOOP("CodecWidget", "Codec not ready")},
+    {"234,222,22", QT_TRANSLATE_NOOP("CodecWidget", "Call in progress")},
+    {"212,44,44", QT_TRANSLATE_NOOP("CodecWidget", "Call in progress")},
+    {"240,101,101", QT_TRANSLATE_NOOP("CodecWidget", "Call in progress")},
+    {"234,177,102", QT_TRANSLATE_NOOP("CodecWidget", "Call in progress")},
+    {"178,207,175", QT_TRANSLATE_NOOP("CodecWidget", "Ready")},
+    {"34,149,31", QT_TRANSLATE_NOOP("CodecWidget", "Ready")},
+};
+
+const DisplayLook &lookOf(int state)
+{
+    if (state < 0 || state >= int(std::size(displayLooks)))
+        state = CodecDisplayState::DisplayNotReady;
+    return displayLooks[state];
+}
+
+// A frame without a shape and a layout with no margins and no spacing, the
+// building block of the panel.
+template<typename Layout>
+Layout *plainFrame(QFrame *&frame)
+{
+    frame = new QFrame;
+    auto *layout = new Layout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+QFont boldFont(QFont font)
+{
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+// The configured size when it is larger than the font's own.
+QFont raisedFont(QFont font, int pointSize)
+{
+    if (pointSize > font.pointSize())
+        font.setPointSize(pointSize);
+    return font;
+}
+
+QLabel *badge(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setFont(boldFont(label->font()));
+    label->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    label->setStyleSheet(QLatin1String(greyBadge));
+    return label;
+}
+
+QToolButton *iconButton(const QString &icon, const QString &name)
+{
+    auto *button = new QToolButton;
+    button->setFixedSize(40, 40);
+    button->setIcon(QIcon(icon));
+    button->setIconSize(QSize(30, 30));
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    return button;
+}
+
+QLineEdit *partyLine(int pointSize)
+{
+    auto *line = new QLineEdit;
+    line->setFrame(false);
+    line->setReadOnly(true);
+    line->setAlignment(Qt::AlignCenter);
+    line->setFont(raisedFont(line->font(), pointSize));
+    return line;
+}
+
+bool isLeasedLine(const QString &network)
+{
+    return network.startsWith(QLatin1String("ll."));
+}
+
+bool isLive(const TarvoBaseConnection *connection)
+{
+    return connection && connection->id != -1 && !connection->network.isEmpty();
+}
+
+QString channelModeName(int audioMode)
+{
+    switch (audioMode) {
+    case AudioMode::DualMono:
+        return CodecWidget::tr("Dual mono");
+    case AudioMode::Stereo:
+        return CodecWidget::tr("Stereo");
+    case AudioMode::JointStereo:
+        return CodecWidget::tr("Joint stereo");
+    default:
+        return CodecWidget::tr("Mono");
+    }
+}
+
+QString networkDisplayName(const QString &network, int deviceModel, unsigned deviceOptions)
+{
+    const int id = networkIdFromText(network);
+    const int index = networkIndexOf(id);
+    switch (networkTypeOf(id)) {
+    case NetworkType::Ethernet:
+        if (index == 0)
+            return CodecWidget::tr("Ethernet");
+        // The one model whose second Ethernet port is an auxiliary one.
+        if (index == 1 && deviceModel == 14)
+            return CodecWidget::tr("Eth %1 (aux)").arg(index);
+        return CodecWidget::tr("Eth %1 (ext)").arg(index);
+    case NetworkType::Mobile:
+        if (deviceOptions & 0x20)
+            return index <= 1 ? CodecWidget::tr("Mob %1 (int)").arg(index + 1)
+                              : CodecWidget::tr("Mob %1 (ext)").arg(index + 1);
+        return index == 0 ? CodecWidget::tr("Mobile") : CodecWidget::tr("Mob %1 (ext)").arg(index);
+    case NetworkType::Wifi:
+        return CodecWidget::tr("Wi-Fi %1").arg(index + 1);
+    case NetworkType::Isdn:
+        return CodecWidget::tr("ISDN");
+    case NetworkType::Pots:
+        return CodecWidget::tr("POTS");
+    case NetworkType::LeasedLine:
+        return CodecWidget::tr("LL");
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+CodecWidget::CodecWidget(int index, TarvoWidget *panel)
+    : QFrame(panel)
+    , codecIndex(index)
+    , devicePanel(panel)
+{
+    setObjectName(QStringLiteral("codec%1").arg(index));
+    const DeviceWidgetOptions options = panel ? panel->options : DeviceWidgetOptions();
+
+    auto *mainLayout = new QVBoxLayout(this);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->setSpacing(0);
+
+    // Upper block: header, network grid and status line.
+    QFrame *upper;
+    QVBoxLayout *upperLayout = plainFrame<QVBoxLayout>(upper);
+    QFrame *header;
+    QHBoxLayout *headerLayout = plainFrame<QHBoxLayout>(header);
+    header->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    header->setStyleSheet(QLatin1String(greyFrame));
+    headerLayout->setAlignment(Qt::AlignCenter);
+    sipLabel = badge(index == 2 ? QStringLiteral("S2") : QStringLiteral("S1"));
+    headerLayout->addWidget(sipLabel, 0, Qt::AlignHCenter);
+    if (index == 1) {
+        secondSipLabel = badge(QStringLiteral("S2"));
+        secondSipLabel->hide();
+        headerLayout->addWidget(secondSipLabel, 0, Qt::AlignHCenter);
+    }
+    nameLabel = new QLabel;
+    // The name comes from the server: never interpreted as markup.
+    nameLabel->setTextFormat(Qt::PlainText);
+    nameLabel->setFont(raisedFont(boldFont(nameLabel->font()), options.infoPointSize));
+    headerLayout->addWidget(nameLabel, 1, Qt::AlignHCenter);
+    upperLayout->addWidget(header);
+
+    QFrame *settings;
+    QVBoxLayout *settingsLayout = plainFrame<QVBoxLayout>(settings);
+    settings->setFixedHeight(56);
+    auto *grid = new QFrame;
+    grid->setStyleSheet(QLatin1String(greyFrame));
+    auto *gridLayout = new QGridLayout(grid);
+    gridLayout->setContentsMargins(1, 1, 1, 1);
+    gridLayout->setSpacing(2);
+    const int stretches[] = {0, 1, 0, 1};
+    for (int column = 0; column < 4; ++column)
+        gridLayout->setColumnStretch(column, stretches[column]);
+    auto *networkLabel = new QLabel(tr("Network"));
+    networkLabel->setStyleSheet(QLatin1String(greenLabel));
+    networkCombo = new QComboBox;
+    auto *presetLabel = new QLabel(tr("Preset"));
+    presetCombo = new QComboBox;
+    auto *algorithmCaption = new QLabel(tr("Algorithm"));
+    algorithmLabel = new QLabel;
+    algorithmLabel->setTextFormat(Qt::PlainText);
+    for (QLabel *label : {presetLabel, algorithmCaption, algorithmLabel})
+        label->setStyleSheet(QLatin1String(redLabel));
+    for (QComboBox *combo : {networkCombo, presetCombo}) {
+        combo->setMinimumWidth(60);
+        combo->setInsertPolicy(QComboBox::InsertAlphabetically);
+    }
+    gridLayout->addWidget(networkLabel, 0, 0);
+    gridLayout->addWidget(networkCombo, 0, 1);
+    gridLayout->addWidget(presetLabel, 0, 2);
+    gridLayout->addWidget(presetCombo, 0, 3);
+    gridLayout->addWidget(algorithmCaption, 1, 0);
+    gridLayout->addWidget(algorithmLabel, 1, 1, 1, 3);
+    settingsLayout->addWidget(grid);
+    hideableFrames.append(grid);
+
+    auto *statusFrame = new QFrame;
+    statusFrame->setStyleSheet(QLatin1String(greyFrame));
+    auto *statusLayout = new QVBoxLayout(statusFrame);
+    statusLayout->setContentsMargins(2, 0, 0, 1);
+    statusLayout->setSpacing(0);
+    statusLayout->setAlignment(Qt::AlignCenter);
+    statusLine = new QLineEdit;
+    statusLine->setReadOnly(true);
+    statusLine->setFocusPolicy(Qt::NoFocus);
+    statusLayout->addWidget(statusLine);
+    settingsLayout->addWidget(statusFrame);
+    upperLayout->addWidget(settings);
+    mainLayout->addWidget(upper);
+
+    // Middle block: the free text beside the meters.
+    QHBoxLayout *middleLayout = plainFrame<QHBoxLayout>(middleBlock);
+    middleBlock->setMinimumHeight(52);
+    middleLayout->setContentsMargins(2, 2, 0, 0);
+    textField = new QPlainTextEdit;
+    textField->setFrameStyle(QFrame::NoFrame);
+    textField->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; }"));
+    textField->setFont(raisedFont(boldFont(textField->font()), options.textPointSize));
+    if (options.textLineCount > 0) {
+        const int height = textField->fontMetrics().lineSpacing() * options.textLineCount + 9;
+        textField->setFixedHeight(height);
+        if (height > middleBlock->minimumHeight())
+            middleBlock->setMinimumHeight(height + 2);
+    }
+    middleLayout->addWidget(textField, 0, Qt::AlignTop);
+    auto *meterFrame = new QFrame;
+    meterFrame->setMinimumWidth(60);
+    auto *meterLayout = new QHBoxLayout(meterFrame);
+    meterLayout->setContentsMargins(2, 2, 2, 2);
+    meterLayout->setSpacing(2);
+    txMeter = new AudioLevelWidget(0);
+    rxMeter = new AudioLevelWidget(1);
+    meterLayout->addWidget(txMeter);
+    meterLayout->addWidget(rxMeter);
+    middleLayout->addWidget(meterFrame);
+    mainLayout->addWidget(middleBlock, 1);
+
+    // Bottom row: phone book, party, call.
+    auto *bottom = new QFrame;
+    auto *bottomLayout = new QHBoxLayout(bottom);
+    bottomLayout->setContentsMargins(5, 5, 5, 5);
+    bottomLayout->setSpacing(5);
+    auto buttonFrame = [&](QToolButton *button) {
+        QFrame *frame;
+        QVBoxLayout *layout = plainFrame<QVBoxLayout>(frame);
+        layout->setContentsMargins(0, 2, 0, 2);
+        layout->setAlignment(Qt::AlignCenter);
+        layout->addWidget(button);
+        return frame;
+    };
+    directoryButton = iconButton(QStringLiteral(":/images/carnet.png"), tr("Phone book"));
+    QFrame *directoryFrame = buttonFrame(directoryButton);
+    bottomLayout->addWidget(directoryFrame);
+    hideableFrames.append(directoryFrame);
+    QFrame *party;
+    QVBoxLayout *partyLayout = plainFrame<QVBoxLayout>(party);
+    party->setMinimumWidth(140);
+    partyLayout->setAlignment(Qt::AlignHCenter);
+    callerNameLine = partyLine(options.infoPointSize);
+    numberLine = partyLine(options.infoPointSize);
+    partyLayout->addWidget(callerNameLine);
+    partyLayout->addWidget(numberLine);
+    bottomLayout->addWidget(party, 1);
+    hideableFrames.append(party);
+    callButton = iconButton(QStringLiteral(":/images/call_96x96.png"), tr("Call"));
+    QFrame *callFrame = buttonFrame(callButton);
+    bottomLayout->addWidget(callFrame);
+    hideableFrames.append(callFrame);
+    mainLayout->addWidget(bottom, 0, Qt::AlignBottom);
+
+    // The panel starts in state 0, so its look is painted here once:
+    // setState only paints changes.
+    applyState(CodecDisplayState::DisplayNotConnected);
+    resetDisplay(true);
+}
+
+CodecWidget::~CodecWidget() = default;
+
+QString CodecWidget::panelStyle(int state)
+{
+    return QStringLiteral("QFrame { background: rgb(%1); }").arg(QLatin1String(lookOf(state).background));
+}
+
+QString CodecWidget::statusText(int state)
+{
+    return tr(lookOf(state).status);
+}
+
+void CodecWidget::setState(int state)
+{
+    if (state != displayState)
+        applyState(state);
+}
+
+void CodecWidget::applyState(int state)
+{
+    displayState = state;
+    if (state == CodecDisplayState::DisplayNotConnected || !neutralFrame)
+        setStyleSheet(panelStyle(state));
+    if (state >= CodecDisplayState::DisplayNotConnected && state <= CodecDisplayState::DisplayInitFailed) {
+        sipLabel->setStyleSheet(QLatin1String(greyBadge));
+        if (secondSipLabel)
+            secondSipLabel->setStyleSheet(QLatin1String(greyBadge));
+    }
+    statusLine->setText(statusText(state));
+}
+
+void CodecWidget::resetDisplay(bool full)
+{
+    setState(CodecDisplayState::DisplayNotConnected);
+    setCodecMode(devicePanel && (devicePanel->options.widgetOptions & 0x04) ? CodecMode::Double
+                                                                             : CodecMode::Single);
+    setDeviceOptions(0);
+    setMetersStereo(false);
+    fillNetworkCombo(QStringList());
+    fillCodingPresetCombo(QList<CodingPreset>());
+    showCoding(CodingParameters());
+    selectNetwork(QString());
+    setAudioLevels(0, 0, 0, 0);
+    networkCombo->setEnabled(false);
+    presetCombo->setEnabled(false);
+    directoryButton->setEnabled(false);
+    callButton->setEnabled(false);
+    showCallButton(false);
+    numberLine->setReadOnly(true);
+    if (full) {
+        nameLabel->setText(tr("NO NAME"));
+        setCallInfo(QString(), QString());
+        callInfo.clear();
+    }
+}
+
+void CodecWidget::setCodecMode(int codecMode)
+{
+    const quint32 widgetOptions = devicePanel ? devicePanel->options.widgetOptions : 0;
+    const quint32 readOnlyBit = codecIndex == 1 ? 0x08 : 0x10;
+    readOnly = (widgetOptions & readOnlyBit) != 0;
+    neutralFrame = readOnly && (widgetOptions & 0x20);
+    const bool doubleMode = codecMode == CodecMode::Double;
+    if (codecIndex == 1) {
+        if (!secondSipLabel)
+            return;
+        if (doubleMode) {
+            secondSipLabel->hide();
+        } else {
+            const bool dualStream = devicePanel && devicePanel->dstreamMode == 1;
+            secondSipLabel->setVisible(deviceOptions & (dualStream ? 0x08 : 0x10));
+        }
+    } else if (codecIndex == 2) {
+        if (widgetOptions & 0x01) {
+            setVisible(doubleMode);
+        } else {
+            for (QWidget *frame : std::as_const(hideableFrames))
+                frame->setVisible(doubleMode);
+        }
+    }
+}
+
+void CodecWidget::setDeviceOptions(unsigned options)
+{
+    deviceOptions = options;
+    sipLabel->setVisible(codecIndex == 1 || (options & 0x02));
+}
+
+void CodecWidget::setMetersStereo(bool stereo)
+{
+    txMeter->setStereo(stereo);
+    rxMeter->setStereo(stereo);
+}
+
+void CodecWidget::setAudioLevels(int txLeft, int rxLeft, int txRight, int rxRight)
+{
+    const struct {
+        AudioLevelWidget *meter;
+        int channel;
+        int value;
+    } levels[] = {{txMeter, 0, txLeft}, {txMeter, 1, txRight}, {rxMeter, 0, rxLeft}, {rxMeter, 1, rxRight}};
+    for (const auto &level : levels) {
+        if (level.value != KeepLevel)
+            level.meter->setLevel(level.value, level.channel);
+    }
+}
+
+void CodecWidget::setAudioLevels(int tx, int rx)
+{
+    if (tx != KeepLevel)
+        txMeter->setLevel(tx, 0);
+    if (rx != KeepLevel)
+        rxMeter->setLevel(rx, 0);
+}
+
+void CodecWidget::setCallInfo(const QString &name, const QString &number)
+{
+    callerNameLine->setText(name);
+    callerNameLine->setVisible(!name.isEmpty());
+    numberLine->setText(number);
+    numberLine->home(false);
+    numberLine->setToolTip(number);
+}
+
+void CodecWidget::setAlgorithmText(const CodingParameters &coding)
+{
+    algorithmLabel->setText(coding.algorithm == CodingAlgorithm::Invalid ? QString() : coding.description());
+}
+
+void CodecWidget::fillNetworkCombo(const QStringList &networks)
+{
+    const QSignalBlocker blocker(networkCombo);
+    networkCombo->clear();
+    const int model = devicePanel ? devicePanel->deviceModel : -1;
+    for (const QString &network : networks) {
+        const QString name = networkDisplayName(network, model, deviceOptions);
+        if (!name.isEmpty())
+            networkCombo->addItem(name, network);
+    }
+    networkCombo->setCurrentIndex(-1);
+}
+
+void CodecWidget::selectNetwork(const QString &network)
+{
+    const QSignalBlocker blocker(networkCombo);
+    networkCombo->setCurrentIndex(network.isEmpty() ? -1 : networkCombo->findData(network));
+}
+
+void CodecWidget::fillCodingPresetCombo(const QList<CodingPreset> &presets)
+{
+    const QSignalBlocker blocker(presetCombo);
+    presetCombo->clear();
+    for (const CodingPreset &preset : presets)
+        presetCombo->addItem(preset.name, static_cast<const CodingParameters &>(preset).toText());
+    presetCombo->setCurrentIndex(-1);
+}
+
+void CodecWidget::showCoding(const CodingParameters &coding)
+{
+    const QSignalBlocker blocker(presetCombo);
+    setAlgorithmText(coding);
+    presetCombo->setCurrentIndex(coding.algorithm == CodingAlgorithm::Invalid
+                                     ? -1
+                                     : presetCombo->findData(coding.toText()));
+}
+
+void CodecWidget::showCallButton(bool hangUp)
+{
+    if (hangUp) {
+        callButton->setFixedSize(30, 30);
+        callButton->setIcon(QIcon(QStringLiteral(":/images/hangup_96x96.png")));
+        callButton->setAccessibleName(tr("Hang up"));
+        callButton->setToolTip(tr("Hang up"));
+    } else {
+        callButton->setFixedSize(40, 40);
+        callButton->setIcon(QIcon(QStringLiteral(":/images/call_96x96.png")));
+        callButton->setAccessibleName(tr("Call"));
+        callButton->setToolTip(tr("Call"));
+    }
+}
+
+void CodecWidget::updateDisplay()
+{
+    if (!devicePanel)
+        return;
+    const TarvoWidget &device = *devicePanel;
+    if (device.panelState != PanelState::PanelReady) {
+        if (device.panelState >= PanelState::PanelNotConnected && device.panelState <= PanelState::PanelFailed)
+            setState(device.panelState);
+        return;
+    }
+    const DeviceCodec &codec = codecIndex == 2 ? device.codec2 : device.codec1;
+    // Only audio connections live on a codec's audio link.
+    const auto *connection = dynamic_cast<const TarvoAudioConnection *>(codec.audioConnection());
+
+    if (codecIndex == 2 && device.codecMode == CodecMode::Single) {
+        setState(device.codecWidget1->displayState);
+        statusLine->setText(tr("Single codec mode (%1)").arg(channelModeName(device.codec1.coding.audioMode)));
+    } else if (device.deviceState != 0) {
+        networkCombo->setEnabled(!readOnly && codecIndex == 1);
+        presetCombo->setEnabled(!readOnly);
+        callButton->setEnabled(false);
+        directoryButton->setEnabled(false);
+        numberLine->setReadOnly(true);
+        setState(CodecDisplayState::DisplayNotReady);
+        showCoding(codec.coding);
+        switch (device.deviceState) {
+        case 2:
+        case 3:
+            statusLine->setText(tr("Codec not registered on the network"));
+            break;
+        case 4:
+            statusLine->setText(tr("SIM missing"));
+            break;
+        case 5:
+            statusLine->setText(tr("SIM locked"));
+            break;
+        case 6:
+            statusLine->setText(tr("PIN required"));
+            break;
+        default:
+            statusLine->setText(tr("Codec not ready"));
+            break;
+        }
+    } else if (connection && codec.hasConnection()) {
+        showCall(device, *connection);
+    } else {
+        showIdle(device);
+    }
+    colourBadges(device);
+}
+
+void CodecWidget::showCall(const TarvoWidget &device, const TarvoAudioConnection &connection)
+{
+    const bool leasedLine = isLeasedLine(device.defaultNetwork);
+    networkCombo->setEnabled(!readOnly && leasedLine);
+    callButton->setEnabled(!readOnly && !leasedLine);
+    showCallButton(true);
+    directoryButton->setEnabled(false);
+    presetCombo->setEnabled(false);
+    numberLine->setReadOnly(true);
+
+    switch (connection.commStatus) {
+    case CommStatus::Connecting:
+        setState(CodecDisplayState::DisplayCallSetup);
+        if (connection.callStatus == CallStatus::Ringing)
+            statusLine->setText(tr("Receiving an incoming call"));
+        else if (connection.callStatus == CallStatus::CallRedial)
+            statusLine->setText(tr("Outgoing call redial pending"));
+        else
+            statusLine->setText(tr("Establishing an outgoing call"));
+        break;
+    case CommStatus::Connected:
+        switch (connection.callStatus) {
+        case CallStatus::Established:
+        case CallStatus::Negotiating:
+            setState(CodecDisplayState::DisplayCallSetup);
+            statusLine->setText(tr("Call in progress (%1)").arg(tr("negotiating")));
+            break;
+        case CallStatus::WaitingSync:
+            setState(CodecDisplayState::DisplayCallSetup);
+            statusLine->setText(tr("Call in progress (%1)").arg(tr("waiting for sync")));
+            break;
+        case CallStatus::SyncLost:
+            setState(CodecDisplayState::DisplaySyncLost);
+            statusLine->setText(tr("Call established (%1)").arg(tr("sync lost")));
+            break;
+        default:
+            setState(CodecDisplayState::DisplayCallEstablished);
+            statusLine->setText(tr("Call established (%1)").arg(tr("synchronized")));
+            if (connection.txCoding.algorithm != CodingAlgorithm::Invalid) {
+                showCoding(connection.txCoding);
+                setAlgorithmText(connection.txCoding);
+            }
+            break;
+        }
+        break;
+    default:
+        setState(CodecDisplayState::DisplayReleasing);
+        statusLine->setText(tr("Releasing a call in progress"));
+        return;
+    }
+
+    const QStringList &numbers = connection.callInfo.numbers;
+    if (connection.direction == CallDirection::Outgoing) {
+        if (!numbers.isEmpty())
+            setCallInfo(callInfo.name.isEmpty() ? connection.callInfo.name : callInfo.name, numbers.first());
+    } else if (connection.direction == CallDirection::Incoming) {
+        if (numbers.isEmpty())
+            setCallInfo(tr("No caller ID"), QString());
+        else if (connection.callInfo.name.isEmpty())
+            setCallInfo(tr("Unknown"), numbers.first());
+        else
+            setCallInfo(connection.callInfo.name, numbers.first());
+    }
+}
+
+void CodecWidget::showIdle(const TarvoWidget &device)
+{
+    const bool leasedLine = isLeasedLine(device.defaultNetwork);
+    if (codecIndex == 1)
+        networkCombo->setEnabled(!readOnly && !(device.codecMode == CodecMode::Double && device.codec2.hasConnection()));
+    else
+        networkCombo->setEnabled(false);
+    presetCombo->setEnabled(!readOnly);
+    directoryButton->setEnabled(!readOnly && !leasedLine);
+    callButton->setEnabled(!readOnly && !callInfo.numbers.isEmpty());
+    showCallButton(false);
+    if (device.options.widgetOptions & 0x40)
+        numberLine->setReadOnly(readOnly || leasedLine);
+    const DeviceCodec &codec = codecIndex == 2 ? device.codec2 : device.codec1;
+    showCoding(codec.coding);
+    setCallInfo(callInfo.name, callInfo.numbers.value(0));
+
+    if (networkCombo->currentIndex() < 0) {
+        setState(CodecDisplayState::DisplayNotReady);
+        statusLine->setText(tr("No network is currently selected"));
+    } else if (callInfo.numbers.isEmpty()) {
+        setState(CodecDisplayState::DisplayReadyNoNumber);
+        statusLine->setText(tr("No dialing number is currently entered"));
+    } else if (presetCombo->currentIndex() < 0) {
+        setState(CodecDisplayState::DisplayReady);
+        statusLine->setText(tr("No preset is currently selected"));
+    } else {
+        setState(CodecDisplayState::DisplayReady);
+        statusLine->setText(tr("Ready"));
+    }
+}
+
+QString CodecWidget::badgeStyle(const TarvoWidget &device, int account, const QString &network,
+                                const CodingParameters &coding) const
+{
+    const SipRegistration &registration = account == 2 ? device.sipRegistration2 : device.sipRegistration1;
+    if (!registration.registered)
+        return QLatin1String(registration.error.isEmpty() ? greyBadge : redBadge);
+    switch (networkTypeFromText(network)) {
+    case NetworkType::Ethernet:
+        return QLatin1String(greenBadge);
+    case NetworkType::Mobile:
+        if (coding.algorithm == CodingAlgorithm::MobileVoice)
+            return QLatin1String(paleGreenBadge);
+        [[fallthrough]];
+    case NetworkType::Wifi:
+        return QLatin1String(isLive(device.findConnectionByNetwork(CommLink::Data, network)) ? greenBadge
+                                                                                             : paleGreenBadge);
+    default:
+        return QLatin1String(paleGreenBadge);
+    }
+}
+
+void CodecWidget::colourBadges(const TarvoWidget &device)
+{
+    const DeviceCodec &codec = codecIndex == 2 ? device.codec2 : device.codec1;
+    sipLabel->setStyleSheet(badgeStyle(device, codecIndex == 2 ? 2 : 1, device.defaultNetwork, codec.coding));
+    if (secondSipLabel && secondSipLabel->isVisibleTo(this)) {
+        const QString &network = device.dstreamMode == 1 && (deviceOptions & 0x08) ? device.secondaryNetwork
+                                                                                   : device.defaultNetwork;
+        secondSipLabel->setStyleSheet(badgeStyle(device, 2, network, device.codec1.coding));
+    }
+}

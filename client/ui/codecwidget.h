@@ -1,0 +1,117 @@
+#ifndef TARVO_CLIENT_CODECWIDGET_H
+#define TARVO_CLIENT_CODECWIDGET_H
+
+#include "callhistoryentry.h"
+#include "codingparameters.h"
+#include "codingpreset.h"
+
+#include <QFrame>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <climits>
+
+class AudioLevelWidget;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QToolButton;
+class TarvoWidget;
+
+// The colour and default status text of a codec panel.
+namespace CodecDisplayState {
+enum : int {
+    DisplayNotConnected = 0,
+    DisplayInitializing = 1,
+    DisplayInitFailed = 2,
+    DisplayNotReady = 3,
+    DisplayCallSetup = 4,
+    DisplayCallEstablished = 5,
+    DisplaySyncLost = 6,
+    DisplayReleasing = 7,
+    DisplayReadyNoNumber = 8,
+    DisplayReady = 9
+};
+}
+
+// The panel of one codec of a device: SIP badges and name, network, preset
+// and algorithm, a status line, the free text beside the transmit and
+// receive meters, and the phone-book button, the party and the call button.
+// It keeps no model of its own: each redraw reads its device panel.
+class CodecWidget : public QFrame
+{
+    Q_OBJECT
+
+public:
+    // A level given as this leaves its bar as it was.
+    static constexpr int KeepLevel = INT_MIN;
+
+    CodecWidget(int codecIndex, TarvoWidget *devicePanel);
+    ~CodecWidget() override;
+
+    // The colour and the default status text of a display state; equal
+    // states change nothing, so callers write a detailed text after it.
+    void setState(int state);
+    // Back to the not-connected look; full also forgets the codec's name and
+    // the call about to be dialled.
+    void resetDisplay(bool full);
+    // Recomputes state, texts, enabled controls and badges from the device.
+    void updateDisplay();
+    // Shows or hides the parts that only double codec mode uses.
+    void setCodecMode(int codecMode);
+    void setDeviceOptions(unsigned options);
+    void setMetersStereo(bool stereo);
+    void setAudioLevels(int txLeft, int rxLeft, int txRight, int rxRight);
+    void setAudioLevels(int tx, int rx);
+    void setCallInfo(const QString &name, const QString &number);
+    void setAlgorithmText(const CodingParameters &coding);
+    void fillNetworkCombo(const QStringList &networks);
+    void selectNetwork(const QString &network);
+    void fillCodingPresetCombo(const QList<CodingPreset> &presets);
+    void showCoding(const CodingParameters &coding);
+
+    // The colours of the display states and of the badges, as style sheets.
+    static QString panelStyle(int state);
+    static QString statusText(int state);
+
+    bool readOnly = false;
+    bool neutralFrame = false;
+    unsigned deviceOptions = 0;
+    const int codecIndex;
+    int displayState = CodecDisplayState::DisplayNotConnected;
+    TarvoWidget *const devicePanel;
+
+    QLabel *sipLabel;
+    QLabel *secondSipLabel = nullptr;
+    QLabel *nameLabel;
+    QComboBox *networkCombo;
+    QLabel *algorithmLabel;
+    QComboBox *presetCombo;
+    QLineEdit *statusLine;
+    QPlainTextEdit *textField;
+    QToolButton *directoryButton;
+    QLineEdit *callerNameLine;
+    QLineEdit *numberLine;
+    QToolButton *callButton;
+    AudioLevelWidget *txMeter;
+    AudioLevelWidget *rxMeter;
+    QFrame *middleBlock;
+
+    // The call to dial; only its first number is used.
+    CallHistoryEntry callInfo;
+    // Network grid, phone-book button, party lines, call button.
+    QList<QWidget *> hideableFrames;
+
+private:
+    void applyState(int state);
+    void showCall(const TarvoWidget &device, const class TarvoAudioConnection &connection);
+    void showIdle(const TarvoWidget &device);
+    void colourBadges(const TarvoWidget &device);
+    QString badgeStyle(const TarvoWidget &device, int account, const QString &network,
+                       const CodingParameters &coding) const;
+    void showCallButton(bool hangUp);
+};
+
+#endif // TARVO_CLIENT_CODECWIDGET_H

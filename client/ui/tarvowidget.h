@@ -1,0 +1,148 @@
+#ifndef TARVO_CLIENT_TARVOWIDGET_H
+#define TARVO_CLIENT_TARVOWIDGET_H
+
+#include "devicewidgetoptions.h"
+#include "rpcmessage.h"
+#include "tarvoabstractdevice.h"
+
+#include <QFrame>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+class CodecWidget;
+class QLabel;
+class QPushButton;
+class RpcAsyncCallWatcher;
+class TarvoClient;
+
+// What a device panel tells its codec panels to show.
+namespace PanelState {
+enum : int { PanelNotConnected = 0, PanelInitializing = 1, PanelFailed = 2, PanelReady = 3 };
+}
+
+// The kinds of the requests a device panel sends, each with its reply handler.
+namespace WidgetRequestKind {
+enum : int {
+    GetDeviceInfo = 0,
+    ListCodec = 1,
+    ListTextField = 2,
+    GetNetworkConfig = 3,
+    GetCodec = 4,
+    ListDefaultNetwork = 5,
+    DoRequestCalls = 6,
+    ListCodingPresets = 7,
+    GetSipRegistration = 8,
+    SetDefaultNetwork = 9,
+    SetCodecMode = 10,
+    SetCodec = 11,
+    SetTextField = 12,
+    DoSetupCall = 13,
+    DoHangupCall = 14
+};
+}
+
+// One request the panel has sent and not yet seen answered.
+struct PendingRequest
+{
+    int kind = -1;
+    QString text;
+};
+
+// The panel of one configured codec device in the main window, and the
+// client's model of that device: a title bar with the device and a Restart
+// button above the panels of its two codecs. The panel keeps the model
+// current from the server's replies and events and redraws its codec panels
+// from it. Its source is split by concern: construction, state and presets
+// here (tarvowidget.cpp), the request queue (tarvowidgetqueue.cpp), the
+// initialisation (tarvowidgetinit.cpp) and the server's events
+// (tarvowidgetevents.cpp).
+class TarvoWidget : public QFrame, public TarvoAbstractDevice
+{
+    Q_OBJECT
+
+public:
+    // The link is not owned and must outlive the panel.
+    TarvoWidget(TarvoClient *client, unsigned id, const DeviceWidgetOptions &options,
+                QWidget *parent = nullptr);
+    ~TarvoWidget() override;
+
+    // Starts the call and remembers it with its kind; false, with nothing
+    // remembered, when the call could not be started.
+    bool postRequest(const QString &text, int kind);
+    // Resets the panel and starts the initialisation; true when its first
+    // request went out.
+    bool initialize();
+    // Back to "Device not available"; full also forgets the codec names
+    // shown and the calls about to be dialled. Calls in flight are
+    // forgotten: their replies only release their watchers.
+    void resetDevice(bool full);
+    void setPanelState(int state);
+    // Enables Restart by the panel state and redraws both codec panels.
+    void refresh();
+    // The codecs whose text field the operator changed (bit 1 codec 1,
+    // bit 2 codec 2), cleared as they are taken.
+    int takeTextFieldChanges();
+    // The presets a codec panel offers: the single-mode list (kept as
+    // codec 1's) or the double-mode list (codec 2's), by codec mode and
+    // default network; an empty list for any other codec.
+    const QList<CodingPreset> &codingPresetsFor(int codecIndex) const;
+    // List 1 is the single-mode list, 2 the double-mode list.
+    void setCodingPresets(int list, const QList<CodingPreset> &presets);
+    void setCodecCoding(int codecIndex, const CodingParameters &coding);
+
+    // Signals of the server about this device.
+    void handleInfoSignal(const RpcMessage &message);
+    void handleEventSignal(const RpcMessage &message);
+    // Kept only when the path names an existing file.
+    void setIncomingCallSound(const QString &path);
+    void setHangupCallSound(const QString &path);
+
+    // Model hooks: each stores through the base, then shows the change.
+    void setDeviceState(int state) override;
+    void setDefaultNetwork(const QString &network) override;
+    void setAvailableNetworks(const QStringList &networks) override;
+    void setCodecMode(int mode) override;
+
+    // The request texts the initialisation sends.
+    bool sendGetDeviceInfo();
+
+    unsigned deviceId() const { return unsigned(id); }
+    int pendingRequestCount() const { return int(pendingRequests.size()); }
+    // The codec panel of codec 1 or 2; null for any other index.
+    CodecWidget *codecWidget(int codecIndex) const;
+
+    TarvoClient *const client;
+    const DeviceWidgetOptions options;
+    unsigned deviceOptions = 0;
+    int panelState = PanelState::PanelNotConnected;
+    int textFieldChanges = 0;
+    bool textPushPending = false;
+    QString modelName;
+    QString deviceAddress;
+    QString incomingCallSound;
+    QString hangupCallSound;
+
+    QLabel *titleLabel;
+    QPushButton *restartButton;
+    CodecWidget *codecWidget1;
+    CodecWidget *codecWidget2;
+
+protected:
+    // Runs the reply handler of a request's kind. The handlers of the
+    // initialisation and of the operator's commands are added here as they
+    // are built; a kind without a handler only leads to the refresh.
+    virtual void handleReply(int kind, const QString &text, const RpcMessage &reply);
+
+private slots:
+    void messageCompleted(RpcAsyncCallWatcher *watcher);
+
+private:
+    void handleAudioLevels(const CommandMessage &event);
+
+    // Keyed by the call's own watcher, so that every reply reaches the
+    // request it answers even when replies overtake each other.
+    QHash<RpcAsyncCallWatcher *, PendingRequest> pendingRequests;
+};
+
+#endif // TARVO_CLIENT_TARVOWIDGET_H

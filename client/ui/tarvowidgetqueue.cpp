@@ -1,0 +1,36 @@
+// The device panel's request queue: every request it sends is remembered
+// with its kind until its own call finishes.
+#include "tarvowidget.h"
+
+#include "rpcasynccallwatcher.h"
+#include "tarvoclient.h"
+
+bool TarvoWidget::postRequest(const QString &text, int kind)
+{
+    const RpcAsyncCall call = client->sendRequest(text, rpcDefaultTimeout);
+    if (call.errorCode() != 0)
+        return false;
+    auto *watcher = new RpcAsyncCallWatcher(call, this);
+    connect(watcher, qOverload<RpcAsyncCallWatcher *>(&RpcAsyncCallWatcher::finished), this,
+            &TarvoWidget::messageCompleted);
+    pendingRequests.insert(watcher, PendingRequest{kind, text});
+    return true;
+}
+
+void TarvoWidget::messageCompleted(RpcAsyncCallWatcher *watcher)
+{
+    watcher->deleteLater();
+    // A call that a reset has forgotten belongs to a device state that no
+    // longer exists.
+    const auto entry = pendingRequests.constFind(watcher);
+    if (entry == pendingRequests.cend())
+        return;
+    const PendingRequest request = entry.value();
+    pendingRequests.erase(entry);
+    handleReply(request.kind, request.text, RpcMessage::fromAsyncCall(*watcher));
+    refresh();
+}
+
+void TarvoWidget::handleReply(int, const QString &, const RpcMessage &)
+{
+}
