@@ -1,5 +1,6 @@
 // The soak of the server program: hours (or a minute) of a live fleet with
 // churn and faults, then the checks that nothing was lost or left wrong.
+#include "rpcopenfilelimit.h"
 #include "soakrun.h"
 
 #include <QCommandLineParser>
@@ -48,6 +49,8 @@ int main(int argc, char **argv)
                              "[--operators N>=3] [--calls-per-second N>=1] [--seed N]\n");
         return 2;
     }
+    // Every codec holds a listener and a link in this process.
+    rpcRaiseOpenFileLimit();
     SoakRun run(settings);
     return run.run() ? 0 : 1;
 }

@@ -226,7 +226,7 @@ void SoakRun::injectFault()
         recoverMs = 8000;
         break;
     case Malformed:
-        codec->sendUnparsedSignal("EVENT;event_type:\x01\x02;no separator");
+        codec->sendUnparsedSignal("not a command");
         codec->sendUnparsedSignal(std::string(300, '\x7f'));
         break;
     case Restart:
