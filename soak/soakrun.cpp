@@ -36,6 +36,7 @@ constexpr int historyCapacity = 1000;
 constexpr int floodTextBytes = 256 * 1024;
 constexpr int floodBudgetSets = 200;
 constexpr int floodDevice = 1;
+constexpr int floodInFlightMax = 2;
 
 void print(const QString &text)
 {
@@ -394,7 +395,7 @@ void SoakRun::floodNonReader()
         return;
     }
     SoakOperator &writer = *operators.front();
-    while (floodSets < floodBudgetSets && floodInFlight < 2) {
+    while (floodSets < floodBudgetSets && floodInFlight < floodInFlightMax) {
         const int device = floodDevice;
         const std::string text(std::size_t(floodTextBytes), char('a' + floodSets % 26));
         ++floodInFlight;
@@ -596,12 +597,17 @@ void SoakRun::finish()
     const qint64 floodKiB = qint64(floodSets) * floodTextBytes / 1024;
     // Had the server read and answered everything it was asked, it would hold
     // about this much for the link (a contact is some 30 bytes in a list).
+    // Besides the link's bound, the server legitimately holds the text fields
+    // in flight on their way to every reading operator.
+    const qint64 inFlightKiB = qint64(operators.size()) * floodInFlightMax * floodTextBytes / 1024;
     const qint64 unboundedKiB = qint64(nonReaderRequests) * qint64(contacts.size()) * 30 / 1024 + floodKiB;
     check(QStringLiteral("operator that stops reading: memory bounded"),
-          nonReaderRequests > 0 && nonReaderPeakKiB - startKiB < hardBoundKiB + memoryMarginKiB,
+          nonReaderRequests > 0
+              && nonReaderPeakKiB - startKiB < hardBoundKiB + memoryMarginKiB + inFlightKiB,
           QStringLiteral("%1 phone-book lists asked and never read, %2 text fields of %3 KiB "
                          "broadcast (%4 KiB), some %9 KiB unbounded; server RSS peak %5 KiB, %6 KiB "
-                         "above start-up (bound %7 KiB + margin %8 KiB)")
+                         "above start-up (bound %7 KiB + margin %8 KiB + %10 KiB of text fields in flight to "
+                         "the other operators)")
               .arg(nonReaderRequests)
               .arg(floodSets)
               .arg(floodTextBytes / 1024)
@@ -610,7 +616,8 @@ void SoakRun::finish()
               .arg(nonReaderPeakKiB - startKiB)
               .arg(hardBoundKiB)
               .arg(memoryMarginKiB)
-              .arg(unboundedKiB));
+              .arg(unboundedKiB)
+              .arg(inFlightKiB));
     // The link can only be dropped once more than the hard bound was sent
     // its way; the server takes text fields slowly, so a short run may not
     // get there, and then says so instead of passing.
