@@ -38,12 +38,15 @@ tarvo_ensure_packages() {
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# tarvo_build DIR [cmake options...]: configures DIR once, then builds it.
+# tarvo_build DIR [cmake options...]: configures DIR (again when it exists,
+# so that an option added since takes effect), then builds it.
 tarvo_build() {
     local dir="$1"
     shift
     if [ ! -f "$dir/build.ninja" ]; then
         cmake -S "$TARVO_ROOT" -B "$dir" -G Ninja "$@"
+    elif [ $# -gt 0 ]; then
+        cmake -S "$TARVO_ROOT" -B "$dir" "$@" >/dev/null
     fi
     cmake --build "$dir" --parallel "$TARVO_JOBS"
 }

@@ -490,6 +490,11 @@ bool SimulatedCodec::sendSignal(const CommandMessage &body)
     return link->send(RpcMessage::createSignal(body));
 }
 
+bool SimulatedCodec::sendUnparsedSignal(const std::string &text)
+{
+    return link && link->send(RpcMessage::createSignal(CommandMessage()), text);
+}
+
 bool SimulatedCodec::sendSignal(std::string_view text)
 {
     CommandMessage body;

@@ -102,6 +102,9 @@ public:
     // or for a body that does not parse.
     bool sendSignal(const CommandMessage &body);
     bool sendSignal(std::string_view text);
+    // Sends a signal frame whose body is the text as it stands, parsed or
+    // not: a codec that talks nonsense. False without a link.
+    bool sendUnparsedSignal(const std::string &text);
 
     // The levels the audio-level datagrams carry.
     void setAudioLevels(int txLeft, int txRight, int rxLeft, int rxRight);

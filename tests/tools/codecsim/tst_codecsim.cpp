@@ -57,6 +57,7 @@ private slots:
     void newLinkReplacesOldOne();
     void sendsSignals_data();
     void sendsSignals();
+    void sendsUnparsedSignals();
     void sendsAudioLevelsToSubscribedPort();
     void carriesOutActions_data();
     void carriesOutActions();
@@ -373,6 +374,27 @@ void TestSimulatedCodec::sendsSignals()
     const RpcMessage message = received.first().first().value<RpcMessage>();
     QCOMPARE(message.type, RpcMessage::SignalMessage);
     QCOMPARE(text(message.body), signal);
+}
+
+// A codec that talks nonsense: the frame arrives, its body does not read,
+// and the link carries on.
+void TestSimulatedCodec::sendsUnparsedSignals()
+{
+    SimulatedCodec unlinked;
+    QVERIFY(!unlinked.sendUnparsedSignal("EVENT;event_type:x;"));
+
+    start();
+    QSignalSpy failed(server.get(), &RpcConnection::errorOccurred);
+    QSignalSpy received(server.get(), &RpcConnection::messageReceived);
+    QVERIFY(codec->sendUnparsedSignal("not a command"));
+    QVERIFY(failed.wait());
+    QCOMPARE(failed.first().first().value<RpcConnection::ConnectionError>(),
+             RpcConnection::MalformedMessageError);
+    QCOMPARE(received.count(), 0);
+    QVERIFY(codec->sendSignal("EVENT;event_type:default_network;"));
+    QVERIFY(received.wait());
+    QCOMPARE(text(received.first().first().value<RpcMessage>().body),
+             QByteArray("EVENT;event_type:default_network;"));
 }
 
 void TestSimulatedCodec::sendsAudioLevelsToSubscribedPort()
