@@ -687,9 +687,10 @@ void TestDeviceActions::burstBehindCodecRequestIsAnswered()
     // twenty thousand queries behind it. Every request gets exactly one
     // answer: the queries that fit in the codec's queue in their order after
     // the codec's answer, the rest at once as busy; the server lives on.
-    // Real seconds for the links: reading a burst this size takes the
-    // sanitizer build longer than the short test ticks allow a codec answer.
-    RpcConnection::setTickIntervalForTesting(1000);
+    // Long ticks for the links (a codec request times out after 25 s): a
+    // sanitizer build on a loaded machine takes seconds over a burst this
+    // size, which is no fault of the codec's.
+    RpcConnection::setTickIntervalForTesting(5000);
     // Forty thousand frames: their debug lines would cost more than the test.
     QLoggingCategory::defaultCategory()->setEnabled(QtDebugMsg, false);
     const auto restore = qScopeGuard([] {
