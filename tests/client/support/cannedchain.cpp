@@ -1,6 +1,9 @@
 #include "cannedchain.h"
 
 #include "fakeserver.h"
+#include "tarvoclient.h"
+
+#include <QTest>
 
 namespace CannedChain {
 
@@ -26,6 +29,14 @@ void answer(FakeServer &server, const Device &device)
                  "PARAM;sipRegistration:registered;sipRegistrationError:;return:OK;");
     server.reply("sipAccount:2;",
                  "PARAM;sipRegistration:unregistered;sipRegistrationError:403 Forbidden;return:OK;");
+}
+
+bool connect(TarvoClient &client, const FakeServer &server)
+{
+    client.address = QStringLiteral("127.0.0.1");
+    client.port = server.port();
+    client.connect();
+    return QTest::qWaitFor([&client] { return client.state() == RpcConnection::ConnectedState; });
 }
 
 } // namespace CannedChain

@@ -4,6 +4,7 @@
 #include <QByteArray>
 
 class FakeServer;
+class TarvoClient;
 
 // The server's answers that bring a device panel through its
 // initialisation to a ready panel, as the server words them.
@@ -29,6 +30,9 @@ struct Device
 
 // Sets the answers of every request of the initialisation.
 void answer(FakeServer &server, const Device &device = Device());
+
+// Connects the client to the fake server; true once connected.
+bool connect(TarvoClient &client, const FakeServer &server);
 
 } // namespace CannedChain
 

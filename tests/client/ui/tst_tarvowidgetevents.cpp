@@ -86,10 +86,7 @@ void TestTarvoWidgetEvents::init()
 {
     server = new FakeServer;
     client = new TarvoClient;
-    client->address = QStringLiteral("127.0.0.1");
-    client->port = server->port();
-    client->connect();
-    QVERIFY(QTest::qWaitFor([this] { return client->state() == RpcConnection::ConnectedState; }));
+    QVERIFY(CannedChain::connect(*client, *server));
     CannedChain::answer(*server);
     player.plays.clear();
 }

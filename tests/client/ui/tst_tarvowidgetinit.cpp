@@ -62,7 +62,6 @@ private slots:
     void textFieldLines();
 
 private:
-    bool connectClient();
     // A panel of device 7 whose initialisation has settled.
     void runChain(TarvoWidget &panel);
 
@@ -74,7 +73,7 @@ void TestTarvoWidgetInit::init()
 {
     server = new FakeServer;
     client = new TarvoClient;
-    QVERIFY(connectClient());
+    QVERIFY(CannedChain::connect(*client, *server));
 }
 
 void TestTarvoWidgetInit::cleanup()
@@ -83,14 +82,6 @@ void TestTarvoWidgetInit::cleanup()
     client = nullptr;
     delete server;
     server = nullptr;
-}
-
-bool TestTarvoWidgetInit::connectClient()
-{
-    client->address = QStringLiteral("127.0.0.1");
-    client->port = server->port();
-    client->connect();
-    return QTest::qWaitFor([this] { return client->state() == RpcConnection::ConnectedState; });
 }
 
 void TestTarvoWidgetInit::runChain(TarvoWidget &panel)
