@@ -164,6 +164,14 @@ void TestTarvoWidgetInit::readyPanel()
     QCOMPARE(panel.codecWidget1->textField->toPlainText(), server ? QStringLiteral("first") : QString());
     QCOMPARE(panel.codecWidget2->textField->toPlainText(), server ? QStringLiteral("second") : QString());
     QCOMPARE(panel.textFieldChanges, 0);
+
+    // What the operator sees of the ready panel.
+    panel.resize(640, 300);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))
+                             .remove(QLatin1Char(','));
+    QVERIFY(panel.grab().save(QStringLiteral(TARVO_SCREENSHOT_DIR "/readypanel-%1.png").arg(name)));
 }
 
 void TestTarvoWidgetInit::restingPanel_data()
