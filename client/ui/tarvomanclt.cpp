@@ -3,6 +3,7 @@
 #include "clientconfiguration.h"
 #include "clientmain.h"
 #include "commandkeywords.h"
+#include "effectcallsoundplayer.h"
 #include "tarvowidget.h"
 #include "log.h"
 #include "logfilewriter.h"
@@ -49,6 +50,7 @@ TarvoManClt::TarvoManClt(const QString &configPath, const QString &programDirect
     , reconnectTimer(new QTimer(this))
     , directory(programDirectory)
 {
+    callSounds = new EffectCallSoundPlayer(this);
     timer1->setObjectName(QStringLiteral("timer1"));
     reconnectTimer->setObjectName(QStringLiteral("reconnectTimer"));
     reconnectTimer->setSingleShot(true);
@@ -156,6 +158,7 @@ bool TarvoManClt::readConfiguration(const QString &path)
         gridLayout->addWidget(panel, device.row, device.column);
         panel->setIncomingCallSound(device.incomingCallSound);
         panel->setHangupCallSound(device.hangupCallSound);
+        panel->soundPlayer = callSounds;
     }
     return read;
 }

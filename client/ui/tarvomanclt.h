@@ -10,6 +10,7 @@
 #include <QString>
 
 class TarvoWidget;
+class CallSoundPlayer;
 class LogFileWriter;
 class QAction;
 class QCloseEvent;
@@ -52,6 +53,9 @@ public:
     // The panels by device id; the grid owns them.
     QMap<unsigned, TarvoWidget *> devices;
     LogFileWriter *logWriter = nullptr;
+    // Plays every panel's call sounds; tests put a fake of their own on the
+    // panels.
+    CallSoundPlayer *callSounds = nullptr;
     // Whether the configuration was read; without it the window never connects.
     bool configured = false;
 

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+class CallSoundPlayer;
 class CodecWidget;
 class QLabel;
 class QPushButton;
@@ -97,6 +98,9 @@ public:
     // Kept only when the path names an existing file.
     void setIncomingCallSound(const QString &path);
     void setHangupCallSound(const QString &path);
+    // Through the player, when one is set and the path is stored.
+    void playIncomingCallSound();
+    void playHangupCallSound();
 
     // Model hooks: each stores through the base, then shows the change.
     void setDeviceState(int state) override;
@@ -104,8 +108,19 @@ public:
     void setAvailableNetworks(const QStringList &networks) override;
     void setCodecMode(int mode) override;
 
-    // The request texts the initialisation sends.
+    // The request texts the initialisation sends; each is true when its
+    // request went out.
     bool sendGetDeviceInfo();
+    bool sendListCodec();
+    bool sendListTextField();
+    bool sendGetNetworkConfig();
+    // Fails the initialisation itself when the codec mode is not known.
+    bool sendGetCodec();
+    bool sendListDefaultNetwork();
+    bool sendDoRequestCalls();
+    // Mode 0 asks for codec 1's (single) list, 1 for codec 2's (double).
+    bool sendListCodingPresets(int mode);
+    bool sendGetSipRegistration(int account);
 
     unsigned deviceId() const { return unsigned(id); }
     int pendingRequestCount() const { return int(pendingRequests.size()); }
@@ -117,7 +132,12 @@ public:
     unsigned deviceOptions = 0;
     int panelState = PanelState::PanelNotConnected;
     int textFieldChanges = 0;
-    bool textPushPending = false;
+    // Bit 1 codec 1, bit 2 codec 2: a push of that text field is in flight,
+    // with the text pushed.
+    int textPushPending = 0;
+    QString pushedText[2];
+    // Not owned; without one the panel plays no sound.
+    CallSoundPlayer *soundPlayer = nullptr;
     QString modelName;
     QString deviceAddress;
     QString incomingCallSound;
@@ -138,7 +158,33 @@ private slots:
     void messageCompleted(RpcAsyncCallWatcher *watcher);
 
 private:
+    void handleGetDeviceInfoReply(const QString &text, const RpcMessage &reply);
+    void handleListCodecReply(const QString &text, const RpcMessage &reply);
+    void handleListTextFieldReply(const QString &text, const RpcMessage &reply);
+    void handleGetNetworkConfigReply(const QString &text, const RpcMessage &reply);
+    void handleGetCodecReply(const QString &text, const RpcMessage &reply);
+    void handleListDefaultNetworkReply(const QString &text, const RpcMessage &reply);
+    void handleDoRequestCallsReply(const QString &text, const RpcMessage &reply);
+    void handleListCodingPresetsReply(const QString &text, const RpcMessage &reply);
+    void handleGetSipRegistrationReply(const QString &text, const RpcMessage &reply);
+    // Ends the initialisation in failure unless the next step went out.
+    void continueWith(bool sent);
+    // The codec panel offers the presets it had and shows the codec's coding.
+    void restorePresets(int codecIndex);
+    // A new list of available networks, taken only when it differs.
+    void takeAvailableNetworks(const QStringList &networks);
+    // Shows a text of the wire in the codec panel's text field, without
+    // recording it as the operator's change.
+    void showTextField(int codecIndex, const QString &text);
+
     void handleAudioLevels(const CommandMessage &event);
+    void handleDeviceStatus(const CommandMessage &event);
+    void handleDefaultCodec(const CommandMessage &event);
+    void handleTextField(const CommandMessage &event);
+    // False when the event is dropped and the panel not redrawn.
+    bool handleCommStatus(const CommandMessage &event);
+    bool registerConnection(const CommandMessage &event);
+    bool soundsAllowed(const TarvoBaseConnection &connection) const;
 
     // Keyed by the call's own watcher, so that every reply reaches the
     // request it answers even when replies overtake each other.

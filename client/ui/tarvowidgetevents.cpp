@@ -3,11 +3,17 @@
 #include "tarvowidget.h"
 
 #include "audiolevelwidget.h"
+#include "callsoundplayer.h"
 #include "codecwidget.h"
 #include "commandkeywords.h"
+#include "connectionenums.h"
+#include "log.h"
+#include "tarvoaudioconnection.h"
+#include "tarvodataconnection.h"
 #include "wiretext.h"
 
 #include <QFileInfo>
+#include <QPlainTextEdit>
 
 using namespace CommandKeywords;
 
@@ -25,6 +31,11 @@ int meterValue(const CommandMessage &event, std::string_view key)
     return level <= AudioLevelWidget::maxLevel ? AudioLevelWidget::maxLevel - level : 0;
 }
 
+void logConnection(const char *what, int id)
+{
+    Log::info(QStringLiteral("Codec::handleEventSignal(%1 id=%2)").arg(QLatin1String(what)).arg(id));
+}
+
 } // namespace
 
 void TarvoWidget::handleInfoSignal(const RpcMessage &message)
@@ -35,9 +46,200 @@ void TarvoWidget::handleInfoSignal(const RpcMessage &message)
 
 void TarvoWidget::handleEventSignal(const RpcMessage &message)
 {
-    const std::string_view type = message.body.value(KeyClientEventType);
-    if (type == EventClientAudioLevels)
-        handleAudioLevels(message.body);
+    const CommandMessage &event = message.body;
+    const std::string_view type = event.value(KeyClientEventType);
+    if (type.empty())
+        return;
+    if (type == EventClientAudioLevels) {
+        handleAudioLevels(event);
+        return;
+    }
+    if (type == EventClientDeviceStatus) {
+        handleDeviceStatus(event);
+    } else if (type == EventClientAvailableNetworks) {
+        QStringList networks = fieldText(event, KeyClientAvailableNetworks)
+                                   .split(QChar(recordSeparator), Qt::SkipEmptyParts);
+        networks.append(QStringLiteral("aoip"));
+        takeAvailableNetworks(networks);
+    } else if (type == EventClientDefaultNetwork) {
+        const QString network = fieldText(event, "network");
+        if (!network.isEmpty() && network != defaultNetwork) {
+            setDefaultNetwork(network);
+            sendListCodingPresets(CodecMode::Single);
+            sendListCodingPresets(CodecMode::Double);
+        }
+    } else if (type == EventClientSecondaryNetwork) {
+        const QString network = fieldText(event, "network");
+        if (!network.isEmpty() && network != secondaryNetwork)
+            TarvoAbstractDevice::setSecondaryNetwork(network);
+    } else if (type == EventClientDefaultCodec) {
+        handleDefaultCodec(event);
+    } else if (type == EventClientTextField) {
+        handleTextField(event);
+        return;
+    } else if (type == EventClientCommStatus) {
+        if (!handleCommStatus(event))
+            return;
+    } else if (type == EventClientSipRegistration) {
+        const int account = event.value("sipAccount") == "2" ? 2 : 1;
+        TarvoAbstractDevice::setSipRegistration(account, event.value(KeyClientSipRegistration) == "registered",
+                                                fieldText(event, "sipRegistrationError"));
+    } else {
+        return;
+    }
+    refresh();
+}
+
+void TarvoWidget::handleDeviceStatus(const CommandMessage &event)
+{
+    const std::string_view state = event.value("deviceState");
+    if (event.value("connectionState") != "connected" || state.empty()) {
+        resetDevice(false);
+        return;
+    }
+    switch (panelState) {
+    case PanelState::PanelReady:
+        setDeviceState(stringToInt(state));
+        break;
+    case PanelState::PanelInitializing:
+        // The device has been identified since the first request: ask again
+        // without forgetting what is in flight.
+        if (stringToInt(state) >= 0 && !sendGetDeviceInfo())
+            setPanelState(PanelState::PanelFailed);
+        break;
+    default:
+        initialize();
+        break;
+    }
+}
+
+void TarvoWidget::handleDefaultCodec(const CommandMessage &event)
+{
+    const std::string_view mode = event.value(KeyClientCodecMode);
+    if (mode == "single") {
+        const std::string_view dstream = event.value(KeyClientDstreamMode);
+        if (dstream == "disabled")
+            setDstreamMode(0);
+        else if (dstream == "enabled")
+            setDstreamMode(1);
+        setCodecMode(CodecMode::Single);
+        setCodecCoding(1, CodingParameters::fromText(fieldText(event, "codec.1")));
+        setCodecCoding(2, CodingParameters());
+    } else if (mode == "double") {
+        setDstreamMode(0);
+        setCodecMode(CodecMode::Double);
+        setCodecCoding(1, CodingParameters::fromText(fieldText(event, "codec.1")));
+        setCodecCoding(2, CodingParameters::fromText(fieldText(event, "codec.2")));
+    }
+    setCodingPresets(1, codec1.codingPresets);
+    setCodingPresets(2, codec2.codingPresets);
+}
+
+void TarvoWidget::handleTextField(const CommandMessage &event)
+{
+    const std::string_view codec = event.value("codec");
+    const int index = codec == "codec.1" ? 1 : codec == "codec.2" ? 2 : 0;
+    if (index == 0)
+        return;
+    const QString text = textFieldFromWire(event.value("textField"));
+    const int bit = index;
+    QString &pushed = pushedText[index - 1];
+    bool show;
+    if (textPushPending & bit)
+        // Only the echo of the operator's own push: leave the field and its
+        // cursor alone.
+        show = text != pushed;
+    else
+        show = text != codecWidget(index)->textField->toPlainText() || text != pushed;
+    if (show)
+        showTextField(index, text);
+    textPushPending &= ~bit;
+    pushed.clear();
+}
+
+bool TarvoWidget::registerConnection(const CommandMessage &event)
+{
+    const int id = stringToInt(event.value("id"));
+    const QString network = fieldText(event, "network");
+    const std::string_view link = event.value("commLink");
+    const int status = commStatusFromText(fieldText(event, KeyClientCommStatus));
+    if (link == "audio") {
+        if (status != CommStatus::Connecting && status != CommStatus::Connected)
+            return false;
+        const int direction = directionFromText(fieldText(event, KeyClientCommSource));
+        if (direction != CallDirection::Outgoing && direction != CallDirection::Incoming)
+            return false;
+        auto *call = new TarvoAudioConnection(event.value("codec") == "codec.2" ? 1 : 0);
+        call->startCall(direction, id, network, 0);
+        if (!addConnection(call)) {
+            delete call;
+            return false;
+        }
+        const bool incoming = direction == CallDirection::Incoming;
+        logConnection(incoming ? "Registering incoming call" : "Registering outgoing call", id);
+        if (incoming && soundsAllowed(*call))
+            playIncomingCallSound();
+        return true;
+    }
+    if (link == "data") {
+        if (status != CommStatus::Connected)
+            return false;
+        auto *data = new TarvoDataConnection;
+        data->setup(id, network, CommStatus::Connected);
+        if (!addConnection(data)) {
+            delete data;
+            return false;
+        }
+        logConnection("Registering data connection", id);
+        return true;
+    }
+    return false;
+}
+
+bool TarvoWidget::handleCommStatus(const CommandMessage &event)
+{
+    const int id = stringToInt(event.value("id"));
+    if (!findConnection(id) && !registerConnection(event))
+        return false;
+    TarvoBaseConnection *connection = findConnection(id);
+    if (!connection || connection->id == -1 || connection->network.isEmpty())
+        return false;
+    if (!connection->update(event, false))
+        return false;
+    if (connection->commStatus == CommStatus::Disconnected) {
+        if (connection->commLink == CommLink::Data) {
+            logConnection("Getting rid of data connection", id);
+        } else {
+            logConnection("Getting rid of call", id);
+            if (soundsAllowed(*connection))
+                playHangupCallSound();
+        }
+        removeConnection(id);
+    }
+    return true;
+}
+
+// The codec panels that only display a codec play no sounds for its calls;
+// the coordination line never does.
+bool TarvoWidget::soundsAllowed(const TarvoBaseConnection &connection) const
+{
+    if (connection.commLink == CommLink::Audio)
+        return !(options.widgetOptions & 0x08);
+    if (connection.commLink == CommLink::Audio2)
+        return !(options.widgetOptions & 0x10);
+    return false;
+}
+
+void TarvoWidget::playIncomingCallSound()
+{
+    if (soundPlayer && !incomingCallSound.isEmpty())
+        soundPlayer->play(incomingCallSound);
+}
+
+void TarvoWidget::playHangupCallSound()
+{
+    if (soundPlayer && !hangupCallSound.isEmpty())
+        soundPlayer->play(hangupCallSound);
 }
 
 void TarvoWidget::handleAudioLevels(const CommandMessage &event)

@@ -1,6 +1,107 @@
 // The device panel's initialisation: the requests that bring its model up to
-// date once the server has listed the device.
+// date once the server has listed the device, one step after the other.
 #include "tarvowidget.h"
+
+#include "codecwidget.h"
+#include "commandkeywords.h"
+#include "pagerequest.h"
+#include "wiretext.h"
+
+#include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+
+#include <iterator>
+
+namespace {
+
+struct ModelRow
+{
+    const char *text;
+    const char *name;
+};
+
+// The server's model texts, in the order they are looked up; the index is
+// the device model.
+const ModelRow modelTable[] = {
+    {"kelvo+", "Kelvo+"},         {"kelvo+s", "Kelvo+ S"},        {"tarvo5", "Tarvo5"},
+    {"tarvo5s", "Tarvo5 S"},      {"tarvo5ip", "Tarvo5 IP"},      {"tarvo5ips", "Tarvo5 S-IP"},
+    {"dransel", "Dransel"},       {"dranselrack", "Dransel"},     {"dransel4g", "Dransel 4G"},
+    {"dransel4grack", "Dransel 4G"}, {"dranselus", "Dransel US"}, {"dranselusrack", "Dransel US"},
+    {"dranselip", "Dransel IP"},  {"pimvard", "Pimvard"},         {"holvane", "Holvane"},
+    {"vundalcntrl", "Vundal Control"}, {"vundalcodec", "Vundal Codec"},
+    {"dransel5g", "Dransel 5G"},  {"dransel5grack", "Dransel 5G"}, {"tarvo6", "Tarvo6"},
+    {"kelvoflex", "KelvoFlex"}};
+
+const QString webPortModel = QStringLiteral("vundalcodec");
+
+// "codec.N" as a record's first field gives N; 0 for anything else.
+int codecIndexOf(const QString &field)
+{
+    if (!field.startsWith(QLatin1String("codec.")))
+        return 0;
+    bool ok = false;
+    const uint index = field.mid(6).toUInt(&ok, 10);
+    return ok && (index == 1 || index == 2) ? int(index) : 0;
+}
+
+// The records of a list value whose first field names codec 1 or 2, with
+// that codec's index and the record's second field; empty fields are kept.
+QList<QPair<int, QString>> codecRecords(const RpcMessage &reply, std::string_view key)
+{
+    QList<QPair<int, QString>> result;
+    for (const QString &record : PageRequest::records(reply, key)) {
+        const QStringList fields = record.split(QChar(fieldSeparator), Qt::KeepEmptyParts);
+        if (fields.size() < 2)
+            continue;
+        if (const int index = codecIndexOf(fields.at(0)))
+            result.append({index, fields.at(1)});
+    }
+    return result;
+}
+
+QStringList networksWithAoip(const RpcMessage &reply, std::string_view key)
+{
+    QStringList networks = PageRequest::records(reply, key);
+    networks.append(QStringLiteral("aoip"));
+    return networks;
+}
+
+// The title's link is built only for a numeric host address; any other text
+// from the server is shown as it is.
+QString titleText(const QString &model, const QString &address, int webPort)
+{
+    const QString name = model.toHtmlEscaped();
+    QHostAddress host;
+    if (!host.setAddress(address))
+        return QStringLiteral("%1 @ %2").arg(name, address.toHtmlEscaped());
+    const QString shown = host.toString().toHtmlEscaped();
+    const QString hostPart = host.protocol() == QAbstractSocket::IPv6Protocol
+                                 ? QStringLiteral("[%1]").arg(shown)
+                                 : shown;
+    const QString href = webPort > 0 ? QStringLiteral("http://%1:%2/").arg(hostPart).arg(webPort)
+                                     : QStringLiteral("http://%1/").arg(hostPart);
+    return QStringLiteral("%1 @ <a href=\"%2\">%3</a>").arg(name, href, shown);
+}
+
+} // namespace
+
+void TarvoWidget::showTextField(int codecIndex, const QString &text)
+{
+    CodecWidget *panel = codecWidget(codecIndex);
+    if (!panel)
+        return;
+    const QSignalBlocker blocker(panel->textField);
+    panel->textField->setPlainText(text);
+}
+
+void TarvoWidget::continueWith(bool sent)
+{
+    if (!sent)
+        setPanelState(PanelState::PanelFailed);
+}
 
 bool TarvoWidget::sendGetDeviceInfo()
 {
@@ -9,4 +110,257 @@ bool TarvoWidget::sendGetDeviceInfo()
                                       "GET:deviceAddress;GET:devicePort;")
                            .arg(deviceId()),
                        WidgetRequestKind::GetDeviceInfo);
+}
+
+void TarvoWidget::handleGetDeviceInfoReply(const QString &, const RpcMessage &reply)
+{
+    if (!PageRequest::isGood(reply)) {
+        setPanelState(PanelState::PanelFailed);
+        return;
+    }
+    const CommandMessage &body = reply.body;
+    const std::string_view stateText = body.value("deviceState");
+    if (body.value("connectionState") != "connected" || stateText.empty()) {
+        const QString text = tr("Not connected to codec");
+        codecWidget1->statusLine->setText(text);
+        codecWidget2->statusLine->setText(text);
+        return;
+    }
+    setDeviceState(stringToInt(stateText));
+    if (deviceState < 0)
+        return;
+
+    const QString model = fieldText(body, "deviceModel");
+    int webPort = 0;
+    for (int i = 0; i < int(std::size(modelTable)); ++i) {
+        if (model == QLatin1String(modelTable[i].text)) {
+            setDeviceModel(i);
+            modelName = QString::fromLatin1(modelTable[i].name);
+            break;
+        }
+    }
+    if (model == webPortModel) {
+        const int port = stringToInt(body.value("devicePort"));
+        if (port >= 7071 && port <= 7078)
+            webPort = port + 1010;
+    }
+    bool ok = false;
+    deviceOptions = fieldText(body, "deviceOptions").toUInt(&ok, 16);
+    if (!ok)
+        deviceOptions = 0;
+    deviceAddress = fieldText(body, "deviceAddress");
+    titleLabel->setText(titleText(modelName, deviceAddress, webPort));
+
+    continueWith(sendListCodec());
+    codecWidget1->setDeviceOptions(deviceOptions);
+    codecWidget2->setDeviceOptions(deviceOptions);
+}
+
+bool TarvoWidget::sendListCodec()
+{
+    return postRequest(
+        QStringLiteral("PARAM;target:device.%1;LIST:codec;LIST:defaultNetwork;").arg(deviceId()),
+        WidgetRequestKind::ListCodec);
+}
+
+void TarvoWidget::handleListCodecReply(const QString &, const RpcMessage &reply)
+{
+    if (!PageRequest::isGood(reply)) {
+        setPanelState(PanelState::PanelFailed);
+        return;
+    }
+    for (const auto &[index, name] : codecRecords(reply, "codec")) {
+        (index == 1 ? codec1 : codec2).name = name;
+        codecWidget(index)->nameLabel->setText(name);
+    }
+    setAvailableNetworks(networksWithAoip(reply, "defaultNetwork"));
+    if (options.textPersistence == QLatin1String("server"))
+        continueWith(sendListTextField());
+    else
+        continueWith(sendGetNetworkConfig());
+}
+
+bool TarvoWidget::sendListTextField()
+{
+    return postRequest(QStringLiteral("PARAM;target:device.%1;LIST:textField;").arg(deviceId()),
+                       WidgetRequestKind::ListTextField);
+}
+
+void TarvoWidget::handleListTextFieldReply(const QString &, const RpcMessage &reply)
+{
+    if (!PageRequest::isGood(reply)) {
+        setPanelState(PanelState::PanelFailed);
+        return;
+    }
+    // Decoded from the raw bytes: the one value that is UTF-8.
+    for (const auto &[index, latin1] : codecRecords(reply, "textField")) {
+        const QByteArray bytes = latin1.toLatin1();
+        showTextField(index, textFieldFromWire(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
+    }
+    continueWith(sendGetNetworkConfig());
+}
+
+bool TarvoWidget::sendGetNetworkConfig()
+{
+    QString text = QStringLiteral("PARAM;target:device.%1;GET:defaultNetwork;GET:codecMode;").arg(deviceId());
+    if (deviceOptions & 0x4)
+        text += QLatin1String("GET:dstreamMode;");
+    if (deviceOptions & 0x8)
+        text += QLatin1String("GET:secondaryNetwork;");
+    return postRequest(text, WidgetRequestKind::GetNetworkConfig);
+}
+
+void TarvoWidget::handleGetNetworkConfigReply(const QString &, const RpcMessage &reply)
+{
+    if (!PageRequest::isGood(reply)) {
+        setPanelState(PanelState::PanelFailed);
+        return;
+    }
+    const CommandMessage &body = reply.body;
+    setDefaultNetwork(fieldText(body, "defaultNetwork"));
+    TarvoAbstractDevice::setSecondaryNetwork(fieldText(body, "secondaryNetwork"));
+    const std::string_view mode = body.value("codecMode");
+    int codecModeRead = CodecMode::Unknown;
+    if (mode == "single") {
+        setDstreamMode(body.value("dstreamMode") == "enabled" ? 1 : 0);
+        codecModeRead = CodecMode::Single;
+    } else if (mode == "double") {
+        setDstreamMode(0);
+        codecModeRead = CodecMode::Double;
+    } else {
+        setDstreamMode(0);
+    }
+    setCodecMode(codecModeRead);
+    if (codecModeRead == CodecMode::Unknown) {
+        setPanelState(PanelState::PanelFailed);
+        return;
+    }
+    continueWith(sendGetCodec());
+}
+
+bool TarvoWidget::sendGetCodec()
+{
+    QString items;
+    if (codecMode == CodecMode::Single)
+        items = QStringLiteral("GET:codec.1;");
+    else if (codecMode == CodecMode::Double)
+        items = QStringLiteral("GET:codec.1;GET:codec.2;");
+    if (items.isEmpty()) {
+        setPanelState(PanelState::PanelFailed);
+        return false;
+    }
+    return postRequest(QStringLiteral("PARAM;target:device.%1;").arg(deviceId()) + items,
+                       WidgetRequestKind::GetCodec);
+}
+
+void TarvoWidget::handleGetCodecReply(const QString &, const RpcMessage &reply)
+{
+    if (!PageRequest::isGood(reply)) {
+        setPanelState(PanelState::PanelFailed);
+        return;
+    }
+    setCodecCoding(1, CodingParameters::fromText(fieldText(reply.body, "codec.1")));
+    setCodecCoding(2, CodingParameters::fromText(fieldText(reply.body, "codec.2")));
+    setPanelState(PanelState::PanelReady);
+    // None of these changes the panel's state, whether it goes out or not.
+    sendDoRequestCalls();
+    sendListCodingPresets(CodecMode::Single);
+    sendListCodingPresets(CodecMode::Double);
+    sendGetSipRegistration(1);
+    sendGetSipRegistration(2);
+}
+
+bool TarvoWidget::sendListDefaultNetwork()
+{
+    return postRequest(QStringLiteral("PARAM;target:device.%1;LIST:defaultNetwork;").arg(deviceId()),
+                       WidgetRequestKind::ListDefaultNetwork);
+}
+
+void TarvoWidget::handleListDefaultNetworkReply(const QString &, const RpcMessage &reply)
+{
+    if (PageRequest::isGood(reply))
+        takeAvailableNetworks(networksWithAoip(reply, "defaultNetwork"));
+}
+
+void TarvoWidget::takeAvailableNetworks(const QStringList &networks)
+{
+    if (networks == availableNetworks)
+        return;
+    setAvailableNetworks(networks);
+    setDefaultNetwork(defaultNetwork);
+}
+
+bool TarvoWidget::sendDoRequestCalls()
+{
+    return postRequest(QStringLiteral("DO;action:requestCalls;target:device.%1;").arg(deviceId()),
+                       WidgetRequestKind::DoRequestCalls);
+}
+
+// The calls come as events of their own.
+void TarvoWidget::handleDoRequestCallsReply(const QString &, const RpcMessage &)
+{
+}
+
+bool TarvoWidget::sendListCodingPresets(int mode)
+{
+    if (mode != CodecMode::Single && mode != CodecMode::Double)
+        return false;
+    const int codecIndex = mode == CodecMode::Single ? 1 : 2;
+    const QString text =
+        QStringLiteral("PARAM;target:device.%1;codecMode:%2;LIST:codingPresets;")
+            .arg(deviceId())
+            .arg(mode == CodecMode::Single ? QLatin1String("single") : QLatin1String("double"));
+    if (panelState == PanelState::PanelReady && postRequest(text, WidgetRequestKind::ListCodingPresets)) {
+        codecWidget(codecIndex)->fillCodingPresetCombo({});
+        return true;
+    }
+    restorePresets(codecIndex);
+    return false;
+}
+
+void TarvoWidget::restorePresets(int codecIndex)
+{
+    CodecWidget *panel = codecWidget(codecIndex);
+    panel->fillCodingPresetCombo(codingPresetsFor(codecIndex));
+    panel->showCoding((codecIndex == 1 ? codec1 : codec2).coding);
+}
+
+void TarvoWidget::handleListCodingPresetsReply(const QString &text, const RpcMessage &reply)
+{
+    const int codecIndex = text.contains(QLatin1String("codecMode:single")) ? 1
+                           : text.contains(QLatin1String("codecMode:double")) ? 2
+                                                                              : 0;
+    if (codecIndex == 0)
+        return;
+    if (!PageRequest::isGood(reply)) {
+        restorePresets(codecIndex);
+        return;
+    }
+    QList<CodingPreset> presets;
+    for (const QString &record : PageRequest::records(reply, "codingPresets"))
+        presets.append(CodingPreset::fromText(record));
+    setCodingPresets(codecIndex, presets);
+    setCodecCoding(codecIndex, (codecIndex == 1 ? codec1 : codec2).coding);
+}
+
+bool TarvoWidget::sendGetSipRegistration(int account)
+{
+    return postRequest(QStringLiteral("PARAM;target:device.%1;sipAccount:%2;GET:sipRegistration;"
+                                      "GET:sipRegistrationError;")
+                           .arg(deviceId())
+                           .arg(account),
+                       WidgetRequestKind::GetSipRegistration);
+}
+
+void TarvoWidget::handleGetSipRegistrationReply(const QString &text, const RpcMessage &reply)
+{
+    if (!PageRequest::isGood(reply))
+        return;
+    const int account = text.contains(QLatin1String("sipAccount:1")) ? 1
+                        : text.contains(QLatin1String("sipAccount:2")) ? 2
+                                                                       : 0;
+    if (account == 0)
+        return;
+    setSipRegistration(account, reply.body.value("sipRegistration") == "registered",
+                       fieldText(reply.body, "sipRegistrationError"));
 }

@@ -31,6 +31,28 @@ void TarvoWidget::messageCompleted(RpcAsyncCallWatcher *watcher)
     refresh();
 }
 
-void TarvoWidget::handleReply(int, const QString &, const RpcMessage &)
+void TarvoWidget::handleReply(int kind, const QString &text, const RpcMessage &reply)
 {
+    switch (kind) {
+    case WidgetRequestKind::GetDeviceInfo:
+        return handleGetDeviceInfoReply(text, reply);
+    case WidgetRequestKind::ListCodec:
+        return handleListCodecReply(text, reply);
+    case WidgetRequestKind::ListTextField:
+        return handleListTextFieldReply(text, reply);
+    case WidgetRequestKind::GetNetworkConfig:
+        return handleGetNetworkConfigReply(text, reply);
+    case WidgetRequestKind::GetCodec:
+        return handleGetCodecReply(text, reply);
+    case WidgetRequestKind::ListDefaultNetwork:
+        return handleListDefaultNetworkReply(text, reply);
+    case WidgetRequestKind::DoRequestCalls:
+        return handleDoRequestCallsReply(text, reply);
+    case WidgetRequestKind::ListCodingPresets:
+        return handleListCodingPresetsReply(text, reply);
+    case WidgetRequestKind::GetSipRegistration:
+        return handleGetSipRegistrationReply(text, reply);
+    default:
+        return;
+    }
 }

@@ -30,4 +30,13 @@ inline QString fieldText(const CommandMessage &message, std::string_view key)
     return fromWire(message.value(key));
 }
 
+// A text field is the one value that travels as UTF-8, with a line separator
+// for each line break.
+inline QString textFieldFromWire(std::string_view bytes)
+{
+    QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    text.replace(QChar(lineSeparator), QChar(u'\n'));
+    return text;
+}
+
 #endif // TARVO_WIRETEXT_H

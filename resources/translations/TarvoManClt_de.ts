@@ -60,6 +60,10 @@
         <source>Unknown</source>
         <translation>Unbekannt</translation>
     </message>
+    <message>
+        <source>Not connected to codec</source>
+        <translation>Nicht mit dem Codec verbunden</translation>
+    </message>
 </context>
 <context>
     <name>CodecWidget</name>

@@ -60,6 +60,10 @@
         <source>Unknown</source>
         <translation>Inconnu</translation>
     </message>
+    <message>
+        <source>Not connected to codec</source>
+        <translation>Non connecté au codec</translation>
+    </message>
 </context>
 <context>
     <name>CodecWidget</name>

@@ -83,9 +83,7 @@ void TarvoSetAction::translateCodecKey(const std::string &key, const std::string
         d->response.setField(key, Cause102UnknownParameter, CommandMessage::InsertField);
         return;
     }
-    QString text = QString::fromUtf8(value.data(), qsizetype(value.size()));
-    text.replace(QChar(lineSeparator), QChar('\n'));
-    device->setTextField(codecIndex, text);
+    device->setTextField(codecIndex, textFieldFromWire(value));
 }
 
 bool TarvoSetAction::createRequest(CommandMessage &body, int &timeoutSeconds)

@@ -1,4 +1,5 @@
 #include "audiolevelwidget.h"
+#include "cannedchain.h"
 #include "codecwidget.h"
 #include "commandkeywords.h"
 #include "fakeserver.h"
@@ -101,10 +102,7 @@ void TestTarvoWidget::cleanup()
 
 bool TestTarvoWidget::connectClient()
 {
-    client->address = QStringLiteral("127.0.0.1");
-    client->port = server->port();
-    client->connect();
-    return QTest::qWaitFor([this] { return client->state() == RpcConnection::ConnectedState; });
+    return CannedChain::connect(*client, *server);
 }
 
 void TestTarvoWidget::repliesReachTheirRequests_data()

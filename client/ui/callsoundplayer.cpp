@@ -1,0 +1,3 @@
+#include "callsoundplayer.h"
+
+CallSoundPlayer::~CallSoundPlayer() = default;
