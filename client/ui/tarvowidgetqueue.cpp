@@ -31,6 +31,7 @@ void TarvoWidget::messageCompleted(RpcAsyncCallWatcher *watcher)
     refresh();
 }
 
-void TarvoWidget::handleReply(int, const QString &, const RpcMessage &)
+void TarvoWidget::handleReply(int kind, const QString &text, const RpcMessage &reply)
 {
+    handleCommandReply(kind, text, reply);
 }
