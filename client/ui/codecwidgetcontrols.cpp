@@ -90,7 +90,8 @@ void CodecWidget::callNumberTextEdited(const QString &text)
         callInfo.addNumber(parts.first());
     const int cursor = numberLine->cursorPosition();
     devicePanel->refresh();
-    numberLine->setCursorPosition(cursor);
+    // Dropped blanks and parts may have made the text shorter.
+    numberLine->setCursorPosition(qMin(cursor, int(numberLine->text().size())));
 }
 
 void CodecWidget::callNumberEditingFinished()

@@ -1,6 +1,10 @@
 #include "codecwidget.h"
 #include "fakeserver.h"
 #include "panelmodel.h"
+#include "phonebookwidget.h"
+#include "programtranslations.h"
+#include "qlineeditex.h"
+#include "qplaintexteditex.h"
 #include "rebootwidget.h"
 #include "tarvoaudioconnection.h"
 #include "tarvoclient.h"
@@ -9,13 +13,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QTranslator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -111,12 +119,22 @@ private slots:
     void restart_data();
     void restart();
     void restartWithoutLink();
+    void restartClosedWhilePending();
     void codingPresetOnIsdn_data();
     void codingPresetOnIsdn();
+    void typedNumber();
+    void clearNumberMenu_data();
+    void clearNumberMenu();
+    void deleteAllMenu_data();
+    void deleteAllMenu();
+    void dialFromHistory_data();
+    void dialFromHistory();
+    void catalogues_data();
+    void catalogues();
 
 private:
     bool connectClient();
-    void makeReadyPanel(quint32 widgetOptions = 3);
+    void makeReadyPanel(quint32 widgetOptions = 3, const QString &persistence = QStringLiteral("none"));
     QByteArray lastBody() const;
 
     FakeServer *server = nullptr;
@@ -152,10 +170,11 @@ bool TestTarvoWidgetCommands::connectClient()
 }
 
 // Device 7 on eth.0 in single mode, as its initialisation would leave it.
-void TestTarvoWidgetCommands::makeReadyPanel(quint32 widgetOptions)
+void TestTarvoWidgetCommands::makeReadyPanel(quint32 widgetOptions, const QString &persistence)
 {
     DeviceWidgetOptions options;
     options.widgetOptions = widgetOptions;
+    options.textPersistence = persistence;
     panel = std::make_unique<TarvoWidget>(client, 7, options);
     panel->setAvailableNetworks({QStringLiteral("eth.0"), QStringLiteral("eth.1"), QStringLiteral("isdn.1")});
     panel->setDefaultNetwork(QStringLiteral("eth.0"));
@@ -164,6 +183,7 @@ void TestTarvoWidgetCommands::makeReadyPanel(quint32 widgetOptions)
     panel->setCodingPresets(2, dual);
     panel->setCodecCoding(1, single.first());
     panel->setCodecCoding(2, dual.first());
+    panel->deviceState = 0;
     panel->setPanelState(PanelState::PanelReady);
 }
 
@@ -610,6 +630,33 @@ void TestTarvoWidgetCommands::restartWithoutLink()
     QCOMPARE(dialog.exec(), int(RebootWidget::Cancelled));
 }
 
+void TestTarvoWidgetCommands::restartClosedWhilePending()
+{
+    FakeServer::Answer late;
+    late.body = "DO;return:OK;";
+    late.delayMs = 300;
+    server->answer("rebootDevice", late);
+    QVERIFY(connectClient());
+    RebootWidget dialog(client);
+    dialog.deviceId = 7;
+    ModalScript script([&](QWidget *modal) {
+        if (modal == &dialog) {
+            dialog.okButton->click();
+            // Waiting: both buttons off, then the operator closes the window.
+            QVERIFY(!dialog.okButton->isEnabled());
+            QVERIFY(!dialog.cancelButton->isEnabled());
+            dialog.reject();
+            return;
+        }
+        press(modal, QMessageBox::Yes);
+    });
+    QCOMPARE(dialog.exec(), int(RebootWidget::Cancelled));
+    QVERIFY(server->waitForFrames(1));
+    QTest::qWait(500);
+    QCOMPARE(dialog.result(), int(RebootWidget::Cancelled));
+    QVERIFY(!dialog.isVisible());
+}
+
 void TestTarvoWidgetCommands::codingPresetOnIsdn_data()
 {
     QTest::addColumn<int>("mode");
@@ -651,6 +698,205 @@ void TestTarvoWidgetCommands::codingPresetOnIsdn()
     QVERIFY(server->waitForFrames(int(bodies.size())));
     for (int i = 0; i < bodies.size(); ++i)
         QVERIFY2(server->frames.at(i).body.contains(bodies.at(i)), server->frames.at(i).body.constData());
+}
+
+void TestTarvoWidgetCommands::typedNumber()
+{
+    QVERIFY(connectClient());
+    makeReadyPanel(0x40 | 0x03);
+    CodecWidget *codec = panel->codecWidget1;
+    codec->callInfo.name = QStringLiteral("From the book");
+    panel->refresh();
+    QVERIFY(!codec->numberLine->isReadOnly());
+    QTest::keyClicks(codec->numberLine, QStringLiteral("12 34"));
+    QCOMPARE(codec->callInfo.numbers, QStringList{QStringLiteral("1234")});
+    QCOMPARE(codec->numberLine->text(), QStringLiteral("1234"));
+    // The cursor stays where the operator typed.
+    QCOMPARE(codec->numberLine->cursorPosition(), 4);
+    // A pasted list keeps its first number only.
+    QMetaObject::invokeMethod(codec, "callNumberTextEdited", Q_ARG(QString, QStringLiteral("12 34,56")));
+    QCOMPARE(codec->callInfo.numbers, QStringList{QStringLiteral("1234")});
+    QCOMPARE(codec->numberLine->text(), QStringLiteral("1234"));
+    // Typing forgets the name chosen from the phone book.
+    QVERIFY(codec->callInfo.name.isEmpty());
+    QVERIFY(codec->callButton->isEnabled());
+}
+
+void TestTarvoWidgetCommands::clearNumberMenu_data()
+{
+    QTest::addColumn<bool>("number");
+    QTest::addColumn<bool>("inCall");
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("number, idle") << true << false << true;
+    QTest::newRow("no number") << false << false << false;
+    QTest::newRow("number, in a call") << true << true << false;
+}
+
+void TestTarvoWidgetCommands::clearNumberMenu()
+{
+    QFETCH(bool, number);
+    QFETCH(bool, inCall);
+    QFETCH(bool, enabled);
+    QVERIFY(connectClient());
+    makeReadyPanel();
+    CodecWidget *codec = panel->codecWidget1;
+    if (number)
+        codec->callInfo.addNumber(QStringLiteral("555"));
+    if (inCall) {
+        QVERIFY(PanelModel::addCall(panel.get(), 0, QStringLiteral("eth.0"), CommStatus::Connected,
+                                    CallStatus::Established, CallDirection::Outgoing, {QStringLiteral("5")},
+                                    QString()));
+    }
+    panel->refresh();
+    auto *line = static_cast<CodecWidgetUI::QLineEditEx *>(codec->numberLine);
+    std::unique_ptr<QMenu> menu(line->createContextMenu());
+    QAction *clear = menu->actions().last();
+    QCOMPARE(clear->text(), QStringLiteral("Clear speed dial number"));
+    QCOMPARE(clear->isEnabled(), enabled);
+    clear->trigger();
+    QCOMPARE(codec->callInfo.numbers.isEmpty(), enabled || !number);
+}
+
+void TestTarvoWidgetCommands::deleteAllMenu_data()
+{
+    QTest::addColumn<QString>("persistence");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("changes");
+
+    QTest::newRow("empty") << "local" << "" << false << 0;
+    QTest::newRow("text, local") << "local" << "note" << true << 2;
+    QTest::newRow("text, server") << "server" << "note" << true << 2;
+    QTest::newRow("text, none") << "none" << "note" << true << 0;
+}
+
+void TestTarvoWidgetCommands::deleteAllMenu()
+{
+    QFETCH(QString, persistence);
+    QFETCH(QString, text);
+    QFETCH(bool, enabled);
+    QFETCH(int, changes);
+    QVERIFY(connectClient());
+    makeReadyPanel(3, persistence);
+    CodecWidget *codec = panel->codecWidget2;
+    // A text that arrives from the server is no edit.
+    codec->setTextFieldText(text);
+    QCOMPARE(panel->textFieldChanges, 0);
+    auto *field = static_cast<CodecWidgetUI::QPlainTextEditEx *>(codec->textField);
+    std::unique_ptr<QMenu> menu(field->createContextMenu());
+    QAction *clear = menu->actions().last();
+    QCOMPARE(clear->text(), QStringLiteral("Delete All"));
+    QCOMPARE(clear->isEnabled(), enabled);
+    clear->trigger();
+    QCOMPARE(codec->textField->toPlainText().isEmpty(), enabled || text.isEmpty());
+    QCOMPARE(panel->textFieldChanges, changes);
+}
+
+void TestTarvoWidgetCommands::dialFromHistory_data()
+{
+    QTest::addColumn<int>("codecIndex");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QString>("network");
+    QTest::addColumn<bool>("otherLive");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("no number") << 1 << QStringList() << "eth.0" << false << "No number to dial!";
+    QTest::newRow("network not offered") << 1 << QStringList{"1"} << "pots.1" << false
+                                         << "Network not available for this codec!";
+    QTest::newRow("codec 2 off the default network") << 2 << QStringList{"1"} << "eth.1" << false
+                                                     << "Network not available for this codec!";
+    QTest::newRow("other codec live elsewhere") << 1 << QStringList{"1"} << "eth.1" << true
+                                                << "Connection already established on another network!";
+    QTest::newRow("dialled") << 1 << QStringList{"77", "78"} << "eth.1" << false << QString();
+}
+
+void TestTarvoWidgetCommands::dialFromHistory()
+{
+    QFETCH(int, codecIndex);
+    QFETCH(QStringList, numbers);
+    QFETCH(QString, network);
+    QFETCH(bool, otherLive);
+    QFETCH(QString, refusal);
+    server->ignore("setupCall");
+    QVERIFY(connectClient());
+    makeReadyPanel();
+    panel->setCodecMode(CodecMode::Double);
+    if (otherLive) {
+        QVERIFY(PanelModel::addCall(panel.get(), 1, QStringLiteral("eth.0"), CommStatus::Connected,
+                                    CallStatus::Established, CallDirection::Outgoing, {QStringLiteral("5")},
+                                    QString()));
+    }
+    panel->refresh();
+    CodecWidget *codec = panel->codecWidget(codecIndex);
+    codec->callInfo.addNumber(QStringLiteral("kept"));
+    CallHistoryEntry entry;
+    entry.name = QStringLiteral("Studio B");
+    entry.setNumbers(numbers);
+    entry.network = network;
+    entry.txCodec = single.first();
+
+    QString shown;
+    ModalScript script([&](QWidget *modal) {
+        if (auto *dialog = qobject_cast<PhoneBookWidget *>(modal)) {
+            dialog->currentPage = PhoneBookWidget::HistoryPage;
+            dialog->callEntry = entry;
+            dialog->accept();
+            return;
+        }
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), QStringLiteral("Dial from call history"));
+        shown = box->text();
+        press(modal, QMessageBox::Ok);
+    });
+    QMetaObject::invokeMethod(codec, "directoryButtonClicked");
+    QCOMPARE(shown, refusal);
+    QCOMPARE(codec->callInfo.numbers, QStringList{QStringLiteral("kept")});
+    if (!refusal.isEmpty()) {
+        QCOMPARE(panel->pendingRequestCount(), 0);
+        return;
+    }
+    QVERIFY(server->waitForFrames(1));
+    QCOMPARE(lastBody(), QByteArray("DO;action:setupCall;codec:codec.1;commLink:audio;network:eth.1;numbers:77,78;"
+                                    "target:device.7;txCodec:")
+                             + wire(single.first()).toLatin1() + ";");
+    QCOMPARE(codec->callerNameLine->text(), QStringLiteral("Studio B"));
+    QCOMPARE(codec->numberLine->text(), QStringLiteral("77"));
+}
+
+void TestTarvoWidgetCommands::catalogues_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("German") << "de"
+                            << QStringList{"Verbindung beenden", "Passwort", "Falsches Passwort",
+                                           "Netz für diesen Codec nicht verfügbar!", "Kurzwahlnummer löschen",
+                                           "Alles löschen"};
+    QTest::newRow("French") << "fr"
+                            << QStringList{"Libérer l'appel", "Mot de passe", "Mot de passe incorrect",
+                                           "Réseau non disponible pour ce codec !", "Effacer le numéro abrégé",
+                                           "Tout supprimer"};
+}
+
+void TestTarvoWidgetCommands::catalogues()
+{
+    QFETCH(QString, language);
+    QFETCH(QStringList, texts);
+    const QList<QTranslator *> translators = installProgramTranslators(QStringLiteral("TarvoManClt"), language);
+    const QStringList translated{
+        QCoreApplication::translate("TarvoWidget", "Release call"),
+        QCoreApplication::translate("RebootWidget", "Password"),
+        QCoreApplication::translate("TarvoWidget", "Wrong password"),
+        QCoreApplication::translate("CodecWidget", "Network not available for this codec!"),
+        QCoreApplication::translate("CodecWidgetUI::QLineEditEx", "Clear speed dial number"),
+        QCoreApplication::translate("CodecWidgetUI::QPlainTextEditEx", "Delete All")};
+    for (QTranslator *translator : translators) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    QCOMPARE(translated, texts);
 }
 
 QTEST_MAIN(TestTarvoWidgetCommands)
