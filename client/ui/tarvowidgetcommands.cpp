@@ -170,7 +170,8 @@ void TarvoWidget::handleSetCodecModeReply(const QString &request, const RpcMessa
         codecWidget2->setCodecMode(codecMode);
         return;
     }
-    const std::string_view mode = parsed(request).value(KeyClientCodecMode);
+    const CommandMessage sent = parsed(request);
+    const std::string_view mode = sent.value(KeyClientCodecMode);
     if (mode == ValueSingle)
         setCodecMode(CodecMode::Single);
     else if (mode == ValueDouble)
