@@ -2,6 +2,8 @@
 
 #include "audiolevelwidget.h"
 #include "networkid.h"
+#include "qlineeditex.h"
+#include "qplaintexteditex.h"
 #include "tarvoaudioconnection.h"
 #include "tarvowidget.h"
 
@@ -99,9 +101,9 @@ QToolButton *iconButton(const QString &icon, const QString &name)
     return button;
 }
 
-QLineEdit *partyLine(int pointSize)
+QLineEdit *partyLine(CodecWidget *owner, int pointSize)
 {
-    auto *line = new QLineEdit;
+    auto *line = new CodecWidgetUI::QLineEditEx(owner);
     line->setFrame(false);
     line->setReadOnly(true);
     line->setAlignment(Qt::AlignCenter);
@@ -251,7 +253,7 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     QHBoxLayout *middleLayout = plainFrame<QHBoxLayout>(middleBlock);
     middleBlock->setMinimumHeight(52);
     middleLayout->setContentsMargins(2, 2, 0, 0);
-    textField = new QPlainTextEdit;
+    textField = new CodecWidgetUI::QPlainTextEditEx(this);
     textField->setFrameStyle(QFrame::NoFrame);
     textField->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; }"));
     textField->setFont(raisedFont(boldFont(textField->font()), options.textPointSize));
@@ -295,8 +297,8 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     QVBoxLayout *partyLayout = plainFrame<QVBoxLayout>(party);
     party->setMinimumWidth(140);
     partyLayout->setAlignment(Qt::AlignHCenter);
-    callerNameLine = partyLine(options.infoPointSize);
-    numberLine = partyLine(options.infoPointSize);
+    callerNameLine = partyLine(this, options.infoPointSize);
+    numberLine = partyLine(this, options.infoPointSize);
     partyLayout->addWidget(callerNameLine);
     partyLayout->addWidget(numberLine);
     bottomLayout->addWidget(party, 1);
@@ -311,6 +313,7 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     // setState only paints changes.
     applyState(CodecDisplayState::DisplayNotConnected);
     resetDisplay(true);
+    connectControls();
 }
 
 CodecWidget::~CodecWidget() = default;

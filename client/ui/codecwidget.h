@@ -72,6 +72,15 @@ public:
     void fillCodingPresetCombo(const QList<CodingPreset> &presets);
     void showCoding(const CodingParameters &coding);
 
+    bool hasNetwork(const QString &network) const;
+    bool hasCodingPreset(const CodingParameters &coding) const;
+    // Forgets the call to dial and redraws.
+    void clearCallInfo();
+    // Empties the free text as the operator would: marked as edited.
+    void clearTextField() { clearTextEditClicked(); }
+    // A text from the server or a file: never marked as the operator's edit.
+    void setTextFieldText(const QString &text);
+
     // The colours of the display states and of the badges, as style sheets.
     static QString panelStyle(int state);
     static QString statusText(int state);
@@ -104,7 +113,20 @@ public:
     // Network grid, phone-book button, party lines, call button.
     QList<QWidget *> hideableFrames;
 
+private slots:
+    // The operator's actions (codecwidgetcontrols.cpp).
+    void defaultNetworkChanged(int index);
+    void codingPresetChanged(int index);
+    void directoryButtonClicked();
+    void callButtonClicked();
+    void clearCallInfoClicked();
+    void callNumberTextEdited(const QString &text);
+    void callNumberEditingFinished();
+    void textEditTextChanged();
+    void clearTextEditClicked();
+
 private:
+    void connectControls();
     void applyState(int state);
     void showCall(const TarvoWidget &device, const class TarvoAudioConnection &connection);
     void showIdle(const TarvoWidget &device);

@@ -48,9 +48,11 @@ TarvoManClt::TarvoManClt(const QString &configPath, const QString &programDirect
     , client(this)
     , timer1(new QTimer(this))
     , reconnectTimer(new QTimer(this))
+    , timer2(new QTimer(this))
     , directory(programDirectory)
 {
     callSounds = new EffectCallSoundPlayer(this);
+    timer2->setObjectName(QStringLiteral("timer2"));
     timer1->setObjectName(QStringLiteral("timer1"));
     reconnectTimer->setObjectName(QStringLiteral("reconnectTimer"));
     reconnectTimer->setSingleShot(true);
@@ -58,6 +60,7 @@ TarvoManClt::TarvoManClt(const QString &configPath, const QString &programDirect
     reconnectTimer->setTimerType(Qt::PreciseTimer);
     setupForm();
     createMenus();
+    readSettings(settingsPath());
 
     // The first file of a run is opened with the default limits; a read
     // configuration applies its own below.
@@ -68,6 +71,7 @@ TarvoManClt::TarvoManClt(const QString &configPath, const QString &programDirect
 
     connect(timer1, &QTimer::timeout, this, &TarvoManClt::timer1Event);
     connect(reconnectTimer, &QTimer::timeout, this, &TarvoManClt::reconnectServer);
+    connect(timer2, &QTimer::timeout, this, &TarvoManClt::timer2Event);
     connect(&client, &TarvoClient::stateChanged, this, &TarvoManClt::clientStateChanged);
     connect(&client, &TarvoClient::handleSignal, this, &TarvoManClt::handleClientSignal);
 
@@ -90,6 +94,7 @@ TarvoManClt::TarvoManClt(const QString &configPath, const QString &programDirect
         client.port = quint16(serverPort);
     }
     client.connect();
+    setupTextFields(configPath);
 }
 
 TarvoManClt::~TarvoManClt()
@@ -97,6 +102,7 @@ TarvoManClt::~TarvoManClt()
     // No slot of the window runs for the timers or the link any more.
     QObject::disconnect(reconnectTimer, nullptr, nullptr, nullptr);
     QObject::disconnect(timer1, nullptr, nullptr, nullptr);
+    QObject::disconnect(timer2, nullptr, nullptr, nullptr);
     QObject::disconnect(&client, nullptr, nullptr, nullptr);
     devices.clear();
     client.disconnect();
@@ -321,5 +327,9 @@ void TarvoManClt::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    saveTextFields(QStringLiteral("local"));
+    // The operator's last edits go out before the link closes.
+    saveTextFields(QStringLiteral("server"));
+    writeSettings(settingsPath());
     event->accept();
 }

@@ -59,7 +59,21 @@ public:
     // Whether the configuration was read; without it the window never connects.
     bool configured = false;
 
+    // The text fields' timer: pushes every 5 s ("server") or writes the
+    // local file every 10 s ("local").
+    QTimer *timer2;
+    // The local text-field file; empty unless the mode is "local".
+    QString textFieldsPath;
+
     bool readConfiguration(const QString &path);
+    // The window settings file (tarvomancltfiles.cpp).
+    void readSettings(const QString &path);
+    bool writeSettings(const QString &path);
+    // Acts only when mode is the window's text persistence.
+    void saveTextFields(const QString &mode);
+    void readTextFields(const QString &path);
+    bool writeTextFields(const QString &path);
+    QString settingsPath() const;
     void resetDevices(bool full);
     bool sendClientConfiguration();
     bool requestDeviceList();
@@ -77,6 +91,7 @@ private slots:
     void clientConfigurationCompleted(RpcAsyncCallWatcher *watcher);
     void heartbeatCompleted(RpcAsyncCallWatcher *watcher);
     void aboutDialog();
+    void timer2Event();
 
 private:
     void setupForm();
@@ -84,6 +99,7 @@ private:
     bool sendOwnRequest(const QString &text, void (TarvoManClt::*slot)(RpcAsyncCallWatcher *));
     void dropConnection();
     void scheduleReconnection();
+    void setupTextFields(const QString &configPath);
 
     QString directory;
 };

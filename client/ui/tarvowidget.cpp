@@ -48,6 +48,7 @@ TarvoWidget::TarvoWidget(TarvoClient *link, unsigned deviceId, const DeviceWidge
     restartButton = new QPushButton(tr("Restart"));
     restartButton->setEnabled(false);
     restartButton->setFixedWidth(85);
+    connect(restartButton, &QPushButton::clicked, this, &TarvoWidget::rebootButtonClicked);
     titleLayout->addWidget(restartButton);
 
     auto *codecFrame = new QFrame;

@@ -12,7 +12,9 @@
 
 class CallSoundPlayer;
 class CodecWidget;
+class CodingParameters;
 class QLabel;
+class TarvoCallInfo;
 class QPushButton;
 class RpcAsyncCallWatcher;
 class TarvoClient;
@@ -57,7 +59,8 @@ struct PendingRequest
 // from it. Its source is split by concern: construction, state and presets
 // here (tarvowidget.cpp), the request queue (tarvowidgetqueue.cpp), the
 // initialisation (tarvowidgetinit.cpp) and the server's events
-// (tarvowidgetevents.cpp).
+// (tarvowidgetevents.cpp) and the operator's commands
+// (tarvowidgetcommands.cpp).
 class TarvoWidget : public QFrame, public TarvoAbstractDevice
 {
     Q_OBJECT
@@ -122,6 +125,38 @@ public:
     bool sendListCodingPresets(int mode);
     bool sendGetSipRegistration(int account);
 
+    // The operator's commands (tarvowidgetcommands.cpp). Each sender is
+    // true when its request went out; the display shows the change at once
+    // and the reply handler applies it to the model or restores the display.
+    bool sendSetDefaultNetwork(const QString &network);
+    void changeDefaultNetwork(CodecWidget *panel, const QString &network);
+    bool sendSetCodecMode(int mode);
+    bool sendSetCodec(int codecIndex, const QString &coding);
+    void changeCodingPreset(CodecWidget *panel, const QString &coding);
+    // Long form, as from the call history: network and transmit coding given.
+    bool sendDoSetupCall(int codecIndex, const QStringList &numbers, const QString &network,
+                         const CodingParameters &txCoding);
+    // Short form: the codec's own network and coding.
+    bool sendDoSetupCall(int codecIndex, const QStringList &numbers);
+    bool sendDoHangupCall(int codecIndex, int callId);
+    // The call button: dials callInfo's numbers, or hangs the live call up
+    // after asking.
+    void callOrHangUp(CodecWidget *panel, const TarvoCallInfo &callInfo);
+
+    void handleSetDefaultNetworkReply(const QString &request, const RpcMessage &reply);
+    void handleSetCodecModeReply(const QString &request, const RpcMessage &reply);
+    void handleSetCodecReply(const QString &request, const RpcMessage &reply);
+    void handleDoSetupCallReply(const QString &request, const RpcMessage &reply);
+    void handleDoHangupCallReply(const QString &request, const RpcMessage &reply);
+    // Pushes a codec panel's free text to the server; false when it could
+    // not go out, so that the caller keeps the change for a later try.
+    bool sendSetTextField(int codecIndex);
+    bool sendTextField1() { return sendSetTextField(1); }
+    bool sendTextField2() { return sendSetTextField(2); }
+    void handleSetTextFieldReply(const QString &request, const RpcMessage &reply);
+    // A SET reply that says "OK" may still carry the codec's objection.
+    static bool isAcceptedSetReply(const QString &request, const RpcMessage &reply);
+
     unsigned deviceId() const { return unsigned(id); }
     int pendingRequestCount() const { return int(pendingRequests.size()); }
     // The codec panel of codec 1 or 2; null for any other index.
@@ -153,6 +188,13 @@ protected:
     // initialisation and of the operator's commands are added here as they
     // are built; a kind without a handler only leads to the refresh.
     virtual void handleReply(int kind, const QString &text, const RpcMessage &reply);
+
+    // Runs the handler of an operator command's reply; false for a kind
+    // that is not a command's.
+    bool handleCommandReply(int kind, const QString &text, const RpcMessage &reply);
+
+public slots:
+    void rebootButtonClicked();
 
 private slots:
     void messageCompleted(RpcAsyncCallWatcher *watcher);

@@ -53,6 +53,8 @@ void TarvoWidget::handleReply(int kind, const QString &text, const RpcMessage &r
     case WidgetRequestKind::GetSipRegistration:
         return handleGetSipRegistrationReply(text, reply);
     default:
+        // The operator's commands.
+        handleCommandReply(kind, text, reply);
         return;
     }
 }

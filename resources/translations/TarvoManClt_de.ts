@@ -49,6 +49,26 @@
 <context>
     <name>TarvoWidget</name>
     <message>
+        <source>Release call</source>
+        <translation>Verbindung beenden</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to hang up?</source>
+        <translation>Möchten Sie wirklich auflegen?</translation>
+    </message>
+    <message>
+        <source>Restart %1</source>
+        <translation>Neustart %1</translation>
+    </message>
+    <message>
+        <source>Wrong password</source>
+        <translation>Falsches Passwort</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
         <source>Restart</source>
         <translation>Neustart</translation>
     </message>
@@ -67,6 +87,22 @@
 </context>
 <context>
     <name>CodecWidget</name>
+    <message>
+        <source>Dial from call history</source>
+        <translation>Aus der Anrufliste wählen</translation>
+    </message>
+    <message>
+        <source>No number to dial!</source>
+        <translation>Keine Nummer zum Wählen!</translation>
+    </message>
+    <message>
+        <source>Network not available for this codec!</source>
+        <translation>Netz für diesen Codec nicht verfügbar!</translation>
+    </message>
+    <message>
+        <source>Connection already established on another network!</source>
+        <translation>Verbindung besteht bereits über ein anderes Netz!</translation>
+    </message>
     <message>
         <source>Not connected to codec</source>
         <translation>Nicht mit dem Codec verbunden</translation>
@@ -562,6 +598,43 @@
     <message>
         <source>Normal</source>
         <translation>Normal</translation>
+    </message>
+</context>
+<context>
+    <name>RebootWidget</name>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>Restart</source>
+        <translation>Neustart</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to restart this device?</source>
+        <translation>Möchten Sie dieses Gerät wirklich neu starten?</translation>
+    </message>
+</context>
+<context>
+    <name>CodecWidgetUI::QLineEditEx</name>
+    <message>
+        <source>Clear speed dial number</source>
+        <translation>Kurzwahlnummer löschen</translation>
+    </message>
+</context>
+<context>
+    <name>CodecWidgetUI::QPlainTextEditEx</name>
+    <message>
+        <source>Delete All</source>
+        <translation>Alles löschen</translation>
     </message>
 </context>
 </TS>

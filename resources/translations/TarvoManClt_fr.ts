@@ -49,6 +49,26 @@
 <context>
     <name>TarvoWidget</name>
     <message>
+        <source>Release call</source>
+        <translation>Libérer l&apos;appel</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to hang up?</source>
+        <translation>Voulez-vous vraiment raccrocher ?</translation>
+    </message>
+    <message>
+        <source>Restart %1</source>
+        <translation>Redémarrer %1</translation>
+    </message>
+    <message>
+        <source>Wrong password</source>
+        <translation>Mot de passe incorrect</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Erreur</translation>
+    </message>
+    <message>
         <source>Restart</source>
         <translation>Redémarrer</translation>
     </message>
@@ -67,6 +87,22 @@
 </context>
 <context>
     <name>CodecWidget</name>
+    <message>
+        <source>Dial from call history</source>
+        <translation>Appeler depuis l&apos;historique</translation>
+    </message>
+    <message>
+        <source>No number to dial!</source>
+        <translation>Aucun numéro à composer !</translation>
+    </message>
+    <message>
+        <source>Network not available for this codec!</source>
+        <translation>Réseau non disponible pour ce codec !</translation>
+    </message>
+    <message>
+        <source>Connection already established on another network!</source>
+        <translation>Connexion déjà établie sur un autre réseau !</translation>
+    </message>
     <message>
         <source>Not connected to codec</source>
         <translation>Non connecté au codec</translation>
@@ -562,6 +598,43 @@
     <message>
         <source>Normal</source>
         <translation>Normale</translation>
+    </message>
+</context>
+<context>
+    <name>RebootWidget</name>
+    <message>
+        <source>Password</source>
+        <translation>Mot de passe</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Annuler</translation>
+    </message>
+    <message>
+        <source>Restart</source>
+        <translation>Redémarrer</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to restart this device?</source>
+        <translation>Voulez-vous vraiment redémarrer cet appareil ?</translation>
+    </message>
+</context>
+<context>
+    <name>CodecWidgetUI::QLineEditEx</name>
+    <message>
+        <source>Clear speed dial number</source>
+        <translation>Effacer le numéro abrégé</translation>
+    </message>
+</context>
+<context>
+    <name>CodecWidgetUI::QPlainTextEditEx</name>
+    <message>
+        <source>Delete All</source>
+        <translation>Tout supprimer</translation>
     </message>
 </context>
 </TS>

@@ -3,6 +3,8 @@
 #include "codecwidget.h"
 #include "connectionenums.h"
 #include "panelmodel.h"
+#include "rebootwidget.h"
+#include "tarvoaudioconnection.h"
 #include "tarvowidget.h"
 #include "tarvomanabout.h"
 #include "tarvomanclt.h"
@@ -10,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QPixmap>
 #include <QTest>
 
@@ -24,6 +27,8 @@ class TestClientScreenshot : public QObject
 private slots:
     void mainWindow();
     void aboutDialog();
+    void restartDialog();
+    void panelInCall();
 };
 
 namespace {
@@ -144,6 +149,42 @@ void TestClientScreenshot::aboutDialog()
     const QImage picture = dialog.grab().toImage();
     QCOMPARE(picture.size() / picture.devicePixelRatio(), QSize(350, 272));
     QVERIFY(picture.save(QStringLiteral(TARVO_SCREENSHOT_DIR "/tarvomanclt-about.png")));
+}
+
+void TestClientScreenshot::restartDialog()
+{
+    RebootWidget dialog(nullptr);
+    dialog.setWindowTitle(QStringLiteral("Restart 10.0.0.9"));
+    dialog.setMinimumSize(250, 100);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClicks(dialog.passwordEdit, QStringLiteral("secret"));
+    // What a person sees of the password: never its characters.
+    QVERIFY(dialog.passwordEdit->displayText() != QLatin1String("secret"));
+    QCOMPARE(dialog.passwordEdit->displayText().size(), 6);
+    const QImage picture = dialog.grab().toImage();
+    QVERIFY(picture.width() >= 250 && picture.height() >= 100);
+    QVERIFY(picture.save(QStringLiteral(TARVO_SCREENSHOT_DIR "/tarvomanclt-restart.png")));
+}
+
+void TestClientScreenshot::panelInCall()
+{
+    TarvoWidget panel(nullptr, 4, DeviceWidgetOptions());
+    makeReady(&panel, CodecMode::Double, QStringLiteral("Device 4"));
+    TarvoAudioConnection *call = PanelModel::addCall(&panel, 0, QStringLiteral("eth.0"), CommStatus::Connected,
+                                                     CallStatus::Established, CallDirection::Outgoing,
+                                                     {QStringLiteral("sip:studio-b@example.net")},
+                                                     QStringLiteral("Studio B"));
+    QVERIFY(call);
+    call->callStatus = CallStatus::Synchronized;
+    panel.refresh();
+    panel.resize(620, 260);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QCOMPARE(panel.codecWidget1->displayState, int(CodecDisplayState::DisplayCallEstablished));
+    QCOMPARE(panel.codecWidget1->callButton->accessibleName(), QStringLiteral("Hang up"));
+    const QImage picture = panel.grab().toImage();
+    QVERIFY(picture.save(QStringLiteral(TARVO_SCREENSHOT_DIR "/tarvomanclt-panel-call.png")));
 }
 
 QTEST_MAIN(TestClientScreenshot)

@@ -1,0 +1,155 @@
+// The codec panel's controls: what the operator's choices and clicks do.
+// Every change the program makes runs with the control's signals blocked,
+// and the slots hang on activated(), so only the operator reaches them.
+#include "codecwidget.h"
+
+#include "phonebookdialoggeometry.h"
+#include "phonebookwidget.h"
+#include "tarvowidget.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+void CodecWidget::connectControls()
+{
+    connect(networkCombo, qOverload<int>(&QComboBox::activated), this, &CodecWidget::defaultNetworkChanged);
+    connect(presetCombo, qOverload<int>(&QComboBox::activated), this, &CodecWidget::codingPresetChanged);
+    connect(directoryButton, &QToolButton::clicked, this, &CodecWidget::directoryButtonClicked);
+    connect(callButton, &QToolButton::clicked, this, &CodecWidget::callButtonClicked);
+    connect(numberLine, &QLineEdit::textEdited, this, &CodecWidget::callNumberTextEdited);
+    connect(numberLine, &QLineEdit::editingFinished, this, &CodecWidget::callNumberEditingFinished);
+    const QString persistence = devicePanel ? devicePanel->options.textPersistence : QString();
+    if (persistence == QLatin1String("local") || persistence == QLatin1String("server"))
+        connect(textField, &QPlainTextEdit::textChanged, this, &CodecWidget::textEditTextChanged);
+}
+
+bool CodecWidget::hasNetwork(const QString &network) const
+{
+    return !network.isEmpty() && networkCombo->findData(network) >= 0;
+}
+
+bool CodecWidget::hasCodingPreset(const CodingParameters &coding) const
+{
+    return coding.algorithm != CodingAlgorithm::Invalid && presetCombo->findData(coding.toText()) >= 0;
+}
+
+void CodecWidget::clearCallInfo()
+{
+    callInfo.clear();
+    setCallInfo(QString(), QString());
+    if (devicePanel)
+        devicePanel->refresh();
+}
+
+void CodecWidget::setTextFieldText(const QString &text)
+{
+    const QSignalBlocker blocker(textField);
+    textField->setPlainText(text);
+}
+
+void CodecWidget::defaultNetworkChanged(int index)
+{
+    if (!devicePanel || index < 0)
+        return;
+    const QString network = networkCombo->itemData(index).toString();
+    if (!network.isEmpty())
+        devicePanel->changeDefaultNetwork(this, network);
+}
+
+void CodecWidget::codingPresetChanged(int index)
+{
+    if (!devicePanel || index < 0)
+        return;
+    const CodingParameters coding = CodingParameters::fromText(presetCombo->itemData(index).toString());
+    if (coding.algorithm != CodingAlgorithm::Invalid)
+        devicePanel->changeCodingPreset(this, coding.toText());
+}
+
+void CodecWidget::callButtonClicked()
+{
+    if (devicePanel)
+        devicePanel->callOrHangUp(this, callInfo);
+}
+
+void CodecWidget::clearCallInfoClicked()
+{
+    clearCallInfo();
+}
+
+void CodecWidget::callNumberTextEdited(const QString &text)
+{
+    if (!devicePanel)
+        return;
+    const QStringList parts = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    callInfo.clear();
+    if (!parts.isEmpty())
+        callInfo.addNumber(parts.first());
+    const int cursor = numberLine->cursorPosition();
+    devicePanel->refresh();
+    // Dropped blanks and parts may have made the text shorter.
+    numberLine->setCursorPosition(qMin(cursor, int(numberLine->text().size())));
+}
+
+void CodecWidget::callNumberEditingFinished()
+{
+    numberLine->home(false);
+}
+
+void CodecWidget::textEditTextChanged()
+{
+    if (devicePanel)
+        devicePanel->textFieldChanges |= codecIndex == 2 ? 0x2 : 0x1;
+}
+
+void CodecWidget::clearTextEditClicked()
+{
+    textField->clear();
+}
+
+void CodecWidget::directoryButtonClicked()
+{
+    if (!devicePanel)
+        return;
+    TarvoWidget &device = *devicePanel;
+    const DeviceCodec &codec = codecIndex == 2 ? device.codec2 : device.codec1;
+    PhoneBookWidget dialog(device.client, device.deviceModel, int(device.deviceOptions), codec.coding,
+                           networkCombo->currentText(), callInfo, &device);
+    PhoneBookDialogGeometry &geometry = PhoneBookDialogGeometry::shared();
+    if (device.options.widgetOptions & 0x80)
+        geometry.lastDialPage = PhoneBookWidget::HistoryPage;
+    dialog.applyGeometry(geometry);
+    const int result = dialog.exec();
+    geometry = PhoneBookDialogGeometry::fromDialog(dialog);
+    if (result != QDialog::Accepted)
+        return;
+
+    if (dialog.currentPage == PhoneBookWidget::HistoryPage) {
+        const CallHistoryEntry &entry = dialog.callEntry;
+        const DeviceCodec &other = codecIndex == 2 ? device.codec1 : device.codec2;
+        QString refusal;
+        if (entry.numbers.isEmpty())
+            refusal = tr("No number to dial!");
+        else if (!hasNetwork(entry.network) || (codecIndex == 2 && entry.network != device.defaultNetwork))
+            refusal = tr("Network not available for this codec!");
+        else if (other.hasConnection() && entry.network != device.defaultNetwork)
+            refusal = tr("Connection already established on another network!");
+        if (!refusal.isEmpty()) {
+            QMessageBox::critical(&device, tr("Dial from call history"), refusal, QMessageBox::Ok);
+            return;
+        }
+        if (device.sendDoSetupCall(codecIndex, entry.numbers, entry.network, entry.txCodec))
+            setCallInfo(entry.name, entry.numbers.first());
+        return;
+    }
+    // A network changed while the dialog was open makes the choice stale.
+    if (networkCombo->currentText() != dialog.networkName)
+        return;
+    callInfo = dialog.callEntry;
+    callInfo.network = device.defaultNetwork;
+    callInfo.txCodec = codec.coding;
+    device.refresh();
+}

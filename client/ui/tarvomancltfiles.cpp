@@ -1,0 +1,130 @@
+// The window's files: its settings, and the persistence of the panels'
+// free texts (pushed to the server, or kept in a file of its own).
+#include "tarvomanclt.h"
+
+#include "codecwidget.h"
+#include "log.h"
+#include "phonebookdialoggeometry.h"
+#include "tarvowidget.h"
+#include "textfieldfile.h"
+#include "windowsettingsfile.h"
+
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+QString TarvoManClt::settingsPath() const
+{
+    return directory + QLatin1String("/TarvoManClt.Settings.xml");
+}
+
+void TarvoManClt::readSettings(const QString &path)
+{
+    WindowSettingsFile file;
+    const WindowSettingsFile::Found found = file.read(path);
+    if (found.size) {
+        resize(file.mainWindow.width, file.mainWindow.height);
+        if (found.position)
+            move(file.mainWindow.x, file.mainWindow.y);
+        if (found.state)
+            setWindowState(Qt::WindowStates(file.mainWindow.state));
+    }
+    PhoneBookDialogGeometry &geometry = PhoneBookDialogGeometry::shared();
+    if (found.dialogSize) {
+        geometry.setWidth(file.phoneBookDialog.width);
+        geometry.setHeight(file.phoneBookDialog.height);
+        if (found.nameColWidth)
+            geometry.nameColWidth = file.phoneBookDialog.nameColWidth;
+    }
+}
+
+bool TarvoManClt::writeSettings(const QString &path)
+{
+    WindowSettingsFile file;
+    file.mainWindow.state = int(windowState());
+    file.mainWindow.x = pos().x();
+    file.mainWindow.y = pos().y();
+    file.mainWindow.width = width();
+    file.mainWindow.height = height();
+    const PhoneBookDialogGeometry &geometry = PhoneBookDialogGeometry::shared();
+    file.phoneBookDialog.width = geometry.width;
+    file.phoneBookDialog.height = geometry.height;
+    file.phoneBookDialog.nameColWidth = geometry.nameColWidth;
+    return file.write(path);
+}
+
+void TarvoManClt::setupTextFields(const QString &configPath)
+{
+    const QString &mode = defaultOptions.textPersistence;
+    if (mode == QLatin1String("server")) {
+        timer2->start(rpcDefaultTimeout * 1000);
+    } else if (mode == QLatin1String("local")) {
+        textFieldsPath = TextFieldFile::pathFor(configPath);
+        if (QFileInfo::exists(textFieldsPath))
+            readTextFields(textFieldsPath);
+        timer2->start(rpcDefaultTimeout * 2000);
+    }
+}
+
+void TarvoManClt::timer2Event()
+{
+    saveTextFields(defaultOptions.textPersistence);
+}
+
+void TarvoManClt::saveTextFields(const QString &mode)
+{
+    if (mode != defaultOptions.textPersistence)
+        return;
+    if (mode == QLatin1String("server")) {
+        for (TarvoWidget *panel : std::as_const(devices)) {
+            const int changes = panel->takeTextFieldChanges();
+            // A push that cannot go out now keeps its mark for the next tick.
+            if ((changes & 0x1) && !panel->sendTextField1())
+                panel->textFieldChanges |= 0x1;
+            if ((changes & 0x2) && !panel->sendTextField2())
+                panel->textFieldChanges |= 0x2;
+        }
+    } else if (mode == QLatin1String("local")) {
+        if (textFieldsPath.isEmpty())
+            return;
+        QMap<TarvoWidget *, int> taken;
+        for (TarvoWidget *panel : std::as_const(devices)) {
+            const int changes = panel->takeTextFieldChanges();
+            if (changes)
+                taken.insert(panel, changes);
+        }
+        if (taken.isEmpty() || writeTextFields(textFieldsPath))
+            return;
+        // Tried again at the next tick: no edit is lost to a full disk.
+        for (auto entry = taken.cbegin(); entry != taken.cend(); ++entry)
+            entry.key()->textFieldChanges |= entry.value();
+    }
+}
+
+void TarvoManClt::readTextFields(const QString &path)
+{
+    const QMap<unsigned, TextFieldFile::Read> entries = TextFieldFile::read(path);
+    for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
+        TarvoWidget *panel = devices.value(entry.key());
+        if (!panel)
+            continue;
+        if (entry.value().has1)
+            panel->codecWidget1->setTextFieldText(entry.value().texts.codec1);
+        if (entry.value().has2)
+            panel->codecWidget2->setTextFieldText(entry.value().texts.codec2);
+    }
+}
+
+bool TarvoManClt::writeTextFields(const QString &path)
+{
+    TextFieldFile::DeviceTexts texts;
+    for (auto panel = devices.cbegin(); panel != devices.cend(); ++panel) {
+        texts.insert(panel.key(), {panel.value()->codecWidget1->textField->toPlainText(),
+                                   panel.value()->codecWidget2->textField->toPlainText()});
+    }
+    QString error;
+    if (TextFieldFile::write(path, texts, &error))
+        return true;
+    Log::info(QStringLiteral("Client::writeTextFields(filename=%1, error=%2)").arg(path, error));
+    return false;
+}

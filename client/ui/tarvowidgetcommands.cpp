@@ -1,0 +1,370 @@
+// The device panel's commands: what the operator changes or starts on a
+// codec, and the handling of the replies.
+#include "tarvowidget.h"
+
+#include "codecwidget.h"
+#include "commandkeywords.h"
+#include "commandvalue.h"
+#include "log.h"
+#include "networkid.h"
+#include "pagerequest.h"
+#include "rebootwidget.h"
+#include "tarvoaudioconnection.h"
+#include "wiretext.h"
+
+#include <QMessageBox>
+#include <QPlainTextEdit>
+
+using namespace CommandKeywords;
+
+namespace {
+
+CommandMessage parsed(const QString &request)
+{
+    return CommandMessage(toWire(request));
+}
+
+// The codec a call request concerns, from its "codec" field: never from a
+// search of the text, in which a dialled number may name a codec too.
+int codecOfCall(const CommandMessage &request)
+{
+    return request.value(KeyCodec) == ValueCodec2 ? 2 : 1;
+}
+
+// "105-invalid value": three digits and a dash.
+bool isCauseText(std::string_view value)
+{
+    return value.size() > 4 && std::isdigit(static_cast<unsigned char>(value[0]))
+           && std::isdigit(static_cast<unsigned char>(value[1]))
+           && std::isdigit(static_cast<unsigned char>(value[2])) && value[3] == '-';
+}
+
+void logCommand(const char *operation, const QString &details)
+{
+    Log::info(QStringLiteral("Codec::%1(%2)").arg(QLatin1String(operation), details));
+}
+
+} // namespace
+
+bool TarvoWidget::isAcceptedSetReply(const QString &request, const RpcMessage &reply)
+{
+    if (!PageRequest::isGood(reply))
+        return false;
+    // The server answers "OK" also when the codec objected; the objection
+    // stands under the codec's own key, or as a cause under ours.
+    static constexpr std::string_view codecKeys[] = {KeyDefaultNetwork, KeyNetwork, KeyMode,
+                                                     KeyCodecMode,      KeyCodec,   KeyDcodec1,
+                                                     KeyDcodec2,        KeyIpCodec};
+    for (std::string_view key : codecKeys) {
+        if (!reply.body.value(key).empty())
+            return false;
+    }
+    const CommandMessage sent = parsed(request);
+    for (const auto &field : sent.fields) {
+        if (field.first != KeyTarget && isCauseText(reply.body.value(field.first)))
+            return false;
+    }
+    return true;
+}
+
+bool TarvoWidget::handleCommandReply(int kind, const QString &text, const RpcMessage &reply)
+{
+    switch (kind) {
+    case WidgetRequestKind::SetDefaultNetwork:
+        handleSetDefaultNetworkReply(text, reply);
+        return true;
+    case WidgetRequestKind::SetCodecMode:
+        handleSetCodecModeReply(text, reply);
+        return true;
+    case WidgetRequestKind::SetCodec:
+        handleSetCodecReply(text, reply);
+        return true;
+    case WidgetRequestKind::SetTextField:
+        handleSetTextFieldReply(text, reply);
+        return true;
+    case WidgetRequestKind::DoSetupCall:
+        handleDoSetupCallReply(text, reply);
+        return true;
+    case WidgetRequestKind::DoHangupCall:
+        handleDoHangupCallReply(text, reply);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// --- Default network ---
+
+bool TarvoWidget::sendSetDefaultNetwork(const QString &network)
+{
+    const bool posted = panelState == PanelState::PanelReady
+                        && postRequest(QStringLiteral("PARAM;target:device.%1;defaultNetwork:%2;")
+                                           .arg(deviceId())
+                                           .arg(CommandValue::escaped(network)),
+                                       WidgetRequestKind::SetDefaultNetwork);
+    if (!posted) {
+        codecWidget1->selectNetwork(defaultNetwork);
+        codecWidget2->selectNetwork(defaultNetwork);
+        codecWidget2->setCodecMode(codecMode);
+        return false;
+    }
+    // The presets depend on the network; they come again after the reply.
+    for (CodecWidget *panel : {codecWidget1, codecWidget2}) {
+        panel->fillCodingPresetCombo(QList<CodingPreset>());
+        panel->showCoding(CodingParameters());
+    }
+    return true;
+}
+
+void TarvoWidget::changeDefaultNetwork(CodecWidget *panel, const QString &network)
+{
+    if (network == defaultNetwork)
+        return;
+    const int previousType = networkTypeFromText(defaultNetwork);
+    if (sendSetDefaultNetwork(network) && panel && networkTypeFromText(network) != previousType)
+        panel->clearCallInfo();
+}
+
+void TarvoWidget::handleSetDefaultNetworkReply(const QString &request, const RpcMessage &reply)
+{
+    if (isAcceptedSetReply(request, reply)) {
+        setDefaultNetwork(fieldText(parsed(request), KeyClientDefaultNetwork));
+        // The same requests as the initialisation's: single mode first.
+        sendListCodingPresets(CodecMode::Single);
+        sendListCodingPresets(CodecMode::Double);
+        return;
+    }
+    for (int index : {1, 2}) {
+        codecWidget(index)->selectNetwork(defaultNetwork);
+        restorePresets(index);
+    }
+    codecWidget2->setCodecMode(codecMode);
+}
+
+// --- Codec mode ---
+
+bool TarvoWidget::sendSetCodecMode(int mode)
+{
+    if (panelState != PanelState::PanelReady || (mode != CodecMode::Single && mode != CodecMode::Double))
+        return false;
+    const QString text = QStringLiteral("PARAM;target:device.%1;codecMode:%2;")
+                             .arg(deviceId())
+                             .arg(mode == CodecMode::Double ? QLatin1String("double") : QLatin1String("single"));
+    if (!postRequest(text, WidgetRequestKind::SetCodecMode)) {
+        codecWidget2->setCodecMode(codecMode);
+        return false;
+    }
+    codecWidget2->setCodecMode(mode);
+    return true;
+}
+
+void TarvoWidget::handleSetCodecModeReply(const QString &request, const RpcMessage &reply)
+{
+    if (!isAcceptedSetReply(request, reply)) {
+        codecWidget2->setCodecMode(codecMode);
+        return;
+    }
+    const CommandMessage sent = parsed(request);
+    const std::string_view mode = sent.value(KeyClientCodecMode);
+    if (mode == ValueSingle)
+        setCodecMode(CodecMode::Single);
+    else if (mode == ValueDouble)
+        setCodecMode(CodecMode::Double);
+}
+
+// --- Coding preset ---
+
+bool TarvoWidget::sendSetCodec(int codecIndex, const QString &coding)
+{
+    CodecWidget *panel = codecWidget(codecIndex);
+    if (!panel)
+        return false;
+    const bool posted = panelState == PanelState::PanelReady
+                        && postRequest(QStringLiteral("PARAM;target:device.%1;codec.%2:%3;")
+                                           .arg(deviceId())
+                                           .arg(codecIndex)
+                                           .arg(CommandValue::escaped(coding)),
+                                       WidgetRequestKind::SetCodec);
+    panel->showCoding(posted ? CodingParameters() : (codecIndex == 1 ? codec1.coding : codec2.coding));
+    return posted;
+}
+
+void TarvoWidget::handleSetCodecReply(const QString &request, const RpcMessage &reply)
+{
+    // The codec is the one whose key the request sets.
+    const CommandMessage sent = parsed(request);
+    const int codecIndex = sent.hasField(KeyCodec2) ? 2 : sent.hasField(KeyCodec1) ? 1 : 0;
+    if (codecIndex == 0)
+        return;
+    if (isAcceptedSetReply(request, reply)) {
+        setCodecCoding(codecIndex,
+                       CodingParameters::fromText(fieldText(sent, codecIndex == 2 ? KeyCodec2 : KeyCodec1)));
+    } else {
+        codecWidget(codecIndex)->showCoding(codecIndex == 1 ? codec1.coding : codec2.coding);
+    }
+}
+
+void TarvoWidget::changeCodingPreset(CodecWidget *panel, const QString &coding)
+{
+    if (!panel)
+        return;
+    if (panel->codecIndex == 2) {
+        if (codec2.coding.toText() != coding)
+            sendSetCodec(2, coding);
+        return;
+    }
+    if (panel->codecIndex != 1)
+        return;
+    if (defaultNetwork.startsWith(QLatin1String("isdn."))) {
+        // Codec panel 2 offers the presets of the double codec mode.
+        const bool validInDouble = codecWidget2->hasCodingPreset(CodingParameters::fromText(coding));
+        if (codecMode == CodecMode::Double && codec2.hasConnection() && !validInDouble) {
+            codecWidget1->showCoding(codec1.coding);
+            return;
+        }
+        if (validInDouble && (options.widgetOptions & 0x02)) {
+            if (codecMode == CodecMode::Single && (deviceOptions & 0x01))
+                sendSetCodecMode(CodecMode::Double);
+        } else if (!validInDouble && codecMode == CodecMode::Double) {
+            sendSetCodecMode(CodecMode::Single);
+        }
+    }
+    if (codec1.coding.toText() != coding)
+        sendSetCodec(1, coding);
+}
+
+// --- Text fields ---
+
+bool TarvoWidget::sendSetTextField(int codecIndex)
+{
+    CodecWidget *panel = codecWidget(codecIndex);
+    if (!panel)
+        return false;
+    const QString text = panel->textField->toPlainText();
+    if (!postRequest(QStringLiteral("PARAM;target:device.%1;codec:codec.%2;textField:%3;")
+                         .arg(deviceId())
+                         .arg(codecIndex)
+                         .arg(CommandValue::textField(text)),
+                     WidgetRequestKind::SetTextField)) {
+        return false;
+    }
+    textPushPending |= codecIndex;
+    pushedText[codecIndex - 1] = text;
+    return true;
+}
+
+void TarvoWidget::handleSetTextFieldReply(const QString &request, const RpcMessage &)
+{
+    const int codecIndex = codecOfCall(parsed(request));
+    textPushPending &= ~codecIndex;
+    pushedText[codecIndex - 1].clear();
+}
+
+// --- Calls ---
+
+bool TarvoWidget::sendDoSetupCall(int codecIndex, const QStringList &numbers, const QString &network,
+                                  const CodingParameters &txCoding)
+{
+    if (panelState != PanelState::PanelReady)
+        return false;
+    return postRequest(QStringLiteral("DO;action:setupCall;target:device.%1;codec:codec.%2;commLink:audio;"
+                                      "network:%3;txCodec:%4;numbers:%5;")
+                           .arg(deviceId())
+                           .arg(codecIndex)
+                           .arg(CommandValue::escaped(network), CommandValue::escaped(txCoding.toText()),
+                                CommandValue::escaped(numbers.join(QLatin1Char(',')))),
+                       WidgetRequestKind::DoSetupCall);
+}
+
+bool TarvoWidget::sendDoSetupCall(int codecIndex, const QStringList &numbers)
+{
+    if (panelState != PanelState::PanelReady)
+        return false;
+    return postRequest(QStringLiteral("DO;action:setupCall;target:device.%1;codec:codec.%2;commLink:audio;"
+                                      "numbers:%3;")
+                           .arg(deviceId())
+                           .arg(codecIndex)
+                           .arg(CommandValue::escaped(numbers.join(QLatin1Char(',')))),
+                       WidgetRequestKind::DoSetupCall);
+}
+
+bool TarvoWidget::sendDoHangupCall(int codecIndex, int callId)
+{
+    if (panelState != PanelState::PanelReady)
+        return false;
+    return postRequest(QStringLiteral("DO;action:hangupCall;target:device.%1;codec:codec.%2;id:%3;")
+                           .arg(deviceId())
+                           .arg(codecIndex)
+                           .arg(callId),
+                       WidgetRequestKind::DoHangupCall);
+}
+
+void TarvoWidget::handleDoSetupCallReply(const QString &request, const RpcMessage &reply)
+{
+    const QString id = fieldText(reply.body, KeyId);
+    if (!PageRequest::isGood(reply) || id.isEmpty())
+        return;
+    const CommandMessage sent = parsed(request);
+    QString network = fieldText(sent, KeyNetwork);
+    if (network.isEmpty())
+        network = defaultNetwork;
+    auto *connection = new TarvoAudioConnection(codecOfCall(sent) - 1);
+    // The codings come with the server's events.
+    connection->startOutgoingCall(stringToInt(toWire(id)), fieldText(sent, KeyNumbers), network,
+                                  CodingParameters());
+    // An event of the server may have registered the call first.
+    if (!addConnection(connection)) {
+        delete connection;
+        return;
+    }
+    logCommand("handleDoSetupCallReply", QStringLiteral("Setup outgoing call id=%1").arg(connection->id));
+}
+
+void TarvoWidget::handleDoHangupCallReply(const QString &, const RpcMessage &reply)
+{
+    const QString id = fieldText(reply.body, KeyId);
+    if (!PageRequest::isGood(reply) || id.isEmpty())
+        return;
+    const int callId = stringToInt(toWire(id));
+    auto *connection = dynamic_cast<TarvoAudioConnection *>(findConnection(callId));
+    if (!connection || connection->commLink == CommLink::Data)
+        return;
+    connection->setEnding();
+    logCommand("handleDoHangupCallReply", QStringLiteral("Hang up call id=%1").arg(callId));
+}
+
+void TarvoWidget::callOrHangUp(CodecWidget *panel, const TarvoCallInfo &callInfo)
+{
+    const int codecIndex = panel ? panel->codecIndex : 0;
+    if (codecIndex != 1 && codecIndex != 2)
+        return;
+    const TarvoBaseConnection *connection = (codecIndex == 1 ? codec1 : codec2).audioConnection();
+    if (!connection || connection->id == -1 || connection->network.isEmpty()) {
+        if (!callInfo.numbers.isEmpty())
+            sendDoSetupCall(codecIndex, callInfo.numbers);
+        return;
+    }
+    // Taken before asking: the question runs the event loop, and the call
+    // may end and its record go meanwhile.
+    const int callId = connection->id;
+    const QMessageBox::StandardButton answer =
+        QMessageBox::question(this, tr("Release call"), tr("Are you sure you want to hang up?"),
+                              QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes)
+        sendDoHangupCall(codecIndex, callId);
+}
+
+// --- Restart ---
+
+void TarvoWidget::rebootButtonClicked()
+{
+    RebootWidget dialog(client, this);
+    dialog.setWindowTitle(tr("Restart %1").arg(deviceAddress));
+    dialog.setMinimumSize(250, 100);
+    dialog.deviceId = deviceId();
+    const int result = dialog.exec();
+    if (result >= 0)
+        return;
+    const QString text = result == RebootWidget::WrongPassword ? tr("Wrong password") : tr("Error");
+    QMessageBox::critical(this, tr("Restart"), text, QMessageBox::Ok);
+}

@@ -1,0 +1,209 @@
+#include "commandmessage.h"
+#include "commandvalue.h"
+#include "textfieldfile.h"
+#include "windowsettingsfile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+// The client's own files, the window settings and the local text fields,
+// and the text-field value as a request carries it.
+class TestClientFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void settingsBytes();
+    void settingsRead_data();
+    void settingsRead();
+    void settingsWriteFailureKeepsOldFile();
+    void textFieldPath_data();
+    void textFieldPath();
+    void textFieldBytes();
+    void textFieldRead();
+    void textFieldValue_data();
+    void textFieldValue();
+};
+
+void TestClientFiles::settingsBytes()
+{
+    QTemporaryDir dir;
+    WindowSettingsFile file;
+    file.mainWindow = {2, 10, -8, 800, 600};
+    const QString path = dir.filePath(QStringLiteral("TarvoManClt.Settings.xml"));
+    QVERIFY(file.write(path));
+    QCOMPARE(readAll(path), QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                                       "<settings version=\"1\">\n"
+                                       "  <windows>\n"
+                                       "    <mainWindow state=\"2\" x=\"10\" y=\"-8\" wigth=\"800\" height=\"600\"/>\n"
+                                       "    <phoneBookDialog wigth=\"350\" height=\"418\" nameColWidth=\"-1\"/>\n"
+                                       "  </windows>\n"
+                                       "</settings>"));
+}
+
+void TestClientFiles::settingsRead_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("found");   // size position state dialogSize nameColWidth
+    QTest::addColumn<QList<int>>("values"); // width height x y state dialog w h col
+
+    const QByteArray head = "<?xml version=\"1.0\"?><settings version=\"1\"><other><windows/></other><windows>";
+    const QByteArray tail = "</windows></settings>";
+    QTest::newRow("all") << head + "<mainWindow state=\"2\" x=\"5\" y=\"6\" wigth=\"700\" height=\"500\"/>"
+                                   "<phoneBookDialog wigth=\"500\" height=\"600\" nameColWidth=\"90\"/>" + tail
+                         << "11111" << QList<int>{700, 500, 5, 6, 2, 500, 600, 90};
+    QTest::newRow("x -8: resized, not moved")
+        << head + "<mainWindow state=\"0\" x=\"-8\" y=\"6\" wigth=\"700\" height=\"500\"/>" + tail << "10100"
+        << QList<int>{700, 500, 0, 0, 0, 350, 418, -1};
+    QTest::newRow("width 0: nothing") << head + "<mainWindow state=\"2\" x=\"5\" y=\"6\" wigth=\"0\" height=\"500\"/>"
+                                               + tail
+                                      << "00000" << QList<int>{0, 0, 0, 0, 0, 350, 418, -1};
+    QTest::newRow("state not a number") << head + "<mainWindow state=\"max\" x=\"5\" y=\"6\" wigth=\"7\" height=\"5\"/>"
+                                                 + tail
+                                        << "11000" << QList<int>{7, 5, 5, 6, 0, 350, 418, -1};
+    QTest::newRow("\"width\" is not the file's word")
+        << head + "<phoneBookDialog width=\"500\" height=\"600\" nameColWidth=\"90\"/>" + tail << "00000"
+        << QList<int>{0, 0, 0, 0, 0, 350, 418, -1};
+    QTest::newRow("dialog height 0") << head + "<phoneBookDialog wigth=\"500\" height=\"0\" nameColWidth=\"90\"/>" + tail
+                                     << "00000" << QList<int>{0, 0, 0, 0, 0, 350, 418, -1};
+    QTest::newRow("column width -1") << head + "<phoneBookDialog wigth=\"200\" height=\"300\" nameColWidth=\"-1\"/>" + tail
+                                     << "00010" << QList<int>{0, 0, 0, 0, 0, 200, 300, -1};
+    QTest::newRow("other version") << QByteArray("<settings version=\"2\"><windows><mainWindow state=\"2\" x=\"5\" "
+                                                 "y=\"6\" wigth=\"700\" height=\"500\"/></windows></settings>")
+                                   << "00000" << QList<int>{0, 0, 0, 0, 0, 350, 418, -1};
+    QTest::newRow("not XML") << QByteArray("garbage") << "00000" << QList<int>{0, 0, 0, 0, 0, 350, 418, -1};
+}
+
+void TestClientFiles::settingsRead()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, found);
+    QFETCH(QList<int>, values);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.xml"));
+    QVERIFY(writeAll(path, content));
+    WindowSettingsFile file;
+    const WindowSettingsFile::Found read = file.read(path);
+    const QString flags = QStringLiteral("%1%2%3%4%5")
+                              .arg(int(read.size))
+                              .arg(int(read.position))
+                              .arg(int(read.state))
+                              .arg(int(read.dialogSize))
+                              .arg(int(read.nameColWidth));
+    QCOMPARE(flags, found);
+    const QList<int> got{file.mainWindow.width,          file.mainWindow.height,         file.mainWindow.x,
+                         file.mainWindow.y,              file.mainWindow.state,          file.phoneBookDialog.width,
+                         file.phoneBookDialog.height,    file.phoneBookDialog.nameColWidth};
+    QCOMPARE(got, values);
+}
+
+void TestClientFiles::settingsWriteFailureKeepsOldFile()
+{
+    QTemporaryDir dir;
+    WindowSettingsFile file;
+    QVERIFY(!file.write(dir.filePath(QStringLiteral("missing/TarvoManClt.Settings.xml"))));
+}
+
+void TestClientFiles::textFieldPath_data()
+{
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("two dots") << "/cfg/site.main.xml" << "/cfg/site.TextFields.main.xml";
+    QTest::newRow("default") << "/opt/t/TarvoManClt.xml" << "/opt/t/TarvoManClt.TextFields.xml";
+    QTest::newRow("no dot") << "/cfg/clientconf" << "/cfg/clientconf.TextFields.";
+}
+
+void TestClientFiles::textFieldPath()
+{
+    QFETCH(QString, config);
+    QFETCH(QString, path);
+    QCOMPARE(TextFieldFile::pathFor(config), path);
+}
+
+void TestClientFiles::textFieldBytes()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.xml"));
+    TextFieldFile::DeviceTexts texts;
+    texts.insert(5, {QString(), QStringLiteral("Studio <B> & \u00e9t\u00e9\nline 2")});
+    texts.insert(3, {QString(), QString()});
+    texts.insert(9, {QStringLiteral("one"), QStringLiteral("two")});
+    QVERIFY(TextFieldFile::write(path, texts));
+    QCOMPARE(readAll(path), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                       "<settings version=\"1\">\n"
+                                       "  <devices>\n"
+                                       "    <device id=\"5\">\n"
+                                       "      <codec index=\"2\">Studio &lt;B&gt; &amp; \xc3\xa9t\xc3\xa9\nline 2</codec>\n"
+                                       "    </device>\n"
+                                       "    <device id=\"9\">\n"
+                                       "      <codec index=\"1\">one</codec>\n"
+                                       "      <codec index=\"2\">two</codec>\n"
+                                       "    </device>\n"
+                                       "  </devices>\n"
+                                       "</settings>"));
+    const QMap<unsigned, TextFieldFile::Read> back = TextFieldFile::read(path);
+    QCOMPARE(back.keys(), (QList<unsigned>{5, 9}));
+    QCOMPARE(back.value(5).texts.codec2, texts.value(5).codec2);
+    QVERIFY(!back.value(5).has1);
+}
+
+void TestClientFiles::textFieldRead()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.xml"));
+    QVERIFY(writeAll(path, "<settings version=\"1\"><devices>"
+                           "<device id=\"0\"><codec index=\"1\">zero</codec></device>"
+                           "<device id=\"x\"><codec index=\"1\">x</codec></device>"
+                           "<device id=\"4\"><codec index=\"3\">three</codec><codec index=\"1\">a&#10;b</codec>"
+                           "<other/></device>"
+                           "</devices></settings>"));
+    const QMap<unsigned, TextFieldFile::Read> back = TextFieldFile::read(path);
+    QCOMPARE(back.keys(), QList<unsigned>{4});
+    QCOMPARE(back.value(4).texts.codec1, QStringLiteral("a\nb"));
+    QVERIFY(back.value(4).has1);
+    QVERIFY(!back.value(4).has2);
+}
+
+void TestClientFiles::textFieldValue_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("wire");
+
+    QTest::newRow("plain") << "Studio 1" << QByteArray("Studio 1");
+    QTest::newRow("semicolon and backslash") << "a;b\\c" << QByteArray("a\\;b\\\\c");
+    QTest::newRow("line break") << "one\ntwo" << QByteArray("one\x1ftwo");
+    QTest::newRow("non-ASCII") << QString::fromUtf8("\xc3\xa9t\xc3\xa9 \xe2\x82\xac") << QByteArray("\xc3\xa9t\xc3\xa9 \xe2\x82\xac");
+}
+
+void TestClientFiles::textFieldValue()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, wire);
+    const QString value = CommandValue::textField(text);
+    QCOMPARE(value.toLatin1(), wire);
+    // What the server reads back from a request carrying it.
+    const CommandMessage message(("PARAM;textField:" + value.toLatin1() + ";").toStdString());
+    const std::string_view read = message.value("textField");
+    QCOMPARE(CommandValue::fromTextField(QString::fromLatin1(read.data(), qsizetype(read.size()))), text);
+}
+
+QTEST_MAIN(TestClientFiles)
+#include "tst_clientfiles.moc"

@@ -1,0 +1,164 @@
+#include "clientfixture.h"
+#include "codecwidget.h"
+#include "phonebookdialoggeometry.h"
+#include "tarvomanclt.h"
+#include "tarvowidget.h"
+#include "textfieldfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+// The window's side of the panels' free texts: pushed to the server every
+// 5 s, or kept in a file of the client's own; and its settings file.
+class TestTextFieldPersistence : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void localFile();
+    void localFileUnwritableKeepsChanges();
+    void serverPushes();
+    void serverPushWhileDownIsRetried();
+    void settingsRoundTrip();
+
+private:
+    std::unique_ptr<TarvoManClt> makeWindow(ClientFixture &fixture, const char *mode);
+};
+
+std::unique_ptr<TarvoManClt> TestTextFieldPersistence::makeWindow(ClientFixture &fixture, const char *mode)
+{
+    QFile file(fixture.configPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return nullptr;
+    file.write("<settings version=\"1\"><server address=\"127.0.0.1\" port=\""
+               + QByteArray::number(fixture.server.port()) + "\"/><devices textPersistence=\"" + mode
+               + "\"><device id=\"3\"/><device id=\"5\"/></devices></settings>");
+    file.close();
+    return fixture.makeWindow();
+}
+
+void TestTextFieldPersistence::localFile()
+{
+    ClientFixture fixture;
+    const QString path = TextFieldFile::pathFor(fixture.configPath);
+    TextFieldFile::DeviceTexts stored;
+    stored.insert(5, {QStringLiteral("first\nsecond"), QString()});
+    stored.insert(8, {QStringLiteral("not configured"), QString()});
+    QVERIFY(TextFieldFile::write(path, stored));
+
+    std::unique_ptr<TarvoManClt> window = makeWindow(fixture, "local");
+    QVERIFY(window);
+    QCOMPARE(window->timer2->interval(), 10000);
+    QVERIFY(window->timer2->isActive());
+    TarvoWidget *five = window->devices.value(5);
+    QCOMPARE(five->codecWidget1->textField->toPlainText(), QStringLiteral("first\nsecond"));
+    // What was loaded is no edit: nothing is written.
+    QCOMPARE(five->textFieldChanges, 0);
+    QFile::remove(path);
+    window->saveTextFields(QStringLiteral("local"));
+    QVERIFY(!QFileInfo::exists(path));
+
+    QTest::keyClicks(five->codecWidget2->textField, QStringLiteral("x;y"));
+    QCOMPARE(five->textFieldChanges, 2);
+    // Another mode's save leaves the marks alone.
+    window->saveTextFields(QStringLiteral("server"));
+    QCOMPARE(five->textFieldChanges, 2);
+    window->saveTextFields(QStringLiteral("local"));
+    QCOMPARE(five->textFieldChanges, 0);
+    const QMap<unsigned, TextFieldFile::Read> back = TextFieldFile::read(path);
+    QCOMPARE(back.keys(), QList<unsigned>{5});
+    QCOMPARE(back.value(5).texts.codec1, QStringLiteral("first\nsecond"));
+    QCOMPARE(back.value(5).texts.codec2, QStringLiteral("x;y"));
+}
+
+void TestTextFieldPersistence::localFileUnwritableKeepsChanges()
+{
+    ClientFixture fixture;
+    std::unique_ptr<TarvoManClt> window = makeWindow(fixture, "local");
+    QVERIFY(window);
+    TarvoWidget *three = window->devices.value(3);
+    QTest::keyClicks(three->codecWidget1->textField, QStringLiteral("a"));
+    window->textFieldsPath = fixture.dir.filePath(QStringLiteral("missing/t.xml"));
+    window->saveTextFields(QStringLiteral("local"));
+    QCOMPARE(three->textFieldChanges, 1);
+    window->textFieldsPath = fixture.dir.filePath(QStringLiteral("t.xml"));
+    window->saveTextFields(QStringLiteral("local"));
+    QCOMPARE(three->textFieldChanges, 0);
+    QVERIFY(QFileInfo::exists(window->textFieldsPath));
+}
+
+void TestTextFieldPersistence::serverPushes()
+{
+    ClientFixture fixture;
+    std::unique_ptr<TarvoManClt> window = makeWindow(fixture, "server");
+    QVERIFY(window);
+    QCOMPARE(window->timer2->interval(), 5000);
+    QVERIFY(fixture.server.waitForConnections(1));
+    QTRY_COMPARE(window->client.state(), int(RpcConnection::ConnectedState));
+    TarvoWidget *three = window->devices.value(3);
+    TarvoWidget *five = window->devices.value(5);
+    five->codecWidget2->textField->setPlainText(QString::fromUtf8("\xc3\xa9t\xc3\xa9\nB;2"));
+    five->codecWidget1->textField->setPlainText(QStringLiteral("A"));
+    three->codecWidget1->textField->setPlainText(QStringLiteral("C"));
+    QCOMPARE(five->textFieldChanges, 3);
+    const int before = int(fixture.server.requests("textField").size());
+    window->saveTextFields(QStringLiteral("server"));
+    QCOMPARE(five->textFieldChanges, 0);
+    QCOMPARE(five->textPushPending, 3);
+    QCOMPARE(five->pushedText[1], QString::fromUtf8("\xc3\xa9t\xc3\xa9\nB;2"));
+    QTRY_COMPARE(int(fixture.server.requests("textField").size()), before + 3);
+    const QList<FakeFrame> pushes = fixture.server.requests("textField");
+    // Devices in ascending id order, codec 1 before codec 2.
+    QCOMPARE(pushes.at(before).body, QByteArray("PARAM;codec:codec.1;target:device.3;textField:C;"));
+    QCOMPARE(pushes.at(before + 1).body, QByteArray("PARAM;codec:codec.1;target:device.5;textField:A;"));
+    QCOMPARE(pushes.at(before + 2).body,
+             QByteArray("PARAM;codec:codec.2;target:device.5;textField:\xc3\xa9t\xc3\xa9\x1f"
+                        "B\\;2;"));
+    // The replies end the bookkeeping of the pushes.
+    QTRY_COMPARE(five->textPushPending, 0);
+    QVERIFY(five->pushedText[1].isEmpty());
+}
+
+void TestTextFieldPersistence::serverPushWhileDownIsRetried()
+{
+    ClientFixture fixture;
+    std::unique_ptr<TarvoManClt> window = makeWindow(fixture, "server");
+    QVERIFY(window);
+    TarvoWidget *three = window->devices.value(3);
+    // Not connected yet: the push cannot go out and stays marked.
+    window->client.disconnect();
+    three->codecWidget2->textField->setPlainText(QStringLiteral("kept"));
+    window->saveTextFields(QStringLiteral("server"));
+    QCOMPARE(three->textFieldChanges, 2);
+    QCOMPARE(three->textPushPending, 0);
+}
+
+void TestTextFieldPersistence::settingsRoundTrip()
+{
+    ClientFixture fixture;
+    PhoneBookDialogGeometry::shared() = PhoneBookDialogGeometry();
+    {
+        std::unique_ptr<TarvoManClt> window = makeWindow(fixture, "none");
+        QVERIFY(window);
+        QVERIFY(!window->timer2->isActive());
+        window->resize(640, 480);
+        PhoneBookDialogGeometry::shared().setWidth(500);
+        PhoneBookDialogGeometry::shared().nameColWidth = 120;
+        QVERIFY(window->writeSettings(window->settingsPath()));
+    }
+    PhoneBookDialogGeometry::shared() = PhoneBookDialogGeometry();
+    std::unique_ptr<TarvoManClt> window = makeWindow(fixture, "none");
+    QVERIFY(window);
+    QCOMPARE(window->size(), QSize(640, 480));
+    QCOMPARE(PhoneBookDialogGeometry::shared().width, 500);
+    QCOMPARE(PhoneBookDialogGeometry::shared().height, 418);
+    QCOMPARE(PhoneBookDialogGeometry::shared().nameColWidth, 120);
+}
+
+QTEST_MAIN(TestTextFieldPersistence)
+#include "tst_textfieldpersistence.moc"
