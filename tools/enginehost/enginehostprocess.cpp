@@ -3,10 +3,11 @@
 #include <QDeadlineTimer>
 
 EngineHostProcess::EngineHostProcess(const QString &program, const QString &directory,
-                                     int historyCapacity)
+                                     int historyCapacity, const QString &configurationFile)
     : program(program)
     , directory(directory)
     , historyCapacity(historyCapacity)
+    , configurationFile(configurationFile)
 {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
 }
@@ -24,7 +25,10 @@ EngineHostProcess::~EngineHostProcess()
 
 bool EngineHostProcess::start(int timeoutMs)
 {
-    process.start(program, {directory, QString::number(historyCapacity)});
+    QStringList arguments{directory, QString::number(historyCapacity)};
+    if (!configurationFile.isEmpty())
+        arguments << configurationFile;
+    process.start(program, arguments);
     if (!process.waitForStarted(timeoutMs))
         return false;
     const QDeadlineTimer deadline(timeoutMs);

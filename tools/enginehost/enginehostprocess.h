@@ -9,7 +9,10 @@
 class EngineHostProcess
 {
 public:
-    EngineHostProcess(const QString &program, const QString &directory, int historyCapacity = 100);
+    // A configuration file, when given, brings devices, presets and the
+    // restart password (its port is ignored).
+    EngineHostProcess(const QString &program, const QString &directory, int historyCapacity = 100,
+                      const QString &configurationFile = QString());
     ~EngineHostProcess();
 
     EngineHostProcess(const EngineHostProcess &) = delete;
@@ -25,6 +28,7 @@ private:
     QString program;
     QString directory;
     int historyCapacity;
+    QString configurationFile;
     quint16 listeningPort = 0;
 };
 
