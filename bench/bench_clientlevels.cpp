@@ -57,28 +57,6 @@ pid_t serverPid = -1;
 quint16 linkPort = 0;
 quint16 datagramPort = 0;
 
-// Runs the event loop for a while.
-void runFor(qint64 ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(int(ms), &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Runs the event loop until the condition holds; false after the time-out.
-template<typename Condition>
-bool runUntil(Condition condition, qint64 ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms)
-            return false;
-        runFor(10);
-    }
-    return true;
-}
-
 // The server's part, in the child: one accepted link, then datagrams until
 // it is killed.
 [[noreturn]] void playServer(int reportFd)

@@ -5,6 +5,7 @@
 // and renamed). Before the benchmarks run, the growth of the peak memory
 // while one 10,000-contact book is built is printed. Debug log lines are
 // off, as in a program without a log file.
+#include "benchsupport.h"
 #include "callhistory.h"
 #include "phonebook.h"
 #include "rpcasynccall.h"
@@ -18,8 +19,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 
@@ -42,13 +41,6 @@ PhoneBook bigBook()
         book.add(entry);
     }
     return book;
-}
-
-long peakKilobytes()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 // A client link to an in-process listener that reads and drops every byte.
@@ -94,7 +86,7 @@ void BM_DirectoryList(benchmark::State &state)
         state.ResumeTiming();
     }
     benchmark::DoNotOptimize(bytes);
-    state.counters["peak_rss_MB"] = double(peakKilobytes()) / 1024.0;
+    state.counters["peak_rss_MB"] = double(BenchSupport::peakResidentKb()) / 1024.0;
 }
 BENCHMARK(BM_DirectoryList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -111,7 +103,7 @@ void BM_PhoneBookImport(benchmark::State &state)
         benchmark::DoNotOptimize(imported.entries.size());
     }
     state.counters["contacts"] = double(imported.entries.size());
-    state.counters["peak_rss_MB"] = double(peakKilobytes()) / 1024.0;
+    state.counters["peak_rss_MB"] = double(BenchSupport::peakResidentKb()) / 1024.0;
 }
 BENCHMARK(BM_PhoneBookImport)->Unit(benchmark::kMillisecond);
 
@@ -147,10 +139,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     {
-        const long before = peakKilobytes();
+        const qint64 before = BenchSupport::peakResidentKb();
         const PhoneBook book = bigBook();
         std::printf("10,000-contact book: peak memory %.1f MB, of which the book %.1f MB\n",
-                    double(peakKilobytes()) / 1024.0, double(peakKilobytes() - before) / 1024.0);
+                    double(BenchSupport::peakResidentKb()) / 1024.0, double(BenchSupport::peakResidentKb() - before) / 1024.0);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,11 +1,17 @@
 #include "benchsupport.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHostAddress>
+#include <QTimer>
 #include <QUdpSocket>
 
+#include <cstdio>
 #include <memory>
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -110,6 +116,47 @@ std::vector<quint16> freeDatagramPorts(int count)
 
 void dropMessages(QtMsgType, const QMessageLogContext &, const QString &)
 {
+}
+
+void runFor(qint64 ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(int(ms), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool runUntil(const std::function<bool()> &condition, qint64 ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    // Wakes the loop now and then to look at the condition, without spinning.
+    QTimer tick;
+    tick.start(5);
+    while (!condition()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+qint64 peakResidentKb()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+qint64 residentKb()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return qint64(resident) * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 } // namespace BenchSupport

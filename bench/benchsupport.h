@@ -37,6 +37,13 @@ pid_t forkReportingPorts(const std::function<void(int fd)> &child, int count,
 std::vector<quint16> freeDatagramPorts(int count);
 // A message handler that drops every line.
 void dropMessages(QtMsgType, const QMessageLogContext &, const QString &);
+// Runs the calling thread's event loop for a while.
+void runFor(qint64 ms);
+// Runs the event loop until condition holds; false after ms.
+bool runUntil(const std::function<bool()> &condition, qint64 ms);
+// The calling process's peak and present resident memory in KiB.
+qint64 peakResidentKb();
+qint64 residentKb();
 
 } // namespace BenchSupport
 
