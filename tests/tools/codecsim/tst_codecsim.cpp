@@ -454,7 +454,9 @@ void TestSimulatedCodec::carriesOutActions_data()
         << QByteArrayList{"EVENT;comm_link:audio;event_type:0100-call proceeding;id:1;"
                           "network:eth.1;remote_addr:301;",
                           "EVENT;codec_rx:G722;codec_tx:G722;comm_link:audio;event_type:1000-call "
-                          "active;id:1;network:eth.1;remote_addr:301;"}
+                          "active;id:1;network:eth.1;remote_addr:301;",
+                          "EVENT;codec_rx:G722;codec_tx:G722;comm_link:audio;event_type:dsp_status;"
+                          "id:1;network:eth.1;state:sync;"}
         << QByteArray() << QByteArray();
     QTest::newRow("data call on a given network")
         << QByteArray("DO;action:con;codec:PCMA;comm_link:data;network:isdn.1;remote_addr:5;")
