@@ -78,6 +78,16 @@ void CodecActions::answered(const CommandMessage &request, const CommandMessage 
         activeCalls.erase(it);
         sendCallEvent(id, call,
                       call.commLink == ValueData ? EventDataDisconnected : EventCallReleased);
+    } else if (action == ActionRequest) {
+        // A server that links again learns the calls in progress.
+        for (const auto &[id, call] : activeCalls) {
+            if (call.commLink == ValueData) {
+                sendCallEvent(id, call, EventDataConnected);
+            } else {
+                sendCallEvent(id, call, EventCallActive);
+                sendCallEvent(id, call, EventDspStatus);
+            }
+        }
     } else if (action == ActionReboot) {
         CommandMessage event(CommandMessage::EventKind);
         event.setField(KeyEventType, EventRebooting);
