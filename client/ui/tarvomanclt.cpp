@@ -23,7 +23,7 @@
 
 using namespace CommandKeywords;
 
-const char TarvoManClt::programName[] = "Tarvo Manager Client";
+const char TarvoManClt::programName[] = QT_TRANSLATE_NOOP("TarvoManCltClass", "Tarvo Manager Client");
 const char TarvoManClt::versionText[] = TARVO_VERSION_TEXT;
 
 namespace {

@@ -253,7 +253,7 @@
     </message>
     <message>
         <source>waiting for sync</source>
-        <translation>warte auf Synchronisation</translation>
+        <translation>wartet auf Synchronisation</translation>
     </message>
     <message>
         <source>Call established (%1)</source>
@@ -374,7 +374,7 @@
     <name>DialNumberWidget</name>
     <message>
         <source>Network</source>
-        <translation>Netzwerk</translation>
+        <translation>Netz</translation>
     </message>
     <message>
         <source>Number %1</source>
@@ -385,7 +385,7 @@
     <name>SelectNumberWidget</name>
     <message>
         <source>Network</source>
-        <translation>Netzwerk</translation>
+        <translation>Netz</translation>
     </message>
     <message>
         <source>Name</source>
@@ -401,7 +401,7 @@
     </message>
     <message>
         <source>POTS</source>
-        <translation>POTS</translation>
+        <translation>Analog</translation>
     </message>
 </context>
 <context>
@@ -497,7 +497,7 @@
     </message>
     <message>
         <source>Network</source>
-        <translation>Netzwerk</translation>
+        <translation>Netz</translation>
     </message>
     <message>
         <source>Line</source>
@@ -557,7 +557,7 @@
     </message>
     <message>
         <source>Ethernet %1 (aux)</source>
-        <translation>Ethernet %1 (Hilfs)</translation>
+        <translation>Ethernet %1 (aux)</translation>
     </message>
     <message>
         <source>Ethernet %1 (ext)</source>
@@ -581,11 +581,11 @@
     </message>
     <message>
         <source>POTS</source>
-        <translation>POTS</translation>
+        <translation>Analog</translation>
     </message>
     <message>
         <source>LL</source>
-        <translation>LL</translation>
+        <translation>SL</translation>
     </message>
     <message>
         <source>Coord</source>
@@ -593,7 +593,7 @@
     </message>
     <message>
         <source>Cause : [%1]</source>
-        <translation>Ursache : [%1]</translation>
+        <translation>Ursache: [%1]</translation>
     </message>
     <message>
         <source>Normal</source>

@@ -12,11 +12,11 @@
     <name>TarvoManClt</name>
     <message>
         <source>&amp;About</source>
-        <translation>A &amp;Propos</translation>
+        <translation>À &amp;propos</translation>
     </message>
     <message>
         <source>About</source>
-        <translation>A propos de</translation>
+        <translation>À propos de</translation>
     </message>
     <message>
         <source>Connected to server</source>
@@ -28,7 +28,7 @@
     </message>
     <message>
         <source>Exit application</source>
-        <translation>Message de confirmation</translation>
+        <translation>Quitter l'application</translation>
     </message>
     <message>
         <source>Are you sure you want to exit?</source>
@@ -39,7 +39,7 @@
     <name>TarvoManAbout</name>
     <message>
         <source>About</source>
-        <translation>A Propos de</translation>
+        <translation>À propos de</translation>
     </message>
     <message>
         <source>%1 - Version %2</source>
@@ -137,7 +137,7 @@
     </message>
     <message>
         <source>Joint stereo</source>
-        <translation>Stéréo joint</translation>
+        <translation>Stéréo jointe</translation>
     </message>
     <message>
         <source>Mono</source>
@@ -237,7 +237,7 @@
     </message>
     <message>
         <source>Outgoing call redial pending</source>
-        <translation>Rappel de l'appel sortant en attente</translation>
+        <translation>Renumérotation en attente</translation>
     </message>
     <message>
         <source>Establishing an outgoing call</source>
@@ -273,7 +273,7 @@
     </message>
     <message>
         <source>No caller ID</source>
-        <translation>Pas d'identification de l'appelant</translation>
+        <translation>Numéro masqué</translation>
     </message>
     <message>
         <source>Unknown</source>
@@ -397,11 +397,11 @@
     </message>
     <message>
         <source>ISDN</source>
-        <translation>ISDN</translation>
+        <translation>RNIS</translation>
     </message>
     <message>
         <source>POTS</source>
-        <translation>POTS</translation>
+        <translation>RTC</translation>
     </message>
 </context>
 <context>
@@ -435,7 +435,7 @@
     </message>
     <message>
         <source>ISDN</source>
-        <translation>ISDN</translation>
+        <translation>RNIS</translation>
     </message>
     <message>
         <source>Telephony</source>
@@ -541,7 +541,7 @@
     </message>
     <message>
         <source>ISDN</source>
-        <translation>ISDN</translation>
+        <translation>RNIS</translation>
     </message>
     <message>
         <source>Telephony</source>
@@ -581,11 +581,11 @@
     </message>
     <message>
         <source>POTS</source>
-        <translation>POTS</translation>
+        <translation>RTC</translation>
     </message>
     <message>
         <source>LL</source>
-        <translation>LL</translation>
+        <translation>LS</translation>
     </message>
     <message>
         <source>Coord</source>

@@ -6,7 +6,9 @@
 #include "rpcmessage.h"
 #include "rpcopenfilelimit.h"
 #include "serveroptions.h"
+#include "storefile.h"
 #include "tarvoalgorithm.h"
+#include "textfieldsdocument.h"
 #include "callhistoryentry.h"
 #include "phonebookcallinfo.h"
 #include "tarvoaudioconnection.h"
@@ -18,10 +20,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHostAddress>
-#include <QSaveFile>
 #include <QTimer>
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 #include <arpa/inet.h>
 
@@ -514,91 +514,41 @@ void TarvoServer::readPreset(QXmlStreamReader &xml)
 
 int TarvoServer::readTextFields(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    QXmlStreamReader xml(&file);
-    if (!xml.readNextStartElement() || xml.name() != QLatin1String("settings")
-        || xml.attributes().value(QLatin1String("version")) != QLatin1String("1"))
-        return 0;
-    while (xml.readNextStartElement()) {
-        if (xml.name() != QLatin1String("devices")) {
-            xml.skipCurrentElement();
+    const QMap<unsigned, TextFieldsDocument::Read> entries = TextFieldsDocument::read(fileName);
+    for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
+        TarvoDevice *device = devices.value(quint32(entry.key()));
+        if (!device)
             continue;
-        }
-        while (xml.readNextStartElement()) {
-            int id = 0;
-            TarvoDevice *device = nullptr;
-            if (xml.name() == QLatin1String("device")
-                && decimalAttribute(xml.attributes(), QLatin1String("id"), id) && id >= 1)
-                device = devices.value(quint32(id));
-            if (!device) {
-                xml.skipCurrentElement();
-                continue;
-            }
-            while (xml.readNextStartElement()) {
-                int index = 0;
-                if (xml.name() != QLatin1String("codec")
-                    || !decimalAttribute(xml.attributes(), QLatin1String("index"), index)
-                    || (index != 1 && index != 2)) {
-                    xml.skipCurrentElement();
-                    continue;
-                }
-                const QString text = xml.readElementText(QXmlStreamReader::SkipChildElements);
-                if (index == 1)
-                    device->textField1 = text;
-                else
-                    device->textField2 = text;
-            }
-        }
+        if (entry.value().has1)
+            device->textField1 = entry.value().texts.codec1;
+        if (entry.value().has2)
+            device->textField2 = entry.value().texts.codec2;
     }
     return 0;
 }
 
 bool TarvoServer::writeTextFields(const QString &fileName)
 {
-    QByteArray document;
-    QXmlStreamWriter xml(&document);
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(2);
-    xml.writeStartDocument();
-    xml.writeStartElement(QStringLiteral("settings"));
-    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
-    xml.writeStartElement(QStringLiteral("devices"));
-    for (auto it = devices.cbegin(); it != devices.cend(); ++it) {
-        const TarvoDevice *device = it.value();
-        if (device->textField1.isEmpty() && device->textField2.isEmpty())
-            continue;
-        xml.writeStartElement(QStringLiteral("device"));
-        xml.writeAttribute(QStringLiteral("id"), QString::number(it.key()));
-        const QString *texts[2] = {&device->textField1, &device->textField2};
-        for (int index = 0; index < 2; ++index) {
-            if (texts[index]->isEmpty())
-                continue;
-            xml.writeStartElement(QStringLiteral("codec"));
-            xml.writeAttribute(QStringLiteral("index"), QString::number(index + 1));
-            xml.writeCharacters(*texts[index]);
-            xml.writeEndElement();
-        }
-        xml.writeEndElement();
-    }
-    xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeEndDocument();
+    TextFieldsDocument::DeviceTexts texts;
+    for (auto it = devices.cbegin(); it != devices.cend(); ++it)
+        texts.insert(it.key(), {it.value()->textField1, it.value()->textField2});
     // Characters that XML cannot hold are left out by the writer; the rest
     // of every text is still worth keeping.
-    if (xml.hasError()) {
+    bool leftOut = false;
+    const QByteArray document =
+        TextFieldsDocument::document(texts, TextFieldsDocument::ForbiddenCharacters::LeftOut,
+                                     TextFieldsDocument::FinalLineBreak::With, &leftOut);
+    if (leftOut) {
         Log::info(QStringLiteral("Server::writeTextFields(%1) characters left out that XML "
                                  "cannot hold")
                       .arg(fileName));
     }
 
     // Replaced whole or not at all: a failed write leaves the last good file.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size()
-        || !file.commit()) {
+    QString error;
+    if (!StoreFile::replace(fileName, document, &error)) {
         Log::error(QStringLiteral("Server::%1(%2) failed to write file with error %3")
-                       .arg(QStringLiteral("writeTextFields"), fileName, file.errorString()));
+                       .arg(QStringLiteral("writeTextFields"), fileName, error));
         return false;
     }
     return true;

@@ -66,6 +66,8 @@ void CodecActions::answered(const CommandMessage &request, const CommandMessage 
         } else {
             sendCallEvent(id, it->second, EventCallProceeding);
             sendCallEvent(id, it->second, EventCallActive);
+            // The audio synchronises at once: a panel shows the call established.
+            sendCallEvent(id, it->second, EventDspStatus);
         }
     } else if (action == ActionDcon) {
         const int id = stringToInt(request.value(KeyId));
@@ -76,6 +78,16 @@ void CodecActions::answered(const CommandMessage &request, const CommandMessage 
         activeCalls.erase(it);
         sendCallEvent(id, call,
                       call.commLink == ValueData ? EventDataDisconnected : EventCallReleased);
+    } else if (action == ActionRequest) {
+        // A server that links again learns the calls in progress.
+        for (const auto &[id, call] : activeCalls) {
+            if (call.commLink == ValueData) {
+                sendCallEvent(id, call, EventDataConnected);
+            } else {
+                sendCallEvent(id, call, EventCallActive);
+                sendCallEvent(id, call, EventDspStatus);
+            }
+        }
     } else if (action == ActionReboot) {
         CommandMessage event(CommandMessage::EventKind);
         event.setField(KeyEventType, EventRebooting);
@@ -197,10 +209,12 @@ void CodecActions::sendCallEvent(int id, const Call &call, std::string_view even
     event.setField(KeyId, intToString(id));
     event.setField(KeyCommLink, call.commLink);
     event.setField(KeyNetwork, call.network);
-    if (eventType == EventCallActive) {
+    if (eventType == EventCallActive || eventType == EventDspStatus) {
         event.setField(KeyCodecTx, call.coding);
         event.setField(KeyCodecRx, call.coding);
     }
+    if (eventType == EventDspStatus)
+        event.setField(KeyState, DspSync);
     if (eventType == EventCallProceeding || eventType == EventCallActive)
         event.setField(KeyRemoteAddr, call.remoteAddress);
     codec->sendSignal(event);

@@ -176,7 +176,8 @@ void SimulatedCodec::messageReceived(RpcServerConnection *from, const RpcMessage
         return;
     }
     const RpcMessage answerMessage = reply(message, kind, how);
-    const bool action = kind >= SetNetwork && kind <= Reboot && how == Answer;
+    const bool action =
+        ((kind >= SetNetwork && kind <= Reboot) || kind == RequestCommEvents) && how == Answer;
     CodecActions *after = action ? codecActions : nullptr;
     const CommandMessage request = message.body;
     if (replyDelay > 0) {
@@ -284,7 +285,7 @@ CommandMessage SimulatedCodec::answer(const CommandMessage &request, Request kin
         body.setField(KeyReturn, ReturnOk);
         return body;
     case RequestCommEvents:
-        // No calls to report.
+        // The calls in progress follow as events once this is answered.
         body.setField(KeyReturn, ReturnOk);
         return body;
     case GetMobileId: {

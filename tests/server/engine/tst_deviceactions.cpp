@@ -542,7 +542,7 @@ void TestDeviceActions::callFromDialToReleaseReachesEveryOperator()
                         "return:OK;target:device.1;"));
     QCOMPARE(actionRequestsSince(mark),
              QByteArrayList{"DO;action:con;comm_link:audio;remote_addr:301;"});
-    QTRY_VERIFY(states(dialling).contains("connected/established"));
+    QTRY_VERIFY(states(dialling).contains("connected/synchronized"));
     QTRY_COMPARE(states(watching), states(dialling));
     // A call is history when it ends, not before.
     QVERIFY(server->callHistory.entries.isEmpty());
@@ -550,8 +550,9 @@ void TestDeviceActions::callFromDialToReleaseReachesEveryOperator()
     // The other operator hangs up; everyone sees the release.
     QCOMPARE(text(watching.call("DO;action:hangupCall;id:41;target:device.1;").body),
              QByteArray("DO;action:hangupCall;id:41;return:OK;target:device.1;"));
-    QTRY_COMPARE(states(watching), (QByteArrayList{"connecting/proceeding", "connected/established",
-                                                   "disconnected/released"}));
+    QTRY_COMPARE(states(watching),
+                 (QByteArrayList{"connecting/proceeding", "connected/established",
+                                 "connected/synchronized", "disconnected/released"}));
     QTRY_COMPARE(states(dialling), states(watching));
     QTRY_VERIFY(!device->findConnection(41));
     QCOMPARE(server->callHistory.entries.size(), 1);

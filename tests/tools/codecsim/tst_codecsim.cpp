@@ -454,7 +454,9 @@ void TestSimulatedCodec::carriesOutActions_data()
         << QByteArrayList{"EVENT;comm_link:audio;event_type:0100-call proceeding;id:1;"
                           "network:eth.1;remote_addr:301;",
                           "EVENT;codec_rx:G722;codec_tx:G722;comm_link:audio;event_type:1000-call "
-                          "active;id:1;network:eth.1;remote_addr:301;"}
+                          "active;id:1;network:eth.1;remote_addr:301;",
+                          "EVENT;codec_rx:G722;codec_tx:G722;comm_link:audio;event_type:dsp_status;"
+                          "id:1;network:eth.1;state:sync;"}
         << QByteArray() << QByteArray();
     QTest::newRow("data call on a given network")
         << QByteArray("DO;action:con;codec:PCMA;comm_link:data;network:isdn.1;remote_addr:5;")
@@ -514,11 +516,25 @@ void TestSimulatedCodec::callEndsWithHangUp()
 {
     start();
     codec->actions()->setNextCallId(7);
+    QSignalSpy received(server.get(), &RpcConnection::messageReceived);
     QCOMPARE(field(exchange("DO;action:con;comm_link:audio2;remote_addr:301;"), "id"),
              QByteArray("7"));
     QCOMPARE(codec->actions()->calls().size(), std::size_t(1));
+    QTRY_COMPARE(received.count(), 3); // proceeding, active, in sync
+    received.clear();
 
-    QSignalSpy received(server.get(), &RpcConnection::messageReceived);
+    // A server that links again asks for the calls in progress and gets them.
+    QCOMPARE(text(exchange("DO;action:request;event_type:comm_events;").body),
+             QByteArray("DO;return:OK;"));
+    QTRY_COMPARE(received.count(), 2);
+    QCOMPARE(text(received.at(0).first().value<RpcMessage>().body),
+             QByteArray("EVENT;codec_rx:G722;codec_tx:G722;comm_link:audio2;event_type:1000-call "
+                        "active;id:7;network:eth.1;remote_addr:301;"));
+    QCOMPARE(text(received.at(1).first().value<RpcMessage>().body),
+             QByteArray("EVENT;codec_rx:G722;codec_tx:G722;comm_link:audio2;event_type:dsp_status;"
+                        "id:7;network:eth.1;state:sync;"));
+    received.clear();
+
     QCOMPARE(text(exchange("DO;action:dcon;id:7;").body), QByteArray("DO;return:OK;"));
     QTRY_COMPARE(received.count(), 1);
     QCOMPARE(text(received.first().first().value<RpcMessage>().body),
