@@ -36,6 +36,8 @@ class TestSharedCall : public QObject
 
 private slots:
     void dialHereHangUpThere();
+    void windowOpenedDuringCall();
+    void restartFromOneClient_data();
     void restartFromOneClient();
 
 private:
@@ -143,17 +145,62 @@ void TestSharedCall::dialHereHangUpThere()
     QCOMPARE(fixture.codecRequests(SimulatedCodec::Connect).size(), 1);
 }
 
+void TestSharedCall::windowOpenedDuringCall()
+{
+    EndToEndFixture fixture;
+    QVERIFY2(fixture.start() && fixture.addWindow(), qPrintable(fixture.failure));
+    QTRY_VERIFY_WITH_TIMEOUT(fixture.isReady(0), readyTimeoutMs);
+    QVERIFY(fixture.codec.sendSignal("EVENT;comm_link:audio;event_type:0600-call received;id:31;"
+                                     "network:eth.1;"));
+    QVERIFY(fixture.codec.sendSignal("EVENT;codec_rx:G722;codec_tx:G722;comm_direction:incoming;"
+                                     "comm_link:audio;event_type:1000-call active;id:31;"
+                                     "network:eth.1;remote_addr:0301234;"));
+    QVERIFY(fixture.codec.sendSignal(
+        "EVENT;comm_link:audio;event_type:dsp_status;id:31;network:eth.1;state:sync;"));
+    const QString established = QStringLiteral("Call established (synchronized)");
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.codecPanel(0)->statusLine->text(), established, eventTimeoutMs);
+
+    // A second operator starts the client: the server tells it of the call.
+    QVERIFY2(fixture.addWindow(), qPrintable(fixture.failure));
+    CodecWidget *late = fixture.codecPanel(1);
+    QTRY_COMPARE_WITH_TIMEOUT(late->statusLine->text(), established, readyTimeoutMs);
+    QCOMPARE(fixture.panel(1)->panelState, int(PanelState::PanelReady));
+    QCOMPARE(late->displayState, int(CodecDisplayState::DisplayCallEstablished));
+    QCOMPARE(late->numberLine->text(), QStringLiteral("0301234"));
+    QCOMPARE(late->callerNameLine->text(), QStringLiteral("Unknown"));
+    QVERIFY(fixture.panel(1)->findConnection(31));
+
+    QVERIFY(fixture.codec.sendSignal("EVENT;event_type:1900-call released;id:31;network:eth.1;"));
+    for (int i = 0; i < 2; ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.isReady(i), eventTimeoutMs);
+        QCOMPARE(fixture.sounds(i).count(fixture.hangupSound), 1);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.history().entries.size(), 1, eventTimeoutMs);
+}
+
+void TestSharedCall::restartFromOneClient_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("right password") << EndToEndFixture::restartPassword << QString();
+    QTest::newRow("wrong password") << QStringLiteral("on-air") << QStringLiteral("Wrong password");
+}
+
 void TestSharedCall::restartFromOneClient()
 {
+    QFETCH(QString, password);
+    QFETCH(QString, error);
     EndToEndFixture fixture;
     QVERIFY(twoReadyWindows(fixture));
     TarvoWidget *restarting = fixture.panel(0);
     QVERIFY(restarting->restartButton->isEnabled());
 
     QString question;
+    QString shownError;
     ModalScript script([&](QWidget *modal) {
         if (auto *dialog = qobject_cast<RebootWidget *>(modal)) {
-            QTest::keyClicks(dialog->passwordEdit, EndToEndFixture::restartPassword);
+            QTest::keyClicks(dialog->passwordEdit, password);
             dialog->okButton->click();
             return;
         }
@@ -162,13 +209,24 @@ void TestSharedCall::restartFromOneClient()
             modal->close();
             return;
         }
-        question = box->text();
-        box->button(box->icon() == QMessageBox::Question ? QMessageBox::Yes : QMessageBox::Ok)->click();
+        if (box->icon() == QMessageBox::Question) {
+            question = box->text();
+            box->button(QMessageBox::Yes)->click();
+            return;
+        }
+        shownError = box->text();
+        box->button(QMessageBox::Ok)->click();
     });
-    // Runs the dialog; the outcome is only seen in what follows.
+    // Runs the dialog, and the error box when there is one.
     QTest::mouseClick(restarting->restartButton, Qt::LeftButton);
     QCOMPARE(question, QStringLiteral("Are you sure you want to restart this device?"));
-    QCOMPARE(script.answeredCount(), 2); // no error box
+    QCOMPARE(shownError, error);
+    if (!error.isEmpty()) {
+        // Refused by the server: the codec never heard of it.
+        QVERIFY(fixture.codecRequests(SimulatedCodec::Reboot).isEmpty());
+        QVERIFY(fixture.isReady(0) && fixture.isReady(1));
+        return;
+    }
 
     // The codec is told to reboot, without the password.
     QTRY_COMPARE_WITH_TIMEOUT(fixture.codecRequests(SimulatedCodec::Reboot).size(), 1, eventTimeoutMs);
