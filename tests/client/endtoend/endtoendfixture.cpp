@@ -13,7 +13,7 @@ const QString EndToEndFixture::codecName = QStringLiteral("Studio A");
 
 EndToEndFixture::EndToEndFixture()
 {
-    // Ours or the library's, every play is counted and none is heard.
+    // The files need only exist: the recording players read nothing.
     incomingSound = soundDir.filePath(QStringLiteral("ring.wav"));
     hangupSound = soundDir.filePath(QStringLiteral("hangup.wav"));
 }
@@ -32,7 +32,7 @@ bool EndToEndFixture::writeFile(const QString &path, const QByteArray &contents)
 bool EndToEndFixture::writeServerConfiguration(const QString &path)
 {
     // The password holds a semicolon, which must cross both links escaped.
-    QByteArray password = restartPassword.toUtf8();
+    const QByteArray password = restartPassword.toUtf8();
     return writeFile(
         path,
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings version=\"1\">\n"
