@@ -76,12 +76,7 @@ void TestSharedCall::dialHereHangUpThere()
     QCOMPARE(fixture.codec.actions()->calls().size(), std::size_t(1));
     const int callId = fixture.codec.actions()->calls().begin()->first;
 
-    // The codec's audio comes into sync: both operators see the call up.
-    QTRY_COMPARE_WITH_TIMEOUT(other->statusLine->text(), QStringLiteral("Call in progress (negotiating)"),
-                              eventTimeoutMs);
-    const QByteArray sync = "EVENT;comm_link:audio;event_type:dsp_status;id:" + QByteArray::number(callId)
-                            + ";network:eth.1;state:sync;";
-    QVERIFY(fixture.codec.sendSignal(std::string_view(sync.constData(), std::size_t(sync.size()))));
+    // Both operators see the call come up and its audio in sync.
     for (CodecWidget *panel : {dialling, other}) {
         QTRY_COMPARE_WITH_TIMEOUT(panel->statusLine->text(), QStringLiteral("Call established (synchronized)"),
                                   eventTimeoutMs);
