@@ -1,5 +1,6 @@
 #include "codecwidget.h"
 #include "fakeserver.h"
+#include "modalscript.h"
 #include "panelmodel.h"
 #include "phonebookwidget.h"
 #include "programtranslations.h"
@@ -11,7 +12,6 @@
 #include "tarvowidget.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QComboBox>
 #include <QTranslator>
 #include <QLabel>
@@ -19,52 +19,14 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <functional>
 #include <memory>
 
 namespace {
-
-// Hands every modal widget that becomes active to the answer, each once:
-// nested questions are answered while the outer dialog waits.
-class ModalScript : public QObject
-{
-public:
-    explicit ModalScript(std::function<void(QWidget *)> answer)
-        : answer(std::move(answer))
-    {
-        timer.setInterval(5);
-        connect(&timer, &QTimer::timeout, this, [this] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
-            for (const QPointer<QWidget> &widget : std::as_const(seen)) {
-                if (widget == modal)
-                    return;
-            }
-            seen.append(modal);
-            // Answered from an event of its own: a timer does not fire again
-            // while its own timeout runs, and a nested question would wait.
-            QMetaObject::invokeMethod(
-                this,
-                [this, widget = QPointer<QWidget>(modal)] {
-                    if (widget)
-                        this->answer(widget);
-                },
-                Qt::QueuedConnection);
-        });
-        timer.start();
-    }
-
-    std::function<void(QWidget *)> answer;
-    QList<QPointer<QWidget>> seen;
-    QTimer timer;
-};
 
 void press(QWidget *modal, QMessageBox::StandardButton button)
 {
@@ -543,7 +505,7 @@ void TestTarvoWidgetCommands::hangUpQuestion()
         press(modal, QMessageBox::StandardButton(answer));
     });
     panel->callOrHangUp(panel->codecWidget2, TarvoCallInfo());
-    QCOMPARE(script.seen.size(), 1);
+    QCOMPARE(script.answeredCount(), 1);
     if (answer == QMessageBox::Cancel) {
         QTest::qWait(50);
         QCOMPARE(server->frames.size(), 0);

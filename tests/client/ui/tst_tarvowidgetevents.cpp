@@ -1,7 +1,7 @@
-#include "callsoundplayer.h"
 #include "cannedchain.h"
 #include "codecwidget.h"
 #include "fakeserver.h"
+#include "recordingsoundplayer.h"
 #include "tarvoaudioconnection.h"
 #include "tarvoclient.h"
 #include "tarvowidget.h"
@@ -12,14 +12,6 @@
 #include <QTest>
 
 namespace {
-
-// Counts the plays of each sound.
-class RecordingPlayer : public CallSoundPlayer
-{
-public:
-    void play(const QString &path) override { plays[path] += 1; }
-    QHash<QString, int> plays;
-};
 
 RpcMessage signalOf(const QByteArray &body)
 {
@@ -69,7 +61,7 @@ private:
     FakeServer *server = nullptr;
     TarvoClient *client = nullptr;
     TarvoWidget *panel = nullptr;
-    RecordingPlayer player;
+    RecordingSoundPlayer player;
     QString incoming;
     QString hangup;
 };
