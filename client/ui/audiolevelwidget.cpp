@@ -1,6 +1,13 @@
 #include "audiolevelwidget.h"
 
+#include <QCoreApplication>
+#include <QList>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -12,6 +19,54 @@ const QColor red(212, 44, 44);
 constexpr int captionRows = 13;
 // Black columns left of a bar and between the bars.
 constexpr int barInset = 3;
+// The fleet's levels arrive one datagram at a time, each in its own pass of
+// the event loop: repainting at once would paint and flush the window once
+// per datagram. The meters that changed are repainted together instead, at
+// most 25 times a second, which the eye cannot tell from at once.
+constexpr int repaintFrameMs = 40;
+
+class MeterRepaints : public QObject
+{
+public:
+    explicit MeterRepaints(QObject *parent)
+        : QObject(parent)
+    {
+        timer.setSingleShot(true);
+        timer.setInterval(repaintFrameMs);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            const QList<QPointer<QWidget>> due = std::exchange(meters, {});
+            for (const QPointer<QWidget> &meter : due) {
+                if (meter)
+                    meter->update();
+            }
+        });
+    }
+
+    void schedule(QWidget *meter)
+    {
+        if (std::find(meters.cbegin(), meters.cend(), meter) == meters.cend())
+            meters.append(meter);
+        if (!timer.isActive())
+            timer.start();
+    }
+
+private:
+    QTimer timer;
+    QList<QPointer<QWidget>> meters;
+};
+
+void repaintSoon(QWidget *meter)
+{
+    // Owned by the application, so it goes with it; a meter made before the
+    // application exists (none is) would simply repaint at once.
+    static QPointer<MeterRepaints> repaints;
+    if (!repaints && QCoreApplication::instance())
+        repaints = new MeterRepaints(QCoreApplication::instance());
+    if (repaints)
+        repaints->schedule(meter);
+    else
+        meter->update();
+}
 
 } // namespace
 
@@ -37,7 +92,7 @@ void AudioLevelWidget::setLevel(int value, int channel)
     if (levels[channel] == clamped)
         return;
     levels[channel] = clamped;
-    update();
+    repaintSoon(this);
 }
 
 void AudioLevelWidget::setStereo(bool on)

@@ -6,7 +6,8 @@
 // A vertical bar meter on black, green, yellow and red from the bottom up,
 // with one bar (mono) or two (stereo) and a "Tx" or "Rx" caption below. It
 // repaints only when a level or the stereo flag changes, since levels arrive
-// several times a second for every codec of the fleet.
+// several times a second for every codec of the fleet; changed levels of all
+// meters are repainted together, at most 25 times a second.
 class AudioLevelWidget : public QWidget
 {
 public:

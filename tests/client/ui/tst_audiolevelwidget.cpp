@@ -63,6 +63,7 @@ private slots:
     void stereoColumns();
     void channels();
     void clampingAndRepaints();
+    void changesWithinAFrameRepaintOnce();
     void caption();
 };
 
@@ -216,4 +217,27 @@ void TestAudioLevelWidget::caption()
 }
 
 QTEST_MAIN(TestAudioLevelWidget)
+void TestAudioLevelWidget::changesWithinAFrameRepaintOnce()
+{
+    // Levels come in one datagram per event-loop pass; the meters must not
+    // paint once per pass.
+    CountingMeter meter(0);
+    meter.setFixedHeight(100);
+    meter.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&meter));
+    QTRY_VERIFY(meter.paints > 0);
+    QTest::qWait(100);
+    const int paints = meter.paints;
+    for (int value = 10; value <= 50; value += 10) {
+        meter.setLevel(value, 0);
+        QCoreApplication::processEvents();
+    }
+    QTRY_VERIFY(meter.paints > paints);
+    QTest::qWait(100);
+    // Five changes in well under a frame: one repaint, two if a frame ended
+    // among them.
+    QVERIFY2(meter.paints - paints <= 2, qPrintable(QString::number(meter.paints - paints)));
+    QCOMPARE(meter.level(0), 50);
+}
+
 #include "tst_audiolevelwidget.moc"

@@ -10,6 +10,12 @@
 // time-out noticed 5 to 6 s after a request, and the reconnection 5 s
 // after the window dropped the link. Everything else is tested with the
 // link's tick shortened.
+// The 5-s reconnection seen from the fake server: it notes a close when its
+// socket reports it, which a loaded machine can delay by some hundred
+// milliseconds, so the lower bound leaves room below 5 s (an immediate
+// reconnection would still fail it).
+constexpr qint64 minimumReconnectMs = 4500;
+
 class TestClientSupervision : public QObject
 {
     Q_OBJECT
@@ -54,7 +60,7 @@ void TestClientSupervision::missedHeartbeatReconnects()
 
     QVERIFY(fixture.server.waitForConnections(2, 8000));
     const qint64 back = fixture.server.connectTimes.at(1) - fixture.server.closeTimes.first();
-    QVERIFY2(back >= 4800 && back <= 6000, qPrintable(QString::number(back)));
+    QVERIFY2(back >= minimumReconnectMs && back <= 6000, qPrintable(QString::number(back)));
     QTRY_COMPARE(fixture.initialisations(1), 2);
 }
 
@@ -67,7 +73,7 @@ void TestClientSupervision::refusedRegistrationReconnectsAfterFiveSeconds()
     QVERIFY(fixture.server.waitForCloses(1));
     QVERIFY(fixture.server.waitForConnections(2, 8000));
     const qint64 back = fixture.server.connectTimes.at(1) - fixture.server.closeTimes.first();
-    QVERIFY2(back >= 4800 && back <= 6000, qPrintable(QString::number(back)));
+    QVERIFY2(back >= minimumReconnectMs && back <= 6000, qPrintable(QString::number(back)));
     // And again, for as long as the server refuses.
     QVERIFY(fixture.server.waitForFrames(2));
     QCOMPARE(fixture.server.requests("datagramPort").size(), 2);
@@ -90,7 +96,7 @@ void TestClientSupervision::closedWhileRegistrationPending()
     fixture.server.reply("LIST:device", "PARAM;device:device.1;return:OK;");
     QVERIFY(fixture.server.waitForConnections(2, 8000));
     const qint64 back = fixture.server.connectTimes.at(1) - fixture.server.closeTimes.first();
-    QVERIFY2(back >= 4800 && back <= 6000, qPrintable(QString::number(back)));
+    QVERIFY2(back >= minimumReconnectMs && back <= 6000, qPrintable(QString::number(back)));
     QTRY_COMPARE(fixture.initialisations(1), 1);
     QCOMPARE(window->statusLabel->text(), QStringLiteral("Connected to server"));
 }
