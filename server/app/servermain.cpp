@@ -1,5 +1,6 @@
 #include "servermain.h"
 
+#include "heaptrimmer.h"
 #include "logmessagehandler.h"
 #include "singleapplicationinstance.h"
 #include "log.h"
@@ -69,6 +70,7 @@ int serverMain(QApplication &application, bool anotherInstanceRunning, int guard
                            qt_error_string(guardError)));
     }
     window->show();
+    const HeapTrimmer heapTrimmer;
     const int exitCode = application.exec();
     delete window;
     setLogTarget(nullptr);
