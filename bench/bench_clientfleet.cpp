@@ -1,10 +1,10 @@
 // The operator client's window (TarvoManClt, offscreen, in this process)
 // configured with 100 devices, against the real server engine in its own
 // process (tarvo-enginehost) and 100 simulated codecs in another
-// (tarvo-codecsim, sending audio levels at the period the server asks),
-// all on loopback. Before the window exists the engine has linked every
-// codec (each device answers a request). Figures, each beside its
-// reference from the same run:
+// (tarvo-codecsim, sending fixed audio levels at the period the server asks,
+// so that runs compare), all on loopback. Before the window exists the
+// engine has linked every codec (each device answers a request). Figures,
+// each beside its reference from the same run:
 // - ready_ms: from constructing the window until every panel is ready;
 //   done_ms: until every panel has also no request left in flight (the
 //   whole initialisation answered); construct_ms: of which the window's
@@ -193,7 +193,7 @@ struct Fleet
         codecs.setArguments({QStringLiteral("--count"), QString::number(deviceCount),
                              QStringLiteral("--first-port"), QStringLiteral("0"),
                              QStringLiteral("--profile"), QStringLiteral("single"),
-                             QStringLiteral("--audio-levels")});
+                             QStringLiteral("--audio-levels"), QStringLiteral("--fixed-levels")});
         codecs.start();
         QList<quint16> codecPorts;
         bool ready = false;

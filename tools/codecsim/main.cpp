@@ -113,11 +113,17 @@ int main(int argc, char *argv[])
                                          QStringLiteral("MS"), QStringLiteral("0"));
     const QCommandLineOption levelsOption(
         QStringLiteral("audio-levels"),
-        QStringLiteral("Send audio-level datagrams once the server subscribed to them."));
+        QStringLiteral("Send audio-level datagrams once the server subscribed to them: levels "
+                       "that move as programme audio does, each codec its own."));
+    const QCommandLineOption fixedLevelsOption(
+        QStringLiteral("fixed-levels"),
+        QStringLiteral("With --audio-levels, send the same levels in every datagram (-10, -11, "
+                       "-20, -21), as benchmarks need."));
     const QCommandLineOption verboseOption(
         QStringLiteral("verbose"), QStringLiteral("Print every link change and request."));
     parser.addOptions(
-        {countOption, portOption, profileOption, delayOption, levelsOption, verboseOption});
+        {countOption, portOption, profileOption, delayOption, levelsOption, fixedLevelsOption,
+         verboseOption});
     parser.process(app);
 
     bool ok = false;
@@ -151,6 +157,8 @@ int main(int argc, char *argv[])
         auto *codec = new SimulatedCodec(profile, &app);
         codec->setReplyDelay(delay);
         codec->setSendingAudioLevels(parser.isSet(levelsOption));
+        if (!parser.isSet(fixedLevelsOption))
+            codec->setProgrammeLevels(quint32(firstPort + i + 1));
         // Polls every ten seconds would fill the record of a long run.
         codec->setRecordingRequests(false);
         const quint16 port = firstPort > 0 ? quint16(firstPort + i) : 0;

@@ -5,6 +5,7 @@
 #include "codingparameters.h"
 #include "commandkeywords.h"
 #include "commandmessage.h"
+#include "programmelevels.h"
 #include "rpcmessage.h"
 #include "rpcserverconnection.h"
 #include "tarvoalgorithm.h"
@@ -443,6 +444,12 @@ void SimulatedCodec::setAudioLevels(int txLeft, int txRight, int rxLeft, int rxR
     levels[1] = txRight;
     levels[2] = rxLeft;
     levels[3] = rxRight;
+    programme.reset();
+}
+
+void SimulatedCodec::setProgrammeLevels(quint32 seed)
+{
+    programme = std::make_unique<ProgrammeLevels>(seed);
 }
 
 void SimulatedCodec::setSendingAudioLevels(bool on)
@@ -474,6 +481,11 @@ void SimulatedCodec::sendAudioLevels()
         return;
     if (!datagramSocket)
         datagramSocket = new QUdpSocket(this);
+    if (programme) {
+        programme->setInCall(!codecActions->calls().empty());
+        programme->advance(levelPeriod);
+        std::copy(programme->levels().begin(), programme->levels().end(), levels);
+    }
     CommandMessage body(CommandMessage::EventKind);
     body.setField(KeyEventType, EventAudioLevels);
     body.setField(KeyTxLeft, intToString(levels[0]));

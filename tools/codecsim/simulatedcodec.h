@@ -6,12 +6,14 @@
 #include <QByteArrayList>
 #include <QObject>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 class CodecActions;
 class CodecListener;
 class CommandMessage;
+class ProgrammeLevels;
 class QTimer;
 class QUdpSocket;
 class RpcMessage;
@@ -106,8 +108,12 @@ public:
     // not: a codec that talks nonsense. False without a link.
     bool sendUnparsedSignal(const std::string &text);
 
-    // The levels the audio-level datagrams carry.
+    // The levels the audio-level datagrams carry, from now on the same in
+    // every datagram; -10, -11, -20, -21 unless set.
     void setAudioLevels(int txLeft, int txRight, int rxLeft, int rxRight);
+    // From now on the levels move as programme audio does, one subscribed
+    // period further in every datagram; the same seed gives the same levels.
+    void setProgrammeLevels(quint32 seed);
     // While on, and while the server is subscribed to audio levels at a port
     // above 1, one datagram goes to that port of the server's host at the
     // subscribed period. Off unless set.
@@ -156,6 +162,7 @@ private:
     QByteArrayList requests;
     bool recording = true;
     int levels[4] = {-10, -11, -20, -21}; // txL, txR, rxL, rxR
+    std::unique_ptr<ProgrammeLevels> programme; // moves the levels while set
     bool sendingLevels = false;
     quint16 levelPort = 0;
     int levelPeriod = 0;

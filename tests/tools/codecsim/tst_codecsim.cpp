@@ -1,5 +1,6 @@
 #include "codecactions.h"
 #include "codecprofile.h"
+#include "programmelevels.h"
 #include "commandmessage.h"
 #include "rpcasynccall.h"
 #include "rpcclientconnection.h"
@@ -59,6 +60,10 @@ private slots:
     void sendsSignals();
     void sendsUnparsedSignals();
     void sendsAudioLevelsToSubscribedPort();
+    void programmeLevelsMoveAsAudioDoes_data();
+    void programmeLevelsMoveAsAudioDoes();
+    void programmeLevelsFollowTheirSeed();
+    void sendsProgrammeLevels();
     void carriesOutActions_data();
     void carriesOutActions();
     void callEndsWithHangUp();
@@ -434,6 +439,146 @@ void TestSimulatedCodec::sendsAudioLevelsToSubscribedPort()
     // The subscription belongs to the link.
     codec->closeLink();
     QCOMPARE(codec->audioLevelPort(), quint16(0));
+}
+
+void TestSimulatedCodec::programmeLevelsMoveAsAudioDoes_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("stepMs");
+    QTest::newRow("seed 1, 150 ms") << quint32(1) << 150;
+    QTest::newRow("seed 17005, 150 ms") << quint32(17005) << 150;
+    QTest::newRow("seed 7, 40 ms") << quint32(7) << 40;
+    QTest::newRow("seed 99, 1 s") << quint32(99) << 1000;
+}
+
+// Ten simulated minutes of a call, then ten without: every reading in
+// range, every channel moving within any few seconds, the channels apart,
+// the meters through green, yellow and red, receive quieter without a call.
+void TestSimulatedCodec::programmeLevelsMoveAsAudioDoes()
+{
+    QFETCH(quint32, seed);
+    QFETCH(int, stepMs);
+    constexpr int channels = ProgrammeLevels::ChannelCount;
+    // The meter's zones, by attenuation: red up to 3, yellow up to 12.
+    constexpr int redUpTo = 3;
+    constexpr int yellowUpTo = 12;
+    const int steps = 600 * 1000 / stepMs;
+    // Three seconds, or five readings when they are far apart.
+    const int window = std::max(5, 3000 / stepMs);
+
+    ProgrammeLevels programme(seed);
+    double rxSum[2] = {0, 0};
+    for (const bool inCall : {true, false}) {
+        programme.setInCall(inCall);
+        std::vector<std::array<int, channels>> readings;
+        for (int i = 0; i < steps; ++i) {
+            programme.advance(stepMs);
+            readings.push_back(programme.levels());
+        }
+        int red[channels] = {}, yellow[channels] = {}, green[channels] = {};
+        int apart[channels][channels] = {};
+        for (const auto &reading : readings) {
+            for (int c = 0; c < channels; ++c) {
+                const int level = reading[std::size_t(c)];
+                QVERIFY2(level >= 0 && level <= 50, QByteArray::number(level));
+                ++(level <= redUpTo ? red : level <= yellowUpTo ? yellow : green)[c];
+                for (int d = 0; d < channels; ++d)
+                    apart[c][d] += level != reading[std::size_t(d)];
+            }
+            rxSum[inCall ? 0 : 1] += reading[ProgrammeLevels::RxLeft];
+        }
+        for (int c = 0; c < channels; ++c) {
+            // Moving: no channel keeps one level for a few seconds.
+            for (int start = 0; start + window <= steps; start += window) {
+                int least = 50, most = 0;
+                for (int i = start; i < start + window; ++i) {
+                    least = std::min(least, readings[std::size_t(i)][std::size_t(c)]);
+                    most = std::max(most, readings[std::size_t(i)][std::size_t(c)]);
+                }
+                QVERIFY2(most > least, qPrintable(QStringLiteral("channel %1 stuck at %2 from "
+                                                                 "step %3")
+                                                      .arg(c)
+                                                      .arg(least)
+                                                      .arg(start)));
+            }
+            // Mostly green; in a call now and then yellow and red.
+            QVERIFY2(green[c] > steps / 2, QByteArray::number(green[c]));
+            if (inCall || c < ProgrammeLevels::RxLeft) {
+                QVERIFY2(yellow[c] > 0 && yellow[c] < steps / 4, QByteArray::number(yellow[c]));
+                QVERIFY2(red[c] > 0 && red[c] < steps / 20, QByteArray::number(red[c]));
+            }
+            // Every channel its own: apart from each other most of the time.
+            for (int d = 0; d < c; ++d)
+                QVERIFY2(apart[c][d] > steps / 2,
+                         qPrintable(QStringLiteral("channels %1 and %2").arg(c).arg(d)));
+        }
+    }
+    // Receive is quieter (a larger attenuation) without a call.
+    QVERIFY2(rxSum[1] > rxSum[0] + 5.0 * steps, qPrintable(QStringLiteral("%1 against %2")
+                                                               .arg(rxSum[1] / steps)
+                                                               .arg(rxSum[0] / steps)));
+}
+
+void TestSimulatedCodec::programmeLevelsFollowTheirSeed()
+{
+    ProgrammeLevels first(5), again(5), other(6);
+    int differ = 0;
+    for (int i = 0; i < 100; ++i) {
+        first.advance(150);
+        again.advance(150);
+        other.advance(150);
+        QCOMPARE(again.levels(), first.levels());
+        differ += other.levels() != first.levels();
+    }
+    QVERIFY(differ > 50);
+}
+
+// The datagrams carry the moving levels: in 0..50, not constant, each
+// channel its own. The period is short so that the test need not wait.
+void TestSimulatedCodec::sendsProgrammeLevels()
+{
+    QUdpSocket receiver;
+    QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
+    QList<RpcMessage> datagrams;
+    connect(&receiver, &QUdpSocket::readyRead, this, [&]() {
+        while (receiver.hasPendingDatagrams())
+            datagrams.append(RpcMessage::fromByteArray(receiver.receiveDatagram().data()));
+    });
+
+    start();
+    codec->setAudioLevels(-1, -2, -3, -4);
+    codec->setProgrammeLevels(3);
+    codec->setSendingAudioLevels(true);
+    const QByteArray subscription = "DO;action:subscribe;event_type:audio_levels;period:10;port:"
+                                    + QByteArray::number(receiver.localPort()) + ";";
+    QCOMPARE(text(exchange(subscription).body), QByteArray("DO;return:OK;"));
+    QTRY_VERIFY_WITH_TIMEOUT(datagrams.size() >= 40, 20000);
+
+    const char *const keys[] = {"txL", "txR", "rxL", "rxR"};
+    QList<QByteArray> series[4];
+    for (const RpcMessage &message : std::as_const(datagrams)) {
+        QCOMPARE(message.type, RpcMessage::SignalMessage);
+        QCOMPARE(field(message, "event_type"), QByteArray("audio_levels"));
+        for (int c = 0; c < 4; ++c) {
+            const QByteArray value = field(message, keys[c]);
+            bool ok = false;
+            const int level = value.toInt(&ok);
+            QVERIFY2(ok && level >= 0 && level <= 50, value.constData());
+            series[c].append(value);
+        }
+    }
+    for (int c = 0; c < 4; ++c) {
+        QVERIFY2(QSet<QByteArray>(series[c].cbegin(), series[c].cend()).size() > 3, keys[c]);
+        for (int d = 0; d < c; ++d)
+            QVERIFY2(series[c] != series[d], keys[c]);
+    }
+
+    // Fixed levels again when set.
+    codec->setAudioLevels(-1, -2, -3, -4);
+    datagrams.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(datagrams.size() >= 3, 20000);
+    QCOMPARE(text(datagrams.last().body),
+             QByteArray("EVENT;event_type:audio_levels;rxL:-3;rxR:-4;txL:-1;txR:-2;"));
 }
 
 QTEST_GUILESS_MAIN(TestSimulatedCodec)
