@@ -3,7 +3,6 @@
 #include "tarvomanclt.h"
 
 #include "codecwidget.h"
-#include "log.h"
 #include "phonebookdialoggeometry.h"
 #include "tarvowidget.h"
 #include "textfieldfile.h"

@@ -11,9 +11,10 @@ class QTranslator;
 // The server program after its application object exists: language and
 // catalogues, the refusal of a second instance, the window and the event
 // loop. A second instance is refused with a box, or without a display with
-// a line on standard error and refusedWithoutDisplay. main() holds the instance guard, so that only the program takes it;
-// a guard that could not take its lock for any other reason than another
-// instance (guardError, an errno value) is logged once the log is open.
+// a line on standard error and refusedWithoutDisplay. main() holds the
+// instance guard, so that only the program takes it; a guard that could not
+// take its lock for any other reason than another instance (guardError, an
+// errno value) is logged once the log is open.
 int serverMain(QApplication &application, bool anotherInstanceRunning, int guardError = 0);
 
 // The language name from the arguments left after Qt removed its own
