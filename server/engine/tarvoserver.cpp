@@ -227,8 +227,14 @@ bool TarvoServer::loadPhoneBook(const QString &fileName)
 
 bool TarvoServer::importPhoneBook(const PhoneBook &source)
 {
+    // Taken over only once it is on disk: operators never see a book that a
+    // restart would not bring back.
+    const PhoneBook previous(phoneBook);
     phoneBook = source; // the contacts only; the file name stays
-    return phoneBook.write();
+    if (phoneBook.write())
+        return true;
+    phoneBook = previous;
+    return false;
 }
 
 bool TarvoServer::exportPhoneBook(const QString &fileName)
