@@ -447,9 +447,10 @@ void TestTarvoManSvr::phoneBookImport_data()
                                 << QStringLiteral("Selected phone book is empty") << kept;
     QTest::newRow("cut off") << phoneBook(imported).left(phoneBook(imported).indexOf("Beta"))
                              << true << readError << kept;
+    // Not taken over: what operators see is what a restart brings back.
     QTest::newRow("server file not writable")
         << phoneBook(imported) << false
-        << QStringLiteral("An error occurred while writing the file") << imported;
+        << QStringLiteral("An error occurred while writing the file") << kept;
     QTest::newRow("imported") << phoneBook(imported) << true << QString() << imported;
 }
 
