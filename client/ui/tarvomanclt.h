@@ -4,6 +4,7 @@
 #include "devicewidgetoptions.h"
 #include "rpcmessage.h"
 #include "tarvoclient.h"
+#include "textfieldfile.h"
 
 #include <QMainWindow>
 #include <QMap>
@@ -64,6 +65,10 @@ public:
     QTimer *timer2;
     // The local text-field file; empty unless the mode is "local".
     QString textFieldsPath;
+    // Its reads and writes, and the status bar's note while it cannot be
+    // written (none until then).
+    TextFieldFile textFieldFile;
+    QLabel *textFieldsStatus = nullptr;
 
     bool readConfiguration(const QString &path);
     // The window settings file (tarvomancltfiles.cpp).
@@ -73,6 +78,7 @@ public:
     void saveTextFields(const QString &mode);
     void readTextFields(const QString &path);
     bool writeTextFields(const QString &path);
+    void showTextFieldsStatus(const QString &path, bool written);
     QString settingsPath() const;
     void resetDevices(bool full);
     bool sendClientConfiguration();

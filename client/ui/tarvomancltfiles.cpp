@@ -3,14 +3,15 @@
 #include "tarvomanclt.h"
 
 #include "codecwidget.h"
-#include "log.h"
 #include "phonebookdialoggeometry.h"
 #include "tarvowidget.h"
 #include "textfieldfile.h"
 #include "windowsettingsfile.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTimer>
 
 QString TarvoManClt::settingsPath() const
@@ -103,7 +104,7 @@ void TarvoManClt::saveTextFields(const QString &mode)
 
 void TarvoManClt::readTextFields(const QString &path)
 {
-    const QMap<unsigned, TextFieldFile::Read> entries = TextFieldFile::read(path);
+    const QMap<unsigned, TextFieldFile::Read> entries = textFieldFile.load(path);
     for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
         TarvoWidget *panel = devices.value(entry.key());
         if (!panel)
@@ -122,9 +123,25 @@ bool TarvoManClt::writeTextFields(const QString &path)
         texts.insert(panel.key(), {panel.value()->codecWidget1->textField->toPlainText(),
                                    panel.value()->codecWidget2->textField->toPlainText()});
     }
-    QString error;
-    if (TextFieldFile::write(path, texts, &error))
-        return true;
-    Log::info(QStringLiteral("Client::writeTextFields(filename=%1, error=%2)").arg(path, error));
-    return false;
+    const bool written = textFieldFile.save(path, texts);
+    showTextFieldsStatus(path, written);
+    return written;
+}
+
+void TarvoManClt::showTextFieldsStatus(const QString &path, bool written)
+{
+    if (written) {
+        if (textFieldsStatus)
+            textFieldsStatus->hide();
+        return;
+    }
+    // Beside the link's status, not over it: both matter at once.
+    if (!textFieldsStatus) {
+        textFieldsStatus = new QLabel(tr("Text fields cannot be saved"), this);
+        textFieldsStatus->setObjectName(QStringLiteral("textFieldsStatus"));
+        textFieldsStatus->setTextFormat(Qt::PlainText);
+        statusBar()->addPermanentWidget(textFieldsStatus);
+    }
+    textFieldsStatus->setToolTip(path);
+    textFieldsStatus->show();
 }

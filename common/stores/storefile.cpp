@@ -4,11 +4,81 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+// The step of a replacement that failed and why, for the log.
+QString failure(const char *step, int error)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(step), qt_error_string(error));
+}
+
+// Every byte, or false with errno set: a short write is continued, so a
+// full disk shows as an error (ENOSPC, EFBIG), never as a silent stop.
+bool writeAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(qMin<qint64>(size, 1 << 20)));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (written == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// A new file beside target, created exclusively with the permissions the
+// replaced file has (or the usual ones, less the umask, for a new file).
+int createTemporary(const QByteArray &target, const struct stat *old, QByteArray &name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = target + ".tmp" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if (old && ::fchmod(fd, old->st_mode & 07777) != 0) {
+                const int error = errno;
+                ::close(fd);
+                ::unlink(name.constData());
+                errno = error;
+                return -1;
+            }
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+// Makes the rename itself durable; a failure here no longer changes which
+// file the name holds, so it is not reported.
+void syncDirectory(const QByteArray &target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray directory = slash < 0    ? QByteArray(".")
+                                 : slash == 0 ? QByteArray("/")
+                                              : target.left(slash);
+    const int fd = ::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
 
 bool isForbidden(QChar c)
 {
@@ -117,15 +187,16 @@ bool StoreFile::prepareWrite(const QString &fileName)
         return false;
     }
     if (!backupPending.isEmpty() && backupPending == fileName && QFileInfo::exists(fileName)) {
-        const QString backup = fileName + QStringLiteral(".bak");
-        QFile::remove(backup);
-        if (!QFile::copy(fileName, backup)) {
+        QString error;
+        if (!keepBackup(fileName, &error)) {
             logError("write", fileName,
-                     QStringLiteral("failed to keep the unread file as %1").arg(backup));
+                     QStringLiteral("failed to keep the unread file as %1 (%2)")
+                         .arg(backupName(fileName), error));
             return false;
         }
         logError("write", fileName,
-                 QStringLiteral("kept the file that was not read whole as %1").arg(backup));
+                 QStringLiteral("kept the file that was not read whole as %1")
+                     .arg(backupName(fileName)));
     }
     backupPending.clear();
     return true;
@@ -133,15 +204,78 @@ bool StoreFile::prepareWrite(const QString &fileName)
 
 bool StoreFile::replace(const QString &fileName, const QByteArray &document, QString *error)
 {
-    QSaveFile file(fileName);
-    // Nothing replaces the old file unless every byte reached the new one.
-    if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size()
-        || !file.commit()) {
+    // Every step is checked, and the new file takes the old one's name only
+    // once it is whole on disk: a full disk, a failed sync or close leaves
+    // the old file byte for byte as it was.
+    // A link is followed, so that the file it names is what changes.
+    const QFileInfo info(fileName);
+    const QString resolved = info.isSymLink() && info.exists() ? info.canonicalFilePath() : fileName;
+    const QByteArray target = QFile::encodeName(resolved);
+    const auto fail = [error](const char *step, int code) {
         if (error)
-            *error = file.errorString();
+            *error = failure(step, code);
+        return false;
+    };
+
+    struct stat old {};
+    const bool exists = ::stat(target.constData(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode))
+        return fail("open", EISDIR);
+    // A file made read-only stays as it is.
+    if (exists && ::access(target.constData(), W_OK) != 0)
+        return fail("open", errno);
+    QByteArray temporary;
+    const int fd = createTemporary(target, exists ? &old : nullptr, temporary);
+    if (fd < 0)
+        return fail("create", errno);
+
+    const char *step = nullptr;
+    int code = 0;
+    if (!writeAll(fd, document.constData(), document.size()))
+        step = "write";
+    else if (::fsync(fd) != 0)
+        step = "sync";
+    if (step)
+        code = errno;
+    // close() may report a write that failed late (network file systems,
+    // quotas): it counts too.
+    if (::close(fd) != 0 && !step) {
+        step = "close";
+        code = errno;
+    }
+    if (!step && ::rename(temporary.constData(), target.constData()) != 0) {
+        step = "rename";
+        code = errno;
+    }
+    if (step) {
+        ::unlink(temporary.constData());
+        return fail(step, code);
+    }
+    syncDirectory(target);
+    return true;
+}
+
+QString StoreFile::backupName(const QString &fileName)
+{
+    return fileName + QStringLiteral(".bak");
+}
+
+bool StoreFile::keepBackup(const QString &fileName, QString *error)
+{
+    QFile original(fileName);
+    if (!original.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = original.errorString();
         return false;
     }
-    return true;
+    const QByteArray bytes = original.readAll();
+    if (original.error() != QFileDevice::NoError) {
+        if (error)
+            *error = original.errorString();
+        return false;
+    }
+    // The copy is checked like any other file: a half backup is no backup.
+    return replace(backupName(fileName), bytes, error);
 }
 
 void StoreFile::logWriteError(const QString &fileName, const QString &error) const

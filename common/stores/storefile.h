@@ -38,19 +38,28 @@ public:
     bool read(const QString &fileName, bool *partial,
               const std::function<void(QXmlStreamReader &)> &readElements);
 
-    // Replaces the file by the document, through a temporary file and a
-    // rename. Before the first rewrite of a file that was read partly or
-    // not at all, the original is copied to "<fileName>.bak"; when that
-    // copy fails the file is left alone and the result is false.
+    // Replaces the file by the document, through a temporary file that is
+    // written, synced and closed, every step checked, and only then renamed
+    // over it: on any failure (a full disk among them) the old file stays
+    // byte for byte and the result is false. Before the first rewrite of a
+    // file that was read partly or not at all, the original is copied to
+    // "<fileName>.bak"; when that copy fails the file is left alone and the
+    // result is false.
     bool write(const QString &fileName, const QByteArray &document);
 
     // write() in its parts, for a writer that does the disk work on another
     // thread. prepareWrite refuses an empty name and makes the backup (in
     // the owner's thread; it logs). replace is the disk work alone: it logs
-    // nothing and may run on any thread; error gets the reason of a failure.
+    // nothing and may run on any thread; error gets the reason of a failure
+    // (the failed step and the system's error text).
     bool prepareWrite(const QString &fileName);
     static bool replace(const QString &fileName, const QByteArray &document, QString *error);
     void logWriteError(const QString &fileName, const QString &error) const;
+
+    // "<fileName>.bak", and a copy of the file under that name, replaced as
+    // replace() does; false (error telling why) when it cannot be made.
+    static QString backupName(const QString &fileName);
+    static bool keepBackup(const QString &fileName, QString *error);
 
     // A store's whole document: the root "settings" version "1" around what
     // writeElements writes, indented by two blanks, as ISO-8859-1 bytes with

@@ -5,12 +5,24 @@
 
 using namespace CommandKeywords;
 
-CommandMessage StoreRequest::unsupportedAnswer(const CommandMessage &request)
+CommandMessage StoreRequest::echo(const CommandMessage &request)
 {
     CommandMessage answer = request;
-    answer.setField(KeyCause, Cause109NotSupported, CommandMessage::InsertField);
+    answer.removeField(KeyPassword);
+    return answer;
+}
+
+CommandMessage StoreRequest::errorAnswer(const CommandMessage &request, std::string_view cause)
+{
+    CommandMessage answer = echo(request);
+    answer.setField(KeyCause, cause, CommandMessage::InsertField);
     answer.setField(KeyReturn, ReturnError, CommandMessage::InsertField);
     return answer;
+}
+
+CommandMessage StoreRequest::unsupportedAnswer(const CommandMessage &request)
+{
+    return errorAnswer(request, Cause109NotSupported);
 }
 
 CommandMessage StoreRequest::paramAnswer(

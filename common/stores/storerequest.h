@@ -14,8 +14,13 @@ class CommandMessage;
 class StoreRequest
 {
 public:
-    // A copy of the request with "cause" "109-not supported" and "return"
-    // "ERROR" added where it lacks them.
+    // The request's fields as the start of an answer that copies them: all
+    // but "password", whose value must never travel back.
+    static CommandMessage echo(const CommandMessage &request);
+    // echo() with "cause" and "return" "ERROR" added where the request
+    // lacks them.
+    static CommandMessage errorAnswer(const CommandMessage &request, std::string_view cause);
+    // errorAnswer() with "109-not supported".
     static CommandMessage unsupportedAnswer(const CommandMessage &request);
     // The answer to a PARAM request: the unsupported answer unless it is a
     // list; otherwise answerItem fills the reply for each listed item and

@@ -2,7 +2,10 @@
 
 #include "storefile.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -48,13 +51,12 @@ QByteArray TextFieldsDocument::document(const DeviceTexts &texts, ForbiddenChara
     return bytes;
 }
 
-QMap<unsigned, TextFieldsDocument::Read> TextFieldsDocument::read(const QString &path)
+namespace {
+
+// The devices' entries of a document, up to the first XML error.
+QMap<unsigned, TextFieldsDocument::Read> readDocument(QXmlStreamReader &xml)
 {
-    QMap<unsigned, Read> result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return result;
-    QXmlStreamReader xml(&file);
+    QMap<unsigned, TextFieldsDocument::Read> result;
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("settings")
         || xml.attributes().value(QLatin1String("version")) != QLatin1String("1")) {
         return result;
@@ -79,7 +81,9 @@ QMap<unsigned, TextFieldsDocument::Read> TextFieldsDocument::read(const QString 
                     continue;
                 }
                 const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                Read &entry = result[unsigned(id)];
+                if (xml.hasError())
+                    return result;
+                TextFieldsDocument::Read &entry = result[unsigned(id)];
                 if (index == 1) {
                     entry.texts.codec1 = text;
                     entry.has1 = true;
@@ -88,6 +92,106 @@ QMap<unsigned, TextFieldsDocument::Read> TextFieldsDocument::read(const QString 
                     entry.has2 = true;
                 }
             }
+        }
+    }
+    return result;
+}
+
+// The damage a hand edit or another program typically leaves, mended: a
+// line that is not UTF-8 is taken as Latin-1, and an "&" that starts no
+// reference becomes "&amp;".
+QByteArray mended(const QByteArray &bytes)
+{
+    QByteArray result;
+    result.reserve(bytes.size());
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QString line = utf8(lines.at(i));
+        if (utf8.hasError())
+            line = QString::fromLatin1(lines.at(i));
+        static const QRegularExpression bareAmpersand(
+            QStringLiteral("&(?!(?:[A-Za-z_][A-Za-z0-9._-]*|#[0-9]+|#x[0-9A-Fa-f]+);)"));
+        line.replace(bareAmpersand, QStringLiteral("&amp;"));
+        if (i > 0)
+            result += '\n';
+        result += line.toUtf8();
+    }
+    return result;
+}
+
+// The offset of the first byte that does not belong to valid UTF-8, or -1.
+qsizetype firstInvalidUtf8(const QByteArray &bytes)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char lead = data[i];
+        int follow = 0;
+        if (lead < 0x80)
+            follow = 0;
+        else if (lead >= 0xC2 && lead <= 0xDF)
+            follow = 1;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            follow = 2;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            follow = 3;
+        else
+            return i;
+        if (i + follow >= size)
+            return i;
+        for (int k = 1; k <= follow; ++k) {
+            if ((data[i + k] & 0xC0) != 0x80)
+                return i;
+        }
+        i += follow + 1;
+    }
+    return -1;
+}
+
+} // namespace
+
+QMap<unsigned, TextFieldsDocument::Read> TextFieldsDocument::read(const QString &path,
+                                                                  Report *report)
+{
+    if (report)
+        *report = Report();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    QXmlStreamReader xml(bytes);
+    QMap<unsigned, Read> result = readDocument(xml);
+    if (!xml.hasError())
+        return result;
+    if (report) {
+        report->whole = false;
+        report->line = xml.lineNumber();
+        report->column = xml.columnNumber();
+        report->error = xml.errorString();
+        // The reader finds a byte that is not UTF-8 where its decoding
+        // starts, not where the byte is: the report names the byte.
+        static const QString encodingError = QCoreApplication::translate(
+            "QXmlStream", "Encountered incorrectly encoded content.");
+        const qsizetype invalid = report->error == encodingError ? firstInvalidUtf8(bytes) : -1;
+        if (invalid >= 0) {
+            const qsizetype lineStart = invalid > 0 ? bytes.lastIndexOf('\n', invalid - 1) + 1 : 0;
+            report->line = bytes.left(lineStart).count('\n') + 1;
+            report->column = invalid - lineStart + 1;
+        }
+    }
+    // What the mended copy holds counts where it got further.
+    QXmlStreamReader again(mended(bytes));
+    const QMap<unsigned, Read> salvaged = readDocument(again);
+    for (auto entry = salvaged.cbegin(); entry != salvaged.cend(); ++entry) {
+        Read &kept = result[entry.key()];
+        if (!kept.has1 && entry.value().has1) {
+            kept.texts.codec1 = entry.value().texts.codec1;
+            kept.has1 = true;
+        }
+        if (!kept.has2 && entry.value().has2) {
+            kept.texts.codec2 = entry.value().texts.codec2;
+            kept.has2 = true;
         }
     }
     return result;

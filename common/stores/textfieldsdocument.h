@@ -42,7 +42,18 @@ public:
         bool has1 = false;
         bool has2 = false;
     };
-    static QMap<unsigned, Read> read(const QString &path);
+    // Where a file stopped being readable. A damaged part (an unescaped "&",
+    // a byte that is not UTF-8) does not cost the texts behind it: those
+    // are read again from a mended copy (the byte as Latin-1, the "&" as
+    // "&amp;"), and whole stays false so that the caller keeps the file.
+    struct Report
+    {
+        bool whole = true;
+        qint64 line = 0;
+        qint64 column = 0;
+        QString error;
+    };
+    static QMap<unsigned, Read> read(const QString &path, Report *report = nullptr);
 };
 
 #endif // TARVO_TEXTFIELDSDOCUMENT_H

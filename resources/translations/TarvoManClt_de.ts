@@ -34,6 +34,10 @@
         <source>Are you sure you want to exit?</source>
         <translation>Möchten Sie die Anwendung schließen?</translation>
     </message>
+    <message>
+        <source>Text fields cannot be saved</source>
+        <translation>Textfelder können nicht gespeichert werden</translation>
+    </message>
 </context>
 <context>
     <name>TarvoManAbout</name>

@@ -34,6 +34,10 @@
         <source>Are you sure you want to exit?</source>
         <translation>Voulez-vous quitter l&apos;application ?</translation>
     </message>
+    <message>
+        <source>Text fields cannot be saved</source>
+        <translation>Impossible d&apos;enregistrer les champs de texte</translation>
+    </message>
 </context>
 <context>
     <name>TarvoManAbout</name>

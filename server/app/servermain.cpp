@@ -13,6 +13,8 @@
 #include <QLocale>
 #include <QMessageBox>
 
+#include <cstdio>
+
 QString languageName(const QStringList &arguments)
 {
     if (arguments.size() == 2)
@@ -35,11 +37,34 @@ void refuseSecondInstance()
                                     SingleApplicationInstance::refusalText));
 }
 
+bool hasDisplay()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+void printRefusal()
+{
+    const QString line =
+        QStringLiteral("%1: %2\n")
+            .arg(QCoreApplication::translate("SingleApplicationInstance",
+                                             SingleApplicationInstance::refusalTitle),
+                 QCoreApplication::translate("SingleApplicationInstance",
+                                             SingleApplicationInstance::refusalText));
+    std::fputs(line.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
 int serverMain(QApplication &application, bool anotherInstanceRunning, int guardError)
 {
     installTranslators(languageName(QCoreApplication::arguments()));
     if (anotherInstanceRunning) {
-        // No window, no server, no log file.
+        // No window, no server, no log file. Without a display no one could
+        // close the box: the program would wait for ever.
+        if (!hasDisplay()) {
+            printRefusal();
+            return refusedWithoutDisplay;
+        }
         refuseSecondInstance();
         return 0;
     }

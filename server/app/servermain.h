@@ -10,9 +10,11 @@ class QTranslator;
 
 // The server program after its application object exists: language and
 // catalogues, the refusal of a second instance, the window and the event
-// loop. main() holds the instance guard, so that only the program takes it;
-// a guard that could not take its lock for any other reason than another
-// instance (guardError, an errno value) is logged once the log is open.
+// loop. A second instance is refused with a box, or without a display with
+// a line on standard error and refusedWithoutDisplay. main() holds the
+// instance guard, so that only the program takes it; a guard that could not
+// take its lock for any other reason than another instance (guardError, an
+// errno value) is logged once the log is open.
 int serverMain(QApplication &application, bool anotherInstanceRunning, int guardError = 0);
 
 // The language name from the arguments left after Qt removed its own
@@ -27,5 +29,16 @@ QList<QTranslator *> installTranslators(const QString &language);
 
 // The critical box that refuses a second instance.
 void refuseSecondInstance();
+
+// Whether the platform shows windows to someone: not with "offscreen" or
+// "minimal", where a box would wait for an answer no one can give.
+bool hasDisplay();
+
+// The refusal of a second instance as one line on standard error, for a
+// program started without a display.
+void printRefusal();
+
+// The exit code of a second instance refused without a display.
+inline constexpr int refusedWithoutDisplay = 1;
 
 #endif // TARVO_SERVERMAIN_H

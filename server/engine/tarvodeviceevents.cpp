@@ -252,5 +252,5 @@ void TarvoDevice::setTextField(int codecIndex, const QString &newText)
     if (!server)
         return;
     broadcastEvent(TarvoClientEvents::buildTextFieldEvent(*this, codecIndex));
-    server->writeTextFields(server->textFieldsFileName());
+    server->textFieldChanged();
 }

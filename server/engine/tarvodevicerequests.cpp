@@ -4,6 +4,7 @@
 
 #include "commandkeywords.h"
 #include "rpcdelegatecall.h"
+#include "storerequest.h"
 #include "tarvodataconnection.h"
 #include "tarvogetaction.h"
 #include "tarvohangupcallaction.h"
@@ -159,7 +160,7 @@ RpcAsyncCall TarvoDevice::requestCalls(const RpcMessage &request)
                 server->broadcast(event);
         }
     }
-    CommandMessage reply = request.body;
+    CommandMessage reply = StoreRequest::echo(request.body);
     reply.setField(KeyReturn, ReturnOk);
     return RpcAsyncCall::createCompleted(reply);
 }

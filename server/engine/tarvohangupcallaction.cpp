@@ -2,6 +2,7 @@
 
 #include "commandkeywords.h"
 #include "rpcasynccalldata.h"
+#include "storerequest.h"
 #include "tarvoaudioconnection.h"
 #include "tarvodevice.h"
 
@@ -29,7 +30,7 @@ void TarvoHangupCallAction::handleResponse(const RpcMessage &reply)
 {
     if (!acceptResponse(reply))
         return;
-    d->response = request;
+    d->response = StoreRequest::echo(request);
     if (reply.body.value(KeyReturn) == ReturnOk) {
         // A data connection has no call to end.
         TarvoBaseConnection *connection = device->findConnection(stringToInt(request.value(KeyId)));

@@ -2,6 +2,7 @@
 
 #include "commandkeywords.h"
 #include "rpcasynccalldata.h"
+#include "storerequest.h"
 #include "tarvodevice.h"
 
 using namespace CommandKeywords;
@@ -25,7 +26,7 @@ void TarvoRebootDeviceAction::handleResponse(const RpcMessage &reply)
 {
     if (!acceptResponse(reply))
         return;
-    d->response = request;
+    d->response = StoreRequest::echo(request);
     d->response.setField(KeyReturn,
                          reply.body.value(KeyReturn) == ReturnOk ? ReturnOk : ReturnError,
                          CommandMessage::InsertField);

@@ -7,6 +7,8 @@
 #include "rpcopenfilelimit.h"
 #include "serveroptions.h"
 #include "storefile.h"
+#include "storerequest.h"
+#include "storewriter.h"
 #include "tarvoalgorithm.h"
 #include "textfieldsdocument.h"
 #include "callhistoryentry.h"
@@ -95,11 +97,19 @@ TarvoServer::TarvoServer(QObject *parent)
                                  listener.resumeAccepting();
                          });
                      });
+    textFieldsRetry.setSingleShot(true);
+    textFieldsRetry.setInterval(StoreWriter::retryMs);
+    QObject::connect(&textFieldsRetry, &QTimer::timeout, this, &TarvoServer::writeDueTextFields);
 }
 
 TarvoServer::~TarvoServer()
 {
     stop();
+    // A last try for text fields a full disk kept from their file.
+    if (textFieldsRetry.isActive()) {
+        textFieldsRetry.stop();
+        writeTextFields(textFieldsFileName());
+    }
     // The devices point back at the server: they go while its members still
     // stand, not later among its Qt children.
     const QList<TarvoDevice *> links = devices.values();
@@ -217,8 +227,14 @@ bool TarvoServer::loadPhoneBook(const QString &fileName)
 
 bool TarvoServer::importPhoneBook(const PhoneBook &source)
 {
+    // Taken over only once it is on disk: operators never see a book that a
+    // restart would not bring back.
+    const PhoneBook previous(phoneBook);
     phoneBook = source; // the contacts only; the file name stays
-    return phoneBook.write();
+    if (phoneBook.write())
+        return true;
+    phoneBook = previous;
+    return false;
 }
 
 bool TarvoServer::exportPhoneBook(const QString &fileName)
@@ -237,13 +253,7 @@ bool TarvoServer::loadCallHistory(const QString &fileName, int capacity)
 
 RpcAsyncCall TarvoServer::errorReply(const CommandMessage &request, std::string_view cause)
 {
-    CommandMessage reply = request;
-    // The operator's client reads only "return" and "cause"; a restart
-    // password sent back would only cross the network once more.
-    reply.removeField(KeyPassword);
-    reply.setField(KeyCause, cause, CommandMessage::InsertField);
-    reply.setField(KeyReturn, ReturnError, CommandMessage::InsertField);
-    return RpcAsyncCall::createCompleted(reply);
+    return RpcAsyncCall::createCompleted(StoreRequest::errorAnswer(request, cause));
 }
 
 RpcAsyncCall TarvoServer::handleRequest(TarvoClient *client, const RpcMessage &request)
@@ -552,6 +562,21 @@ bool TarvoServer::writeTextFields(const QString &fileName)
         return false;
     }
     return true;
+}
+
+void TarvoServer::textFieldChanged()
+{
+    // A try is waiting already: it writes this change too, and a full disk
+    // is not asked again before its time.
+    if (textFieldsRetry.isActive())
+        return;
+    writeDueTextFields();
+}
+
+void TarvoServer::writeDueTextFields()
+{
+    if (!writeTextFields(textFieldsFileName()))
+        textFieldsRetry.start();
 }
 
 void TarvoServer::raiseOpenFileLimit()

@@ -10,6 +10,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QTimer>
 #include <QString>
 #include <QTcpServer>
 
@@ -60,6 +61,12 @@ public:
     int readTextFields(const QString &fileName);
     // Writes every device's text fields; true when the file was replaced whole.
     bool writeTextFields(const QString &fileName);
+    // A device's text field changed: the file is written now; a write that
+    // fails stays due and is tried again every StoreWriter::retryMs until
+    // it lands (each try logs why it failed).
+    void textFieldChanged();
+    // A failed text-field write waits for its next try.
+    bool isTextFieldWriteDue() const { return textFieldsRetry.isActive(); }
 
     void start();
     void stop();
@@ -112,9 +119,12 @@ public:
     AudioLevelRelay levelRelay;
 
 private:
+    void writeDueTextFields();
     void readDevice(QXmlStreamReader &xml);
     void readPreset(QXmlStreamReader &xml);
     void raiseOpenFileLimit();
+
+    QTimer textFieldsRetry;
 
 signals:
     void deviceChanged(const TarvoDevice &device);

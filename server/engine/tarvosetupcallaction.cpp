@@ -3,6 +3,7 @@
 #include "codingparameters.h"
 #include "commandkeywords.h"
 #include "rpcasynccalldata.h"
+#include "storerequest.h"
 #include "tarvoaudioconnection.h"
 #include "tarvodataconnection.h"
 #include "tarvodevice.h"
@@ -81,7 +82,7 @@ void TarvoSetupCallAction::handleResponse(const RpcMessage &reply)
 {
     if (!acceptResponse(reply))
         return;
-    d->response = request;
+    d->response = StoreRequest::echo(request);
     if (reply.body.value(KeyReturn) == ReturnOk) {
         const std::string_view id = reply.body.value(KeyId);
         if (isConnectionId(id))

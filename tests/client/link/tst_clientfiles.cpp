@@ -3,9 +3,15 @@
 #include "textfieldfile.h"
 #include "windowsettingsfile.h"
 
+#include "filesizelimit.h"
+
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -21,7 +27,37 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// The log lines written while it lives.
+class LogLines
+{
+public:
+    LogLines()
+    {
+        lines().clear();
+        previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &text) { lines().append(text); });
+    }
+    ~LogLines() { qInstallMessageHandler(previous); }
+    static QStringList &lines()
+    {
+        static QStringList all;
+        return all;
+    }
+    int count(const QString &text) const
+    {
+        return int(std::count_if(lines().cbegin(), lines().cend(),
+                                 [&text](const QString &line) { return line.contains(text); }));
+    }
+
+private:
+    QtMessageHandler previous;
+};
+
+using Write = std::function<bool(const QString &path, int version)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Write)
 
 // The client's own files, the window settings and the local text fields,
 // and the text-field value as a request carries it.
@@ -34,10 +70,15 @@ private slots:
     void settingsRead_data();
     void settingsRead();
     void settingsWriteFailureKeepsOldFile();
+    void fullDiskKeepsOldFile_data();
+    void fullDiskKeepsOldFile();
     void textFieldPath_data();
     void textFieldPath();
     void textFieldBytes();
     void textFieldRead();
+    void damagedTextFieldFile_data();
+    void damagedTextFieldFile();
+    void textFieldSaveFailureLoggedOnChange();
     void textFieldValue_data();
     void textFieldValue();
 };
@@ -121,6 +162,48 @@ void TestClientFiles::settingsWriteFailureKeepsOldFile()
     QVERIFY(!file.write(dir.filePath(QStringLiteral("missing/TarvoManClt.Settings.xml"))));
 }
 
+void TestClientFiles::fullDiskKeepsOldFile_data()
+{
+    QTest::addColumn<Write>("write");
+    // Each version is longer than the one before.
+    QTest::newRow("window settings") << Write([](const QString &path, int version) {
+        WindowSettingsFile file;
+        file.mainWindow.width = version == 1 ? 10 : 10000;
+        return file.write(path);
+    });
+    QTest::newRow("text fields") << Write([](const QString &path, int version) {
+        TextFieldFile::DeviceTexts texts;
+        texts.insert(3, {QString(version * 40, QLatin1Char('a')), QString()});
+        return TextFieldFile::write(path, texts);
+    });
+    QTest::newRow("text fields through the window's save") << Write([](const QString &path, int version) {
+        TextFieldFile file;
+        TextFieldFile::DeviceTexts texts;
+        texts.insert(3, {QString(version * 40, QLatin1Char('a')), QString()});
+        return file.save(path, texts);
+    });
+}
+
+void TestClientFiles::fullDiskKeepsOldFile()
+{
+    QFETCH(Write, write);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("file.xml"));
+    QVERIFY(write(path, 1));
+    const QByteArray before = readAll(path);
+    {
+        LogLines log;
+        FileSizeLimit full(quint64(before.size()));
+        QVERIFY(full.isActive());
+        QVERIFY(!write(path, 2));
+    }
+    QCOMPARE(readAll(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("file.xml")});
+    // Room again: the write lands.
+    QVERIFY(write(path, 2));
+    QVERIFY(readAll(path).size() > before.size());
+}
+
 void TestClientFiles::textFieldPath_data()
 {
     QTest::addColumn<QString>("config");
@@ -180,6 +263,98 @@ void TestClientFiles::textFieldRead()
     QCOMPARE(back.value(4).texts.codec1, QStringLiteral("a\nb"));
     QVERIFY(back.value(4).has1);
     QVERIFY(!back.value(4).has2);
+}
+
+void TestClientFiles::damagedTextFieldFile_data()
+{
+    QTest::addColumn<QByteArray>("damaged");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("four");      // device 4's text as read, the damaged one
+    QTest::addColumn<QList<unsigned>>("kept"); // devices whose texts reach the next file
+
+    QTest::newRow("unescaped ampersand")
+        << QByteArray("Salt & pepper") << QStringLiteral("line 6, column")
+        << QStringLiteral("Salt & pepper") << QList<unsigned>{3, 4, 5, 8};
+    QTest::newRow("Latin-1 byte") << QByteArray("K\xf6ln") << QStringLiteral("line 6, column")
+                                  << QString::fromUtf8("K\xc3\xb6ln") << QList<unsigned>{3, 4, 5, 8};
+    // What no mending reads stays in the copy only.
+    QTest::newRow("unclosed element") << QByteArray("<b>bold") << QStringLiteral("line ")
+                                      << QString() << QList<unsigned>{3};
+}
+
+void TestClientFiles::damagedTextFieldFile()
+{
+    QFETCH(QByteArray, damaged);
+    QFETCH(QString, where);
+    QFETCH(QString, four);
+    QFETCH(QList<unsigned>, kept);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.xml"));
+    const QByteArray original = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                "<settings version=\"1\">\n"
+                                "  <devices>\n"
+                                "    <device id=\"3\"><codec index=\"1\">before</codec></device>\n"
+                                "    <device id=\"4\">\n"
+                                "      <codec index=\"1\">" + damaged + "</codec>\n"
+                                "    </device>\n"
+                                "    <device id=\"5\"><codec index=\"2\">after</codec></device>\n"
+                                "    <device id=\"8\"><codec index=\"1\">no panel</codec></device>\n"
+                                "  </devices>\n"
+                                "</settings>";
+    QVERIFY(writeAll(path, original));
+
+    LogLines log;
+    TextFieldFile file;
+    const QMap<unsigned, TextFieldFile::Read> read = file.load(path);
+    QCOMPARE(log.count(QStringLiteral("Client::readTextFields(filename=%1) XML error at %2").arg(path, where)), 1);
+    QCOMPARE(read.value(3).texts.codec1, QStringLiteral("before"));
+    QCOMPARE(read.value(4).texts.codec1, four);
+
+    // The window has panels 3, 4 and 5; only 3 was edited.
+    TextFieldFile::DeviceTexts shown;
+    shown.insert(3, {QStringLiteral("edited"), QString()});
+    shown.insert(4, {four, QString()});
+    shown.insert(5, {QString(), read.value(5).texts.codec2});
+    QVERIFY(file.save(path, shown));
+    QCOMPARE(readAll(path + QStringLiteral(".bak")), original);
+    QCOMPARE(log.count(QStringLiteral("kept the file that was not read whole as %1.bak").arg(path)), 1);
+    const QMap<unsigned, TextFieldFile::Read> back = TextFieldFile::read(path);
+    QCOMPARE(back.keys(), kept);
+    QCOMPARE(back.value(3).texts.codec1, QStringLiteral("edited"));
+    if (kept.contains(8)) {
+        QCOMPARE(back.value(4).texts.codec1, four);
+        QCOMPARE(back.value(5).texts.codec2, QStringLiteral("after"));
+        QCOMPARE(back.value(8).texts.codec1, QStringLiteral("no panel"));
+    }
+
+    // The copy is made once: the next save leaves it alone.
+    shown[3].codec1 = QStringLiteral("again");
+    QVERIFY(file.save(path, shown));
+    QCOMPARE(readAll(path + QStringLiteral(".bak")), original);
+    QCOMPARE(TextFieldFile::read(path).keys(), kept);
+}
+
+void TestClientFiles::textFieldSaveFailureLoggedOnChange()
+{
+    QTemporaryDir dir;
+    const QString unwritable = dir.filePath(QStringLiteral("missing/t.xml"));
+    TextFieldFile::DeviceTexts texts;
+    texts.insert(3, {QStringLiteral("a"), QString()});
+    LogLines log;
+    TextFieldFile file;
+    for (int attempt = 0; attempt < 3; ++attempt)
+        QVERIFY(!file.save(unwritable, texts));
+    QVERIFY(file.isFailing());
+    QCOMPARE(log.count(QStringLiteral("Client::writeTextFields(filename=%1, error=").arg(unwritable)), 1);
+    QCOMPARE(log.lines().size(), 1);
+
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("missing"))));
+    QVERIFY(file.save(unwritable, texts));
+    QVERIFY(file.save(unwritable, texts));
+    QVERIFY(!file.isFailing());
+    QCOMPARE(log.count(QStringLiteral("Client::writeTextFields(filename=%1) written again").arg(unwritable)), 1);
+    QCOMPARE(log.lines().size(), 2);
 }
 
 void TestClientFiles::textFieldValue_data()

@@ -1,5 +1,6 @@
 #include "clientfixture.h"
 #include "codecwidget.h"
+#include "messagerecorder.h"
 #include "phonebookdialoggeometry.h"
 #include "tarvomanclt.h"
 #include "tarvowidget.h"
@@ -7,7 +8,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -22,6 +25,7 @@ class TestTextFieldPersistence : public QObject
 private slots:
     void localFile();
     void localFileUnwritableKeepsChanges();
+    void localFileDamagedLosesNothing();
     void serverPushes();
     void serverPushWhileDownIsRetried();
     void settingsRoundTrip();
@@ -81,15 +85,77 @@ void TestTextFieldPersistence::localFileUnwritableKeepsChanges()
     ClientFixture fixture;
     std::unique_ptr<TarvoManClt> window = makeWindow(fixture, "local");
     QVERIFY(window);
+    window->resize(520, 160);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     TarvoWidget *three = window->devices.value(3);
+    MessageRecorder log;
     QTest::keyClicks(three->codecWidget1->textField, QStringLiteral("a"));
     window->textFieldsPath = fixture.dir.filePath(QStringLiteral("missing/t.xml"));
-    window->saveTextFields(QStringLiteral("local"));
-    QCOMPARE(three->textFieldChanges, 1);
+    // Three ticks fail: the edit stays marked, one warning says why, and
+    // the status bar shows it beside the link's state.
+    for (int tick = 0; tick < 3; ++tick) {
+        window->saveTextFields(QStringLiteral("local"));
+        QCOMPARE(three->textFieldChanges, 1);
+    }
+    QCOMPARE(log.matching(QStringLiteral("Client::writeTextFields(filename=%1, error=")
+                              .arg(window->textFieldsPath))
+                 .size(),
+             1);
+    auto *note = window->statusBar()->findChild<QLabel *>(QStringLiteral("textFieldsStatus"));
+    QVERIFY(note);
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("Text fields cannot be saved"));
+    QVERIFY(window->statusLabel->isVisible());
+    // Laid out whole before the picture is taken.
+    QTRY_VERIFY(note->width() >= note->sizeHint().width());
+    QVERIFY(window->grab().save(QStringLiteral(TARVO_SCREENSHOT_DIR "/textfields-unsaved.png")));
+
     window->textFieldsPath = fixture.dir.filePath(QStringLiteral("t.xml"));
     window->saveTextFields(QStringLiteral("local"));
     QCOMPARE(three->textFieldChanges, 0);
     QVERIFY(QFileInfo::exists(window->textFieldsPath));
+    QVERIFY(!note->isVisible());
+}
+
+void TestTextFieldPersistence::localFileDamagedLosesNothing()
+{
+    ClientFixture fixture;
+    const QString path = TextFieldFile::pathFor(fixture.configPath);
+    const QByteArray damaged = "<settings version=\"1\"><devices>\n"
+                               "<device id=\"3\"><codec index=\"1\">Salt & pepper</codec></device>\n"
+                               "<device id=\"5\"><codec index=\"2\">after</codec></device>\n"
+                               "<device id=\"8\"><codec index=\"1\">no panel</codec></device>\n"
+                               "</devices></settings>";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(damaged);
+    file.close();
+
+    MessageRecorder log;
+    std::unique_ptr<TarvoManClt> window = makeWindow(fixture, "local");
+    QVERIFY(window);
+    QCOMPARE(log.matching(QStringLiteral("Client::readTextFields(filename=%1) XML error at line 2, "
+                                         "column")
+                              .arg(path))
+                 .size(),
+             1);
+    TarvoWidget *three = window->devices.value(3);
+    TarvoWidget *five = window->devices.value(5);
+    QCOMPARE(three->codecWidget1->textField->toPlainText(), QStringLiteral("Salt & pepper"));
+    QCOMPARE(five->codecWidget2->textField->toPlainText(), QStringLiteral("after"));
+
+    QTest::keyClicks(five->codecWidget1->textField, QStringLiteral("x"));
+    window->saveTextFields(QStringLiteral("local"));
+    QFile backup(path + QStringLiteral(".bak"));
+    QVERIFY(backup.open(QIODevice::ReadOnly));
+    QCOMPARE(backup.readAll(), damaged);
+    const QMap<unsigned, TextFieldFile::Read> back = TextFieldFile::read(path);
+    QCOMPARE(back.keys(), (QList<unsigned>{3, 5, 8}));
+    QCOMPARE(back.value(3).texts.codec1, QStringLiteral("Salt & pepper"));
+    QCOMPARE(back.value(5).texts.codec1, QStringLiteral("x"));
+    QCOMPARE(back.value(5).texts.codec2, QStringLiteral("after"));
+    QCOMPARE(back.value(8).texts.codec1, QStringLiteral("no panel"));
 }
 
 void TestTextFieldPersistence::serverPushes()

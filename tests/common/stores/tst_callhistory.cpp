@@ -1,4 +1,5 @@
 #include "callhistory.h"
+#include "filesizelimit.h"
 #include "storetestsupport.h"
 #include "storewriter.h"
 #include "tarvoaudioconnection.h"
@@ -83,6 +84,7 @@ private slots:
     void writeNowIsNotUndoneByLaterWrite();
     void destructionWritesWhatIsDue();
     void failedLaterWriteIsLoggedAndTriedAgain();
+    void fullDiskKeepsFileAndLandsLater();
 
 private:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -554,6 +556,42 @@ void TestCallHistory::failedLaterWriteIsLoggedAndTriedAgain()
     back.fileName = history.fileName;
     QVERIFY(back.read());
     QCOMPARE(durations(back), QList<int>{1});
+}
+
+void TestCallHistory::fullDiskKeepsFileAndLandsLater()
+{
+    CallHistory history;
+    history.fileName = path(QStringLiteral("history.xml"));
+    history.add(call(1));
+    QVERIFY(history.write());
+    const QByteArray before = readFileBytes(history.fileName);
+
+    LogCapture log;
+    QSignalSpy written(history.writer(), &StoreWriter::fileWritten);
+    history.add(call(2));
+    {
+        // The disk has room for the old file but not for the new one.
+        FileSizeLimit full(quint64(before.size()));
+        QVERIFY(full.isActive());
+        history.writeLater();
+        QVERIFY(written.wait());
+        QCOMPARE(written.first().first().toBool(), false);
+        // A write now fails the same way, and takes nothing due with it.
+        QVERIFY(!history.write());
+    }
+    QCOMPARE(readFileBytes(history.fileName), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("history.xml")});
+    QVERIFY(log.count(QStringLiteral("CallHistory::write(filename=%1) failed to write file with "
+                                     "error write: File too large")
+                          .arg(history.fileName))
+            >= 1);
+
+    // Room again: the due write lands without any further change.
+    QTRY_VERIFY_WITH_TIMEOUT(history.isWritten() && readFileBytes(history.fileName) != before, 5000);
+    CallHistory back;
+    back.fileName = history.fileName;
+    QVERIFY(back.read());
+    QCOMPARE(durations(back).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestCallHistory)

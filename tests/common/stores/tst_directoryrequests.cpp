@@ -1,4 +1,5 @@
 #include "commandmessage.h"
+#include "filesizelimit.h"
 #include "phonebook.h"
 #include "rpcasynccall.h"
 #include "rpcasynccalldata.h"
@@ -70,6 +71,8 @@ private slots:
     void changes();
     void failedWriteChangesNothing_data();
     void failedWriteChangesNothing();
+    void fullDiskChangesNothing_data();
+    void fullDiskChangesNothing();
     void addThenListNumbers();
 
     void listOfEmptyBook();
@@ -170,6 +173,10 @@ void TestDirectoryRequests::changes_data()
     QTest::newRow("no action") << QByteArray("DO;target:directory;name:Van;")
                                << QByteArray("DO;cause:109-not supported;name:Van;return:ERROR;target:directory;")
                                << same;
+    QTest::newRow("refusal never echoes a password")
+        << QByteArray("DO;action:zap;password:secret;target:directory;")
+        << QByteArray("DO;action:zap;cause:109-not supported;return:ERROR;target:directory;")
+        << same;
     QTest::newRow("unsupported keeps own fields")
         << QByteArray("DO;action:;return:mine;LIST:x;")
         << QByteArray("DO;action:;cause:109-not supported;return:mine;LIST:x;") << same;
@@ -217,6 +224,47 @@ void TestDirectoryRequests::failedWriteChangesNothing()
     QCOMPARE(text(answerOf(call)), QByteArray("DO;cause:202-file system error;return:ERROR;"));
     QCOMPARE(describe(book), exampleDescription);
     QCOMPARE(log.count(QStringLiteral("PhoneBook::write(filename=%1) failed to write file").arg(book.fileName)), 1);
+}
+
+void TestDirectoryRequests::fullDiskChangesNothing_data()
+{
+    failedWriteChangesNothing_data();
+}
+
+void TestDirectoryRequests::fullDiskChangesNothing()
+{
+    QFETCH(QByteArray, request);
+    QVERIFY(book.write());
+    const QByteArray before = readFileBytes(book.fileName);
+    const auto send = [this, &request] {
+        return text(answerOf(book.handleDoRequest(RpcMessage::createRequest(
+            7, CommandMessage(std::string_view(request.constData(), request.size()))))));
+    };
+    {
+        LogCapture log;
+        // Room for less than any of the new books: the write fails part way.
+        FileSizeLimit full(64);
+        QVERIFY(full.isActive());
+        QCOMPARE(send(), QByteArray("DO;cause:202-file system error;return:ERROR;"));
+        full.lift();
+        QCOMPARE(describe(book), exampleDescription);
+        QCOMPARE(readFileBytes(book.fileName), before);
+        QCOMPARE(log.count(QStringLiteral("PhoneBook::write(filename=%1) failed to write file "
+                                          "with error write: File too large")
+                               .arg(book.fileName)),
+                 1);
+    }
+    // No temporary file is left beside the book.
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("book.xml*")}, QDir::Files),
+             QStringList{QStringLiteral("book.xml")});
+
+    // With room again the same change lands.
+    QCOMPARE(send(), QByteArray("DO;return:OK;"));
+    QVERIFY(describe(book) != exampleDescription);
+    PhoneBook reread;
+    reread.fileName = book.fileName;
+    QVERIFY(reread.read());
+    QCOMPARE(describe(reread), describe(book));
 }
 
 void TestDirectoryRequests::addThenListNumbers()

@@ -7,7 +7,12 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QTest>
+#include <QTemporaryFile>
 #include <QTranslator>
+
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
 
 #include "modalanswer.h"
 
@@ -79,6 +84,24 @@ void removeTranslators()
     }
 }
 
+// What the work writes to standard error (the descriptor, so that a line
+// written past Qt's own streams counts too).
+QByteArray standardErrorOf(const std::function<void()> &work)
+{
+    QTemporaryFile capture;
+    if (!capture.open())
+        return QByteArray("<no capture file>");
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(capture.handle(), STDERR_FILENO);
+    work();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    capture.seek(0);
+    return capture.readAll();
+}
+
 QString translated(const char *context, const char *source)
 {
     return QCoreApplication::translate(context, source);
@@ -102,6 +125,7 @@ private slots:
     void catalogueContent();
     void secondInstanceRefused_data();
     void secondInstanceRefused();
+    void secondInstanceWithoutDisplay();
 };
 
 void TestServerMain::cleanup()
@@ -192,8 +216,8 @@ void TestServerMain::secondInstanceRefused_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("French, from the command line")
-        << QString() << QStringLiteral("Impossible de démarrer l'application")
+    QTest::newRow("French") << QStringLiteral("fr.qm")
+        << QStringLiteral("Impossible de démarrer l'application")
         << QStringLiteral("Une autre instance de l’application est déjà en cours d’exécution");
     QTest::newRow("German") << QStringLiteral("de.qm")
                             << QStringLiteral("Die Anwendung kann nicht gestartet werden")
@@ -227,22 +251,37 @@ void TestServerMain::secondInstanceRefused()
         box->button(QMessageBox::Ok)->click();
     });
 
-    int exitCode = -1;
-    if (language.isEmpty()) {
-        // The whole entry, with the language from this program's arguments.
-        exitCode = serverMain(*qApp, true);
-    } else {
-        installTranslators(language);
-        refuseSecondInstance();
-        exitCode = 0;
-    }
+    installTranslators(language);
+    refuseSecondInstance();
     QVERIFY(answer.answered());
-    QCOMPARE(exitCode, 0);
     QCOMPARE(shownTitle, title);
     QCOMPARE(shownText, text);
     QCOMPARE(buttons, int(QMessageBox::Ok));
     QVERIFY(!hasParent);
     // No window was made: no log file, no window left behind.
+    QVERIFY(!logs.exists());
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestServerMain::secondInstanceWithoutDisplay()
+{
+    // This program runs on the offscreen platform: no one could answer a box.
+    QVERIFY(!hasDisplay());
+    const QDir logs(QCoreApplication::applicationDirPath() + QStringLiteral("/logs"));
+    QVERIFY(!logs.exists());
+    // A box shown all the same is answered, so that the test ends and fails.
+    ModalAnswer answer([](QWidget *modal) { modal->close(); });
+
+    int exitCode = -1;
+    const QByteArray errors = standardErrorOf([&exitCode] {
+        // The whole entry, with the language from this program's arguments.
+        exitCode = serverMain(*qApp, true);
+    });
+    QVERIFY(!answer.answered());
+    QCOMPARE(exitCode, refusedWithoutDisplay);
+    QCOMPARE(QString::fromLocal8Bit(errors),
+             QStringLiteral("Impossible de démarrer l'application: Une autre instance de "
+                            "l’application est déjà en cours d’exécution\n"));
     QVERIFY(!logs.exists());
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }

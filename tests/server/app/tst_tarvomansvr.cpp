@@ -1,3 +1,4 @@
+#include "filesizelimit.h"
 #include "logfilewriter.h"
 #include "messagerecorder.h"
 #include "modalanswer.h"
@@ -213,6 +214,18 @@ void TestTarvoManSvr::writeSettings()
                         "  </windows>\n"
                         "</settings>"));
     QVERIFY(!window->writeSettings(dir->path() + QStringLiteral("/missing/settings.xml")));
+
+    // A full disk: the wider window does not fit, the old file stays whole.
+    const QByteArray before = readFile(path(settingsName));
+    window->resize(1640, 480);
+    {
+        FileSizeLimit full(quint64(before.size()));
+        QVERIFY(full.isActive());
+        QVERIFY(!window->writeSettings(path(settingsName)));
+    }
+    QCOMPARE(readFile(path(settingsName)), before);
+    QVERIFY(window->writeSettings(path(settingsName)));
+    QVERIFY(readFile(path(settingsName)).contains("wigth=\"1640\""));
 }
 
 void TestTarvoManSvr::readSettings_data()
@@ -434,9 +447,10 @@ void TestTarvoManSvr::phoneBookImport_data()
                                 << QStringLiteral("Selected phone book is empty") << kept;
     QTest::newRow("cut off") << phoneBook(imported).left(phoneBook(imported).indexOf("Beta"))
                              << true << readError << kept;
+    // Not taken over: what operators see is what a restart brings back.
     QTest::newRow("server file not writable")
         << phoneBook(imported) << false
-        << QStringLiteral("An error occurred while writing the file") << imported;
+        << QStringLiteral("An error occurred while writing the file") << kept;
     QTest::newRow("imported") << phoneBook(imported) << true << QString() << imported;
 }
 

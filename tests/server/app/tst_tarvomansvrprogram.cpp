@@ -130,6 +130,23 @@ void TestTarvoManSvrProgram::startsLinksAndLogs()
                        "connectionChanged\\(state=3\\)\" \\n")
             .arg(codec.port()));
     QTRY_VERIFY_WITH_TIMEOUT(linked.match(readText(newestLog(dir.path()))).hasMatch(), 20000);
+    // A second instance, started without a display while the first runs,
+    // says why on standard error and ends: no box waits for an answer.
+    QTemporaryDir otherDir;
+    const QString other = otherDir.filePath(QStringLiteral("TarvoManSvr"));
+    QVERIFY(QFile::copy(QStringLiteral(TARVO_SERVER_PROGRAM), other));
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(other, {QStringLiteral("xx")});
+    QVERIFY(second.waitForStarted());
+    QVERIFY2(second.waitForFinished(20000), "the second instance did not end");
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QVERIFY(second.exitCode() != 0);
+    QCOMPARE(second.readAllStandardError(),
+             QByteArray("Cannot launch application: Another instance of the application is "
+                        "already running\n"));
+    QVERIFY(!QDir(otherDir.filePath(QStringLiteral("logs"))).exists());
+
     // Every message goes to the log file and nowhere else.
     QCOMPARE(server.readAllStandardOutput(), QByteArray());
     const QByteArray errors = server.readAllStandardError();

@@ -1,5 +1,7 @@
 #include "commandmessage.h"
 #include "connectionenums.h"
+#include "filesizelimit.h"
+#include "logrecorder.h"
 #include "numbertype.h"
 #include "operatorlink.h"
 #include "phonebookcallinfo.h"
@@ -67,6 +69,7 @@ private slots:
     void partyResolvedOncePerConnection();
     void unchangedValuesSendNothing();
     void textFieldRoundTrip();
+    void textFieldWriteRetriedAfterFullDisk();
     void audioLevelsRelayedFromCodecOnly_data();
     void audioLevelsRelayedFromCodecOnly();
 
@@ -323,6 +326,43 @@ void TestClientEvents::textFieldRoundTrip()
     // Any index but 2 is codec 1's field.
     device->setTextField(0, QStringLiteral("zero"));
     QCOMPARE(device->textField1, QStringLiteral("zero"));
+}
+
+void TestClientEvents::textFieldWriteRetriedAfterFullDisk()
+{
+    device->setTextField(1, QStringLiteral("old"));
+    QFile file(server->textFieldsFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    LogRecorder log;
+    const QString later = QStringLiteral("a text longer than the old file");
+    {
+        FileSizeLimit full(quint64(before.size()));
+        QVERIFY(full.isActive());
+        device->setTextField(1, later);
+        // A second change meanwhile waits for the next try: the full disk is
+        // not asked again at once.
+        device->setTextField(2, QStringLiteral("second"));
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    file.close();
+    QVERIFY(server->isTextFieldWriteDue());
+    QCOMPARE(log.count(QStringLiteral("Server::writeTextFields(%1) failed to write file with error "
+                                      "write: File too large")
+                           .arg(server->textFieldsFile)),
+             1);
+
+    // Room again: the due write lands by itself with both changes.
+    QTRY_VERIFY_WITH_TIMEOUT(!server->isTextFieldWriteDue(), 5000);
+    TarvoServer restored;
+    auto *copy = new TarvoDevice(1, &restored);
+    restored.devices.insert(1, copy);
+    restored.readTextFields(server->textFieldsFile);
+    QCOMPARE(copy->textField1, later);
+    QCOMPARE(copy->textField2, QStringLiteral("second"));
 }
 
 void TestClientEvents::audioLevelsRelayedFromCodecOnly_data()

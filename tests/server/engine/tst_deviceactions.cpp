@@ -358,6 +358,20 @@ void TestDeviceActions::dialSendsConnect_data()
                       "remote_addr3:3;remote_addr4:4;")
         << QByteArray("DO;action:setupCall;codec:codec.1;commLink:audio;id:1;"
                       "numbers:1,,2,3,4,5,6;return:OK;target:device.1;");
+    QTest::newRow("a password is never echoed")
+        << eth << none
+        << QByteArray("DO;action:setupCall;codec:codec.1;commLink:audio;numbers:301;"
+                      "password:secret;target:device.1;")
+        << QByteArray("DO;action:con;comm_link:audio;remote_addr:301;")
+        << QByteArray("DO;action:setupCall;codec:codec.1;commLink:audio;id:1;numbers:301;"
+                      "return:OK;target:device.1;");
+    QTest::newRow("nor in a refusal")
+        << eth << none
+        << QByteArray("DO;action:setupCall;codec:codec.3;commLink:audio;numbers:1;"
+                      "password:secret;target:device.1;")
+        << QByteArray()
+        << QByteArray("DO;action:setupCall;cause:109-not supported;codec:codec.3;commLink:audio;"
+                      "numbers:1;return:ERROR;target:device.1;");
     QTest::newRow("commas only")
         << eth << none
         << QByteArray("DO;action:setupCall;codec:codec.1;commLink:audio;numbers:,,;"
@@ -504,8 +518,8 @@ void TestDeviceActions::hangUp()
     QCOMPARE(text(ask("DO;action:hangupCall;id:3;target:device.1;").body),
              QByteArray("DO;action:hangupCall;id:3;return:OK;target:device.1;"));
 
-    // Refused by the codec: "ERROR" without a cause.
-    QCOMPARE(text(ask("DO;action:hangupCall;id:9;target:device.1;").body),
+    // Refused by the codec: "ERROR" without a cause. A password never comes back.
+    QCOMPARE(text(ask("DO;action:hangupCall;id:9;password:secret;target:device.1;").body),
              QByteArray("DO;action:hangupCall;id:9;return:ERROR;target:device.1;"));
     const qsizetype sent = codec->receivedRequests().size();
     QCOMPARE(text(ask("DO;action:hangupCall;codec:codec.1;target:device.1;").body),

@@ -138,6 +138,21 @@ void TestServerRouting::refusals_data()
         << QByteArray("DO;action:rebootDevice;password:bad;target:device.1;")
         << QByteArray("DO;action:rebootDevice;cause:100-wrong password;return:ERROR;"
                       "target:device.1;");
+    QTest::newRow("directory refusal drops the password")
+        << QByteArray("DO;action:zap;password:pw;target:directory;")
+        << QByteArray("DO;action:zap;cause:109-not supported;return:ERROR;target:directory;");
+    QTest::newRow("directory PARAM refusal drops the password")
+        << QByteArray("PARAM;password:pw;target:directory;GET:x;")
+        << QByteArray("PARAM;cause:109-not supported;return:ERROR;target:directory;GET:x;");
+    QTest::newRow("history refusal drops the password")
+        << QByteArray("DO;action:clear;password:pw;target:history;")
+        << QByteArray("DO;action:clear;cause:109-not supported;return:ERROR;target:history;");
+    QTest::newRow("unknown action drops the password")
+        << QByteArray("DO;action:dance;password:pw;target:device.1;")
+        << QByteArray("DO;action:dance;cause:109-not supported;return:ERROR;target:device.1;");
+    QTest::newRow("call list answer drops the password")
+        << QByteArray("DO;action:requestCalls;password:pw;target:device.1;")
+        << QByteArray("DO;action:requestCalls;return:OK;target:device.1;");
     QTest::newRow("restart to an unknown device drops the password")
         << QByteArray("DO;action:rebootDevice;password:bad;target:device.9;")
         << QByteArray("DO;action:rebootDevice;cause:113-unknown destination;return:ERROR;"

@@ -1,4 +1,5 @@
 #include "fakedevice.h"
+#include "filesizelimit.h"
 #include "logrecorder.h"
 #include "operatorlink.h"
 #include "phonebook.h"
@@ -477,6 +478,25 @@ void TestTarvoServer::phoneBookImportAndExport()
     TarvoServer restarted;
     QVERIFY(restarted.loadPhoneBook(own));
     QCOMPARE(restarted.phoneBook.entries.keys(), QStringList{QStringLiteral("Van")});
+
+    // An import the full disk refuses changes neither the file nor the book.
+    QFile file(own);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    PhoneBook bigger(source);
+    PhoneBookEntry studioB = van;
+    studioB.setName(QStringLiteral("Studio B"));
+    bigger.entries.insert(studioB.name, studioB);
+    {
+        FileSizeLimit full(quint64(before.size()));
+        QVERIFY(full.isActive());
+        QVERIFY(!server->importPhoneBook(bigger));
+    }
+    QCOMPARE(server->phoneBook.entries.keys(), QStringList{QStringLiteral("Van")});
+    QCOMPARE(server->phoneBook.fileName, own);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
 }
 
 QTEST_GUILESS_MAIN(TestTarvoServer)
