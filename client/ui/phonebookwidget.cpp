@@ -154,7 +154,7 @@ void PhoneBookWidget::setPage(int page, const QString &name)
     case ManageContactsPage:
         stack->setCurrentIndex(3);
         contactListPage->clear();
-        contactListPage->initialize(client);
+        contactListPage->initialize(client, name);
         break;
     case AddContactPage:
         stack->setCurrentIndex(4);
