@@ -75,10 +75,14 @@ bool ClientConfiguration::read(const QString &fileName)
             int index = 0;
             while (xml.readNextStartElement()) {
                 if (xml.name() == QLatin1String("device")) {
-                    if (!readDevice(xml.attributes(), index++, columnCount)) {
+                    const int before = int(devices.size());
+                    if (!readDevice(xml.attributes(), index, columnCount)) {
                         report(QStringLiteral("invalid device id"));
                         return false;
                     }
+                    // A skipped duplicate leaves no hole in the grid.
+                    if (devices.size() > before)
+                        ++index;
                 }
                 xml.skipCurrentElement();
             }
@@ -140,6 +144,15 @@ bool ClientConfiguration::readDevice(const QXmlStreamAttributes &attributes, int
     const int id = decimal(attributes, "id", &ok);
     if (!ok || id < 1)
         return false;
+    // A second panel for one device would never be served: the first wins.
+    for (const Device &known : std::as_const(devices)) {
+        if (known.id == unsigned(id)) {
+            Log::info(QStringLiteral("Client::readConfiguration(%1) duplicate device id %2 ignored")
+                          .arg(path)
+                          .arg(id));
+            return true;
+        }
+    }
     Device device;
     device.id = unsigned(id);
     device.options = defaultOptions;

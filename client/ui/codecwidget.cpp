@@ -1,12 +1,14 @@
 #include "codecwidget.h"
 
 #include "audiolevelwidget.h"
+#include "elidedlabel.h"
 #include "networkid.h"
 #include "qlineeditex.h"
 #include "qplaintexteditex.h"
 #include "tarvoaudioconnection.h"
 #include "tarvowidget.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,6 +16,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -165,6 +169,31 @@ QString networkDisplayName(const QString &network, int deviceModel, unsigned dev
     }
 }
 
+// Every name the network combo can show, in the current language.
+QStringList networkDisplayNames()
+{
+    return {CodecWidget::tr("Ethernet"),         CodecWidget::tr("Eth %1 (aux)").arg(9),
+            CodecWidget::tr("Eth %1 (ext)").arg(9), CodecWidget::tr("Mob %1 (int)").arg(9),
+            CodecWidget::tr("Mob %1 (ext)").arg(9), CodecWidget::tr("Mobile"),
+            CodecWidget::tr("Wi-Fi %1").arg(9),  CodecWidget::tr("ISDN"),
+            CodecWidget::tr("POTS"),             CodecWidget::tr("LL")};
+}
+
+// The width a combo needs to show the longest of texts whole.
+int comboWidthFor(const QComboBox *combo, const QStringList &texts)
+{
+    int textWidth = 0;
+    for (const QString &text : texts)
+        textWidth = qMax(textWidth, combo->fontMetrics().horizontalAdvance(text));
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = false;
+    option.frame = combo->hasFrame();
+    const QSize content(textWidth, combo->fontMetrics().height());
+    // A few pixels more than the style asks: some draw the text inset.
+    return combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, content, combo).width() + 4;
+}
+
 } // namespace
 
 CodecWidget::CodecWidget(int index, TarvoWidget *panel)
@@ -186,7 +215,8 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     QHBoxLayout *headerLayout = plainFrame<QHBoxLayout>(header);
     header->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     header->setStyleSheet(QLatin1String(greyFrame));
-    headerLayout->setAlignment(Qt::AlignCenter);
+    // Filled across, so that the name has all the room the badges leave.
+    headerLayout->setAlignment(Qt::AlignVCenter);
     sipLabel = badge(index == 2 ? QStringLiteral("S2") : QStringLiteral("S1"));
     headerLayout->addWidget(sipLabel, 0, Qt::AlignHCenter);
     if (index == 1) {
@@ -194,7 +224,7 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
         secondSipLabel->hide();
         headerLayout->addWidget(secondSipLabel, 0, Qt::AlignHCenter);
     }
-    nameLabel = new QLabel;
+    nameLabel = new ElidedLabel;
     // The name comes from the server: never interpreted as markup.
     nameLabel->setTextFormat(Qt::PlainText);
     nameLabel->setFont(raisedFont(boldFont(nameLabel->font()), options.infoPointSize));
@@ -218,14 +248,22 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     auto *presetLabel = new QLabel(tr("Preset"));
     presetCombo = new QComboBox;
     auto *algorithmCaption = new QLabel(tr("Algorithm"));
-    algorithmLabel = new QLabel;
+    algorithmLabel = new ElidedLabel;
     algorithmLabel->setTextFormat(Qt::PlainText);
-    for (QLabel *label : {presetLabel, algorithmCaption, algorithmLabel})
+    for (QLabel *label : {presetLabel, algorithmCaption, static_cast<QLabel *>(algorithmLabel)})
         label->setStyleSheet(QLatin1String(redLabel));
+    // Both as wide as the longest network name: a fixed width, so that no
+    // list the server sends changes the panel's size. A preset name longer
+    // than that is shown whole in the tooltip and the open list.
+    const int comboWidth = qMax(60, comboWidthFor(networkCombo, networkDisplayNames()));
     for (QComboBox *combo : {networkCombo, presetCombo}) {
-        combo->setMinimumWidth(60);
+        combo->setMinimumWidth(comboWidth);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo->setInsertPolicy(QComboBox::InsertAlphabetically);
     }
+    connect(presetCombo, &QComboBox::currentTextChanged, presetCombo, [this](const QString &text) {
+        presetCombo->setToolTip(ElidedLabel::plainToolTip(text));
+    });
     gridLayout->addWidget(networkLabel, 0, 0);
     gridLayout->addWidget(networkCombo, 0, 1);
     gridLayout->addWidget(presetLabel, 0, 2);
@@ -246,6 +284,9 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     statusLine->setFocusPolicy(Qt::NoFocus);
     statusLayout->addWidget(statusLine);
     settingsLayout->addWidget(statusFrame);
+    // At least as tall as its lines need in this style and font, so that
+    // no combo or line is squeezed.
+    settings->setFixedHeight(qMax(56, settings->sizeHint().height()));
     upperLayout->addWidget(settings);
     mainLayout->addWidget(upper);
 
@@ -287,6 +328,8 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
         layout->setContentsMargins(0, 2, 0, 2);
         layout->setAlignment(Qt::AlignCenter);
         layout->addWidget(button);
+        // Sized for the larger call button: the hang-up button moves nothing.
+        frame->setFixedSize(frame->sizeHint());
         return frame;
     };
     directoryButton = iconButton(QStringLiteral(":/images/carnet.png"), tr("Phone book"));
@@ -301,6 +344,8 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     numberLine = partyLine(this, options.infoPointSize);
     partyLayout->addWidget(callerNameLine);
     partyLayout->addWidget(numberLine);
+    // Room for both lines whether or not the name is shown.
+    party->setFixedHeight(party->sizeHint().height());
     bottomLayout->addWidget(party, 1);
     hideableFrames.append(party);
     callButton = iconButton(QStringLiteral(":/images/call_96x96.png"), tr("Call"));
@@ -468,9 +513,15 @@ void CodecWidget::fillCodingPresetCombo(const QList<CodingPreset> &presets)
 {
     const QSignalBlocker blocker(presetCombo);
     presetCombo->clear();
-    for (const CodingPreset &preset : presets)
+    for (const CodingPreset &preset : presets) {
         presetCombo->addItem(preset.name, static_cast<const CodingParameters &>(preset).toText());
+        presetCombo->setItemData(presetCombo->count() - 1, ElidedLabel::plainToolTip(preset.name),
+                                 Qt::ToolTipRole);
+    }
+    QAbstractItemView *list = presetCombo->view();
+    list->setMinimumWidth(presets.isEmpty() ? 0 : list->sizeHintForColumn(0) + 2 * list->frameWidth());
     presetCombo->setCurrentIndex(-1);
+    presetCombo->setToolTip(QString());
 }
 
 void CodecWidget::showCoding(const CodingParameters &coding)
@@ -480,6 +531,7 @@ void CodecWidget::showCoding(const CodingParameters &coding)
     presetCombo->setCurrentIndex(coding.algorithm == CodingAlgorithm::Invalid
                                      ? -1
                                      : presetCombo->findData(coding.toText()));
+    presetCombo->setToolTip(ElidedLabel::plainToolTip(presetCombo->currentText()));
 }
 
 void CodecWidget::showCallButton(bool hangUp)

@@ -4,6 +4,7 @@
 #include "callhistoryentry.h"
 #include "codingparameters.h"
 #include "codingpreset.h"
+#include "elidedlabel.h"
 
 #include <QFrame>
 #include <QList>
@@ -94,9 +95,9 @@ public:
 
     QLabel *sipLabel;
     QLabel *secondSipLabel = nullptr;
-    QLabel *nameLabel;
+    ElidedLabel *nameLabel;
     QComboBox *networkCombo;
-    QLabel *algorithmLabel;
+    ElidedLabel *algorithmLabel;
     QComboBox *presetCombo;
     QLineEdit *statusLine;
     QPlainTextEdit *textField;

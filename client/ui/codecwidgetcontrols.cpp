@@ -141,8 +141,12 @@ void CodecWidget::directoryButtonClicked()
             QMessageBox::critical(&device, tr("Dial from call history"), refusal, QMessageBox::Ok);
             return;
         }
-        if (device.sendDoSetupCall(codecIndex, entry.numbers, entry.network, entry.txCodec))
-            setCallInfo(entry.name, entry.numbers.first());
+        // The history's call becomes the panel's own: the party shown during
+        // and after it is that entry's, never an earlier choice's.
+        if (device.sendDoSetupCall(codecIndex, entry.numbers, entry.network, entry.txCodec)) {
+            callInfo = entry;
+            device.refresh();
+        }
         return;
     }
     // A network changed while the dialog was open makes the choice stale.

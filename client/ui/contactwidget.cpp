@@ -89,8 +89,7 @@ void ContactWidget::typeChanged(int index)
     const int newType = typeCombo->itemData(index).toInt();
     if (newType == NumberType::Invalid)
         return;
-    // What was typed in every row is kept first; only this row's own
-    // numbers go with its old type.
+    // What was typed in every row is taken into the entry first.
     const int oldType = callInfo.numberType;
     manageWidget->readEntry();
     PhoneBookEntry &entry = manageWidget->entry;
@@ -98,8 +97,11 @@ void ContactWidget::typeChanged(int index)
         typeCombo->setCurrentIndex(typeCombo->findData(oldType));
         return;
     }
+    // The numbers typed in this row go with it to its new type.
+    PhoneBookCallInfo moved(newType);
+    moved.numbers = entry.callInfos.value(oldType).numbers;
     entry.removeCallInfo(oldType);
-    entry.setCallInfo(PhoneBookCallInfo(newType));
+    entry.setCallInfo(moved);
     manageWidget->showEntry();
 }
 

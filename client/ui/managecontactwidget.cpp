@@ -189,7 +189,7 @@ void ManageContactWidget::contactCompleted(RpcAsyncCallWatcher *watcher, const Q
     const RpcMessage reply = RpcMessage::fromAsyncCall(*watcher);
     if (PageRequest::isGood(reply)) {
         if (dialog)
-            dialog->setPage(PhoneBookWidget::ManageContactsPage, QString());
+            dialog->setPage(PhoneBookWidget::ManageContactsPage, entry.name);
     } else if (reply.type == RpcMessage::ResponseMessage
                && reply.body.value(CommandKeywords::KeyCause)
                       == CommandKeywords::Cause111FilenameAlreadyExists) {

@@ -116,7 +116,8 @@ PhoneBookWidget::~PhoneBookWidget() = default;
 
 void PhoneBookWidget::applyGeometry(const PhoneBookDialogGeometry &geometry)
 {
-    setMinimumWidth(geometry.minWidth);
+    // Never narrower than its pages need to show their texts whole.
+    setMinimumWidth(qMax(geometry.minWidth, minimumSizeHint().width()));
     setMinimumHeight(geometry.minHeight);
     resize(geometry.width, geometry.height);
     nameColWidth = geometry.nameColWidth;
@@ -154,7 +155,7 @@ void PhoneBookWidget::setPage(int page, const QString &name)
     case ManageContactsPage:
         stack->setCurrentIndex(3);
         contactListPage->clear();
-        contactListPage->initialize(client);
+        contactListPage->initialize(client, name);
         break;
     case AddContactPage:
         stack->setCurrentIndex(4);

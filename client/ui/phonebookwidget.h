@@ -51,7 +51,8 @@ public:
     // Minimum size, size, name-column width, then the page to open on.
     void applyGeometry(const PhoneBookDialogGeometry &geometry);
     // Shows the page, emptied, and has it load itself; name is the contact
-    // to edit on EditContactPage.
+    // to edit on EditContactPage, and the one to select on
+    // ManageContactsPage.
     void setPage(int page, const QString &name);
 
     TarvoClient *client;

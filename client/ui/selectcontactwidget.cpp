@@ -26,8 +26,9 @@ void SelectContactWidget::clear()
     table->setHorizontalHeaderLabels({tr("Name")});
 }
 
-bool SelectContactWidget::initialize(TarvoClient *client)
+bool SelectContactWidget::initialize(TarvoClient *client, const QString &selected)
 {
+    selectedName = selected;
     return PageRequest::send(client, PageRequest::message("PARAM;target:directory;LIST:bookEntry;"),
                              this, &SelectContactWidget::initializeCompleted)
            != nullptr;
@@ -41,6 +42,13 @@ void SelectContactWidget::initializeCompleted(RpcAsyncCallWatcher *watcher)
                             [this](int row, const QString &name) {
                                 table->setItem(row, 0, new QTableWidgetItem(name));
                             });
+        for (int row = 0; !selectedName.isEmpty() && row < table->rowCount(); ++row) {
+            const QTableWidgetItem *item = table->item(row, 0);
+            if (item && item->text() == selectedName) {
+                table->setCurrentCell(row, 0);
+                break;
+            }
+        }
     }
     watcher->deleteLater();
 }

@@ -21,8 +21,9 @@ public:
 
     // Empties every cell (the rows stay) and puts the header label back.
     void clear();
-    // Asks for all contacts; true when the request went out.
-    bool initialize(TarvoClient *client);
+    // Asks for all contacts; true when the request went out. The contact
+    // named selected, when listed, becomes the current row.
+    bool initialize(TarvoClient *client, const QString &selected = QString());
     // The name in the current row as listed; empty without one.
     QString currentName() const;
     // Asks, then requests the deletion of the current row's contact. False
@@ -38,6 +39,7 @@ private slots:
     void deleteCompleted(RpcAsyncCallWatcher *watcher);
 
 private:
+    QString selectedName;
     // The contact each pending deletion was asked for: its reply removes
     // that contact's row, whichever row is current by then.
     QHash<RpcAsyncCallWatcher *, QString> deleting;

@@ -51,13 +51,28 @@ void SelectHistoryDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     normal.setWeight(QFont::Normal);
     painter->setFont(normal);
     const QFontMetrics metrics(normal);
-    const int columnWidth = (w - 8) / 4;
+    const QList<QRect> cells = textCells(cell);
     for (int k = 0; k < 4; ++k) {
-        const QRect textCell(QPoint(cell.left() + 4 + k * columnWidth, cell.top() + h),
-                             QPoint(cell.left() + 4 + k * columnWidth + columnWidth - 6,
-                                    cell.top() + 2 * h - 1));
-        painter->drawText(textCell, Qt::AlignLeft | Qt::AlignVCenter,
-                          metrics.elidedText(parts.at(k + 1), Qt::ElideRight, columnWidth - 5));
+        painter->drawText(cells.at(k), Qt::AlignLeft | Qt::AlignVCenter,
+                          metrics.elidedText(parts.at(k + 1), Qt::ElideRight, cells.at(k).width()));
     }
     painter->restore();
+}
+
+QList<QRect> SelectHistoryDelegate::textCells(const QRect &cell) const
+{
+    // Each column keeps 5 pixels of its width as a gap before the next.
+    constexpr int gap = 5;
+    const int room = cell.width() - 8;
+    const int ageColumn = qMin(room, qMax(room / 4, ageWidth + gap));
+    const int otherColumn = (room - ageColumn) / 3;
+    const int h = cell.height() / 2;
+    QList<QRect> cells;
+    int left = cell.left() + 4;
+    for (int k = 0; k < 4; ++k) {
+        const int column = k == 0 ? ageColumn : otherColumn;
+        cells.append(QRect(left, cell.top() + h, qMax(0, column - gap), h));
+        left += column;
+    }
+    return cells;
 }

@@ -7,12 +7,14 @@
 #include "selecthistorydelegate.h"
 #include "tarvoalgorithm.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTableView>
 #include <QTime>
 #include <QVBoxLayout>
@@ -35,7 +37,8 @@ SelectHistoryWidget::SelectHistoryWidget(PhoneBookWidget *dialog)
     QVBoxLayout *mainLayout = PageForm::pageLayout();
 
     view = new QTableView;
-    view->setItemDelegate(new SelectHistoryDelegate(view));
+    delegate = new SelectHistoryDelegate(view);
+    view->setItemDelegate(delegate);
     view->setShowGrid(true);
     view->setModel(model);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -77,6 +80,18 @@ SelectHistoryWidget::SelectHistoryWidget(PhoneBookWidget *dialog)
         grid->addWidget(*values[row], row, 1);
     }
     details->setLayout(grid);
+
+    // The page is never so narrow that an age or a date is cut short.
+    for (const QString &text : longestAgeTexts())
+        delegate->ageWidth = qMax(delegate->ageWidth, view->fontMetrics().horizontalAdvance(text));
+    const int otherColumns = 3 * 40;
+    view->setMinimumWidth(delegate->ageWidth + 5 + otherColumns + 8 + 2 * view->frameWidth()
+                          + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view));
+    const QFontMetrics boldMetrics(bold);
+    int dateWidth = 0;
+    for (const QString &text : dateTimeSamples())
+        dateWidth = qMax(dateWidth, boldMetrics.horizontalAdvance(text));
+    dateTimeLabel->setMinimumWidth(dateWidth + 2);
     mainLayout->addWidget(details, 0);
     setLayout(mainLayout);
     clear();
@@ -180,6 +195,24 @@ QString SelectHistoryWidget::ageText(const QDateTime &timestamp, const QDateTime
     if (minutes >= 1)
         return tr("%1 minute(s) ago").arg(minutes);
     return tr("%1 second(s) ago").arg(secs);
+}
+
+QStringList SelectHistoryWidget::longestAgeTexts()
+{
+    return {tr("%1 day(s) ago").arg(999), tr("%1 hour(s) ago").arg(23), tr("%1 minute(s) ago").arg(59),
+            tr("%1 second(s) ago").arg(59)};
+}
+
+QStringList SelectHistoryWidget::dateTimeSamples()
+{
+    // Every month, every weekday, a two-digit afternoon hour, in summer
+    // and winter time alike.
+    QStringList samples;
+    for (int month = 1; month <= 12; ++month) {
+        for (int day = 22; day <= 28; ++day)
+            samples.append(dateTimeText(QDateTime(QDate(2026, month, day), QTime(22, 58, 58))));
+    }
+    return samples;
 }
 
 QString SelectHistoryWidget::numberTypeText(const CallHistoryEntry &entry)

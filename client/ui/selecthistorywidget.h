@@ -15,6 +15,7 @@ class QModelIndex;
 class QStandardItemModel;
 class QTableView;
 class RpcAsyncCallWatcher;
+class SelectHistoryDelegate;
 class TarvoClient;
 
 // The phone-book dialog's call history: the server's calls in the order it
@@ -51,11 +52,16 @@ public:
     static QString networkText(const QString &network, int deviceModel, int deviceOptions);
     static QString lineText(int lineType);
     static QString releaseText(const QString &cause);
+    // The longest texts the age and the date can have in the current
+    // language and locale, which the page is made wide enough for.
+    static QStringList longestAgeTexts();
+    static QStringList dateTimeSamples();
 
     PhoneBookWidget *dialog;
     QList<CallHistoryEntry> entries;
     QStandardItemModel *model;
     QTableView *view;
+    SelectHistoryDelegate *delegate;
     QLabel *dateTimeLabel;
     QLabel *durationLabel;
     QLabel *numbersLabel;

@@ -6,6 +6,7 @@
 #include "effectcallsoundplayer.h"
 #include "tarvowidget.h"
 #include "log.h"
+#include "panelgridarea.h"
 #include "logfilewriter.h"
 #include "rpcasynccallwatcher.h"
 #include "tarvomanabout.h"
@@ -20,6 +21,7 @@
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTimer>
+#include <QVBoxLayout>
 
 using namespace CommandKeywords;
 
@@ -60,7 +62,7 @@ TarvoManClt::TarvoManClt(const QString &configPath, const QString &programDirect
     reconnectTimer->setTimerType(Qt::PreciseTimer);
     setupForm();
     createMenus();
-    readSettings(settingsPath());
+    const bool sizeRestored = readSettings(settingsPath());
 
     // The first file of a run is opened with the default limits; a read
     // configuration applies its own below.
@@ -80,11 +82,19 @@ TarvoManClt::TarvoManClt(const QString &configPath, const QString &programDirect
     statusBar()->setSizeGripEnabled(true);
     statusBar()->addWidget(statusLabel, 1);
 
-    gridLayout = new QGridLayout(centralWidget());
+    auto *centralLayout = new QVBoxLayout(centralWidget());
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    auto *panelArea = new PanelGridArea;
+    centralLayout->addWidget(panelArea);
+    gridLayout = panelArea->grid;
     gridLayout->setContentsMargins(5, 5, 5, 5);
     gridLayout->setSpacing(5);
 
     configured = readConfiguration(configPath);
+    // Without a saved size the window opens at the size its panels ask for,
+    // taken when it is first shown.
+    if (!sizeRestored)
+        setAttribute(Qt::WA_Resized, false);
     if (!configured)
         return;
     logWriter->maxBytes = LogFileWriter::byteLimit(logMaxSize);

@@ -72,7 +72,8 @@ public:
 
     bool readConfiguration(const QString &path);
     // The window settings file (tarvomancltfiles.cpp).
-    void readSettings(const QString &path);
+    // True when the file gave the window's size.
+    bool readSettings(const QString &path);
     bool writeSettings(const QString &path);
     // Acts only when mode is the window's text persistence.
     void saveTextFields(const QString &mode);

@@ -4,6 +4,7 @@
 
 #include "codecwidget.h"
 #include "phonebookdialoggeometry.h"
+#include "screenfit.h"
 #include "tarvowidget.h"
 #include "textfieldfile.h"
 #include "windowsettingsfile.h"
@@ -19,24 +20,32 @@ QString TarvoManClt::settingsPath() const
     return directory + QLatin1String("/TarvoManClt.Settings.xml");
 }
 
-void TarvoManClt::readSettings(const QString &path)
+bool TarvoManClt::readSettings(const QString &path)
 {
     WindowSettingsFile file;
     const WindowSettingsFile::Found found = file.read(path);
     if (found.size) {
-        resize(file.mainWindow.width, file.mainWindow.height);
+        // A file written on a larger screen, or edited by hand, never puts
+        // the window beyond the screens there are now.
+        const QPoint wantedAt = found.position ? QPoint(file.mainWindow.x, file.mainWindow.y) : pos();
+        const QRect place = ScreenFit::fitted(QRect(wantedAt, QSize(file.mainWindow.width, file.mainWindow.height)));
+        resize(place.size());
         if (found.position)
-            move(file.mainWindow.x, file.mainWindow.y);
+            move(place.topLeft());
         if (found.state)
             setWindowState(Qt::WindowStates(file.mainWindow.state));
     }
     PhoneBookDialogGeometry &geometry = PhoneBookDialogGeometry::shared();
     if (found.dialogSize) {
-        geometry.setWidth(file.phoneBookDialog.width);
-        geometry.setHeight(file.phoneBookDialog.height);
+        const QSize size = ScreenFit::fitted(QRect(QPoint(), QSize(file.phoneBookDialog.width,
+                                                                   file.phoneBookDialog.height)))
+                               .size();
+        geometry.setWidth(size.width());
+        geometry.setHeight(size.height());
         if (found.nameColWidth)
-            geometry.nameColWidth = file.phoneBookDialog.nameColWidth;
+            geometry.nameColWidth = qMin(file.phoneBookDialog.nameColWidth, geometry.width);
     }
+    return found.size;
 }
 
 bool TarvoManClt::writeSettings(const QString &path)

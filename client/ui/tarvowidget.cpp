@@ -1,6 +1,7 @@
 #include "tarvowidget.h"
 
 #include "codecwidget.h"
+#include "elidedlabel.h"
 #include "networkid.h"
 #include "rpcasynccallwatcher.h"
 
@@ -38,11 +39,10 @@ TarvoWidget::TarvoWidget(TarvoClient *link, unsigned deviceId, const DeviceWidge
     auto *titleLayout = new QHBoxLayout(titleBar);
     titleLayout->setContentsMargins(10, 0, 2, 0);
     titleLayout->setSpacing(0);
-    titleLabel = new QLabel;
+    titleLabel = new ElidedLabel;
     QFont bold = titleLabel->font();
     bold.setWeight(QFont::Bold);
     titleLabel->setFont(bold);
-    titleLabel->setTextFormat(Qt::RichText);
     titleLabel->setOpenExternalLinks(true);
     titleLayout->addWidget(titleLabel);
     restartButton = new QPushButton(tr("Restart"));

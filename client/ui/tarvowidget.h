@@ -2,6 +2,7 @@
 #define TARVO_CLIENT_TARVOWIDGET_H
 
 #include "devicewidgetoptions.h"
+#include "elidedlabel.h"
 #include "rpcmessage.h"
 #include "tarvoabstractdevice.h"
 
@@ -178,7 +179,7 @@ public:
     QString incomingCallSound;
     QString hangupCallSound;
 
-    QLabel *titleLabel;
+    ElidedLabel *titleLabel;
     QPushButton *restartButton;
     CodecWidget *codecWidget1;
     CodecWidget *codecWidget2;

@@ -4,6 +4,7 @@
 
 #include "codecwidget.h"
 #include "commandkeywords.h"
+#include "elidedlabel.h"
 #include "pagerequest.h"
 #include "wiretext.h"
 
@@ -70,20 +71,22 @@ QStringList networksWithAoip(const RpcMessage &reply, std::string_view key)
 }
 
 // The title's link is built only for a numeric host address; any other text
-// from the server is shown as it is.
-QString titleText(const QString &model, const QString &address, int webPort)
+// from the server is shown as it is, as plain text.
+void showTitle(ElidedLabel *label, const QString &model, const QString &address, int webPort)
 {
-    const QString name = model.toHtmlEscaped();
+    const QString prefix = model + QLatin1String(" @ ");
     QHostAddress host;
-    if (!host.setAddress(address))
-        return QStringLiteral("%1 @ %2").arg(name, address.toHtmlEscaped());
-    const QString shown = host.toString().toHtmlEscaped();
+    if (!host.setAddress(address)) {
+        label->setText(prefix + address);
+        return;
+    }
+    const QString shown = host.toString();
     const QString hostPart = host.protocol() == QAbstractSocket::IPv6Protocol
                                  ? QStringLiteral("[%1]").arg(shown)
                                  : shown;
     const QString href = webPort > 0 ? QStringLiteral("http://%1:%2/").arg(hostPart).arg(webPort)
                                      : QStringLiteral("http://%1/").arg(hostPart);
-    return QStringLiteral("%1 @ <a href=\"%2\">%3</a>").arg(name, href, shown);
+    label->setText(prefix, shown, href);
 }
 
 } // namespace
@@ -149,7 +152,7 @@ void TarvoWidget::handleGetDeviceInfoReply(const QString &, const RpcMessage &re
     if (!ok)
         deviceOptions = 0;
     deviceAddress = fieldText(body, "deviceAddress");
-    titleLabel->setText(titleText(modelName, deviceAddress, webPort));
+    showTitle(titleLabel, modelName, deviceAddress, webPort);
 
     continueWith(sendListCodec());
     codecWidget1->setDeviceOptions(deviceOptions);

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 // The configuration reader on files written by the tests.
@@ -29,6 +30,7 @@ private slots:
     void gridPlaces_data();
     void gridPlaces();
     void invalidDeviceIdKeepsEarlierDevices();
+    void duplicateDeviceIdKeepsFirst();
     void invalidServerNodeStopsReading();
     void skippedElements();
     void logLimits();
@@ -356,6 +358,23 @@ void TestClientConfiguration::invalidDeviceIdKeepsEarlierDevices()
         QCOMPARE(configuration.logMaxFiles, 25);
         QCOMPARE(log.matching(QStringLiteral("invalid device id")).size(), 1);
     }
+}
+
+// A device listed twice would get a second panel that no reply ever
+// reaches: only its first element counts, and the grid has no hole.
+void TestClientConfiguration::duplicateDeviceIdKeepsFirst()
+{
+    ClientConfiguration configuration;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("duplicate device id 7 ignored")));
+    QVERIFY(readSettings(configuration, "<devices><device id=\"7\" widgetOptions=\"1\"/><device id=\"8\"/>"
+                                        "<device id=\"7\" widgetOptions=\"2\"/><device id=\"9\"/>"
+                                        "</devices><client logMaxFiles=\"3\"/>"));
+    QStringList found;
+    for (const ClientConfiguration::Device &device : configuration.devices)
+        found.append(QStringLiteral("%1@%2,%3").arg(device.id).arg(device.row).arg(device.column));
+    QCOMPARE(found, (QStringList{"7@0,0", "8@0,1", "9@1,0"}));
+    QCOMPARE(configuration.devices.first().options.widgetOptions, 1u);
+    QCOMPARE(configuration.logMaxFiles, 3);
 }
 
 void TestClientConfiguration::invalidServerNodeStopsReading()

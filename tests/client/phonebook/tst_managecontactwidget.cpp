@@ -3,6 +3,7 @@
 #include "modalanswer.h"
 #include "phonebookfixture.h"
 #include "phonebookwidget.h"
+#include "selectcontactwidget.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 // The contact editor: its rows, and adding and editing against the fake
@@ -21,7 +23,8 @@ class TestManageContactWidget : public QObject
 private slots:
     void plusAddsRowsInTypeOrder();
     void isdnRowOffersFourNumbers();
-    void typeSwitchDropsOwnNumbers();
+    void typeSwitchKeepsOwnNumbers_data();
+    void typeSwitchKeepsOwnNumbers();
     void typeSwitchToTakenTypeReverts();
     void typingKeptWhenRowRemoved();
     void typingKeptWhenTypeChanged();
@@ -30,6 +33,8 @@ private slots:
     void incompleteFormRefused_data();
     void incompleteFormRefused();
     void editKeepsName();
+    void savedContactStaysSelected_data();
+    void savedContactStaysSelected();
     void renameToExistingName();
     void editWithoutSelection();
     void loadShowsNumbers();
@@ -102,21 +107,43 @@ void TestManageContactWidget::isdnRowOffersFourNumbers()
     QCOMPARE(row->removeButton->accessibleName(), QStringLiteral("Remove"));
 }
 
-void TestManageContactWidget::typeSwitchDropsOwnNumbers()
+void TestManageContactWidget::typeSwitchKeepsOwnNumbers_data()
 {
+    QTest::addColumn<QStringList>("types"); // the row's first type, then the operator's choices
+    QTest::addColumn<QStringList>("typed");
+
+    QTest::newRow("AoIP to Telephony and back") << QStringList{"AoIP", "Telephony", "AoIP"}
+                                                << QStringList{"4301"};
+    QTest::newRow("ISDN to Telephony and back") << QStringList{"ISDN", "Telephony", "ISDN"}
+                                                << QStringList{"301", "302"};
+}
+
+// What the operator typed in a row stays in it whatever type it is given;
+// only an ISDN row shows the numbers beyond the first.
+void TestManageContactWidget::typeSwitchKeepsOwnNumbers()
+{
+    QFETCH(QStringList, types);
+    QFETCH(QStringList, typed);
     PhoneBookWidget dialog(nullptr);
     dialog.setPage(PhoneBookWidget::AddContactPage, QString());
     ManageContactWidget *page = dialog.contactEditor;
-    QTest::mouseClick(page->addButton, Qt::LeftButton);
+    QTest::mouseClick(page->addButton, Qt::LeftButton); // ISDN
     ContactWidget *row = page->contactWidgets[0];
-    row->numberFields[0]->setText(QStringLiteral("301"));
-    row->numberFields[1]->setText(QStringLiteral("302"));
-    chooseType(row, QStringLiteral("Telephony"));
-    QCOMPARE(rowTypes(page), QStringList{"Telephony"});
-    QCOMPARE(row->numberFields[0]->text(), QString());
-    QVERIFY(row->numberFields[1]->isHidden());
-    QVERIFY(row->numberLabels[1]->isHidden());
-    QVERIFY(!page->entry.callInfos.contains(NumberType::Isdn));
+    if (types.first() != QStringLiteral("ISDN"))
+        chooseType(row, types.first());
+    for (int k = 0; k < typed.size(); ++k)
+        row->numberFields[k]->setText(typed.at(k));
+    for (const QString &type : types.mid(1)) {
+        chooseType(row, type);
+        QCOMPARE(rowTypes(page), QStringList{type});
+        QCOMPARE(row->numberFields[0]->text(), typed.first());
+        const bool isdn = type == QStringLiteral("ISDN");
+        QCOMPARE(row->numberFields[1]->isHidden(), !isdn);
+        QCOMPARE(row->numberLabels[1]->isHidden(), !isdn);
+        if (isdn)
+            QCOMPARE(row->numberFields[1]->text(), typed.value(1));
+    }
+    QCOMPARE(page->entry.callInfos.size(), 1);
 }
 
 void TestManageContactWidget::typeSwitchToTakenTypeReverts()
@@ -261,6 +288,45 @@ void TestManageContactWidget::editKeepsName()
              QByteArray("DO;action:update;name:Anna;numbers:telephony\x1E" "401;rename:Anna;"
                         "target:directory;"));
     QTRY_COMPARE(dialog.currentPage, int(PhoneBookWidget::ManageContactsPage));
+}
+
+void TestManageContactWidget::savedContactStaysSelected_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QByteArray>("action");
+
+    QTest::newRow("added") << int(PhoneBookWidget::AddContactPage) << QByteArray("action:add");
+    QTest::newRow("edited") << int(PhoneBookWidget::EditContactPage) << QByteArray("action:update");
+}
+
+// Back on the contact list after OK, the contact just saved is the current
+// row, so that "Edit" opens it again.
+void TestManageContactWidget::savedContactStaysSelected()
+{
+    QFETCH(int, page);
+    QFETCH(QByteArray, action);
+    PhoneBookFixture fixture;
+    QVERIFY(fixture.connected());
+    fixture.server.reply("LIST:numbers", "PARAM;return:OK;numbers:"
+                                             + PhoneBookFixture::list({"telephony|401"}) + ";");
+    fixture.server.reply("LIST:bookEntry", "PARAM;return:OK;bookEntry:"
+                                               + PhoneBookFixture::list({"Anna", "Bert", "Carl"}) + ";");
+    PhoneBookWidget dialog(&fixture.client);
+    dialog.setPage(page, QStringLiteral("Bert"));
+    ManageContactWidget *editor = dialog.contactEditor;
+    if (page == PhoneBookWidget::AddContactPage) {
+        editor->nameField->setText(QStringLiteral("Bert"));
+        QTest::mouseClick(editor->addButton, Qt::LeftButton);
+        editor->contactWidgets[0]->numberFields[0]->setText(QStringLiteral("301"));
+    } else {
+        QTRY_COMPARE(rowTypes(editor), QStringList{"Telephony"});
+    }
+    QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+    QVERIFY(fixture.waitForRequests(action, 1));
+    QTRY_COMPARE(dialog.currentPage, int(PhoneBookWidget::ManageContactsPage));
+    QTRY_COMPARE(dialog.contactListPage->table->rowCount(), 3);
+    QTRY_COMPARE(dialog.contactListPage->currentName(), QStringLiteral("Bert"));
+    QVERIFY(dialog.contactListPage->table->item(1, 0)->isSelected());
 }
 
 void TestManageContactWidget::renameToExistingName()

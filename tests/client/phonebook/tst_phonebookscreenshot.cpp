@@ -104,7 +104,8 @@ void TestPhoneBookScreenshot::page()
     QTest::qWait(20);
 
     const QImage picture = dialog.grab().toImage();
-    QCOMPARE(picture.size() / picture.devicePixelRatio(), QSize(350, 418));
+    // The default size, widened where a page's texts need it.
+    QCOMPARE(picture.size() / picture.devicePixelRatio(), QSize(qMax(350, dialog.minimumSizeHint().width()), 418));
     QVERIFY(picture.save(QStringLiteral(TARVO_SCREENSHOT_DIR "/") + file));
 }
 

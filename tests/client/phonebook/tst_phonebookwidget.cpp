@@ -353,22 +353,26 @@ void TestPhoneBookWidget::firstOpening()
     dialog.applyGeometry(PhoneBookDialogGeometry());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QCOMPARE(dialog.size(), QSize(350, 418));
-    QCOMPARE(dialog.minimumSize(), QSize(350, 418));
+    // 350 wide, or as wide as the pages need to show their texts whole.
+    const int width = qMax(350, dialog.minimumSizeHint().width());
+    QCOMPARE(dialog.size(), QSize(width, 418));
+    QCOMPARE(dialog.minimumSize(), QSize(width, 418));
     QCOMPARE(dialog.currentPage, 0);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Dial a number"));
-    QCOMPARE(dialog.nameColWidth, 175);
-    QCOMPARE(dialog.selectNumberPage->table->horizontalHeader()->sectionSize(0), 175);
+    QCOMPARE(dialog.nameColWidth, width / 2);
+    QCOMPARE(dialog.selectNumberPage->table->horizontalHeader()->sectionSize(0), width / 2);
 }
 
 void TestPhoneBookWidget::geometryKeptBetweenOpenings()
 {
     PhoneBookDialogGeometry shared;
+    int firstWidth = 0;
     {
         PhoneBookWidget dialog(nullptr);
         dialog.applyGeometry(shared);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        firstWidth = dialog.width();
         dialog.setPage(1, QString());
         dialog.resize(500, 600);
         dialog.setPage(2, QString()); // the history page never records itself
@@ -377,7 +381,7 @@ void TestPhoneBookWidget::geometryKeptBetweenOpenings()
     QCOMPARE(shared.width, 500);
     QCOMPARE(shared.height, 600);
     QCOMPARE(shared.lastDialPage, 1);
-    QCOMPARE(shared.nameColWidth, 175);
+    QCOMPARE(shared.nameColWidth, firstWidth / 2);
 
     PhoneBookWidget again(nullptr);
     again.applyGeometry(shared);
@@ -386,7 +390,7 @@ void TestPhoneBookWidget::geometryKeptBetweenOpenings()
     QCOMPARE(again.size(), QSize(500, 600));
     QCOMPARE(again.currentPage, 1);
     QCOMPARE(again.windowTitle(), QStringLiteral("Select a contact"));
-    QCOMPARE(again.selectNumberPage->table->horizontalHeader()->sectionSize(0), 175);
+    QCOMPARE(again.selectNumberPage->table->horizontalHeader()->sectionSize(0), firstWidth / 2);
 
     // Opened on the history, closed there: the next opening starts on the keypad.
     PhoneBookDialogGeometry forced = PhoneBookDialogGeometry();

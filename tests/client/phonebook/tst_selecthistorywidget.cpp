@@ -1,6 +1,8 @@
 #include "phonebookfixture.h"
 #include "rpcasynccallwatcher.h"
+#include "phonebookdialoggeometry.h"
 #include "phonebookwidget.h"
+#include "programtranslations.h"
 #include "selecthistorydelegate.h"
 #include "selecthistorywidget.h"
 
@@ -11,6 +13,8 @@
 #include <QTableView>
 #include <QPushButton>
 #include <QTest>
+#include <QScopeGuard>
+#include <QTranslator>
 
 // The call-history page: the texts of its rows and details, the list
 // against the fake server's "history" answers, and the row painting.
@@ -40,6 +44,8 @@ private slots:
     void detailsFollowCurrentRow();
     void hostileRecords();
     void rowPainting();
+    void textsFitInEveryLanguage_data();
+    void textsFitInEveryLanguage();
 
 private:
     static QByteArray history(const QStringList &records);
@@ -423,6 +429,64 @@ void TestSelectHistoryWidget::rowPainting()
     page->model->item(0)->setText(QStringLiteral("broken"));
     const QImage broken = view->viewport()->grab().toImage();
     QVERIFY(QColor(broken.pixel(inSelected)) != QColor(255, 190, 190));
+}
+
+void TestSelectHistoryWidget::textsFitInEveryLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << "en";
+    QTest::newRow("German") << "de";
+    QTest::newRow("French") << "fr";
+}
+
+// At the dialog's default size, the longest age of a row and the longest
+// date of the details are shown whole, in each language and its locale.
+void TestSelectHistoryWidget::textsFitInEveryLanguage()
+{
+    QFETCH(QString, language);
+    const QList<QTranslator *> translators = installProgramTranslators(QStringLiteral("TarvoManClt"), language);
+    QLocale::setDefault(QLocale(language));
+    const auto restore = qScopeGuard([&] {
+        for (QTranslator *translator : translators) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+        QLocale::setDefault(QLocale::c());
+    });
+    PhoneBookFixture fixture;
+    QVERIFY(fixture.connected());
+    fixture.server.reply("LIST:callEntry",
+                         history({"2026-12-17T11:59:00Z|incoming|30|10.0.0.9|isdn.1|Zoe|301|G722/16000"}));
+    PhoneBookWidget dialog(&fixture.client);
+    dialog.applyGeometry(PhoneBookDialogGeometry());
+    dialog.setPage(PhoneBookWidget::HistoryPage, QString());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    SelectHistoryWidget *page = dialog.historyPage;
+    QTRY_COMPARE(page->model->rowCount(), 1);
+
+    const QRect cell = page->view->visualRect(page->model->index(0, 0));
+    const QRect ageCell = page->delegate->textCells(cell).first();
+    const QFontMetrics normal(page->view->font());
+    const QStringList ages{
+        QCoreApplication::translate("SelectHistoryWidget", "%1 second(s) ago").arg(59),
+        QCoreApplication::translate("SelectHistoryWidget", "%1 minute(s) ago").arg(59),
+        QCoreApplication::translate("SelectHistoryWidget", "%1 hour(s) ago").arg(23),
+        QCoreApplication::translate("SelectHistoryWidget", "%1 day(s) ago").arg(365)};
+    for (const QString &age : ages)
+        QVERIFY2(normal.horizontalAdvance(age) <= ageCell.width(), qPrintable(age));
+
+    QFont bold = page->dateTimeLabel->font();
+    const QFontMetrics boldMetrics(bold);
+    for (int month = 1; month <= 12; ++month) {
+        for (const QTime &time : {QTime(10, 59, 59), QTime(23, 59, 59)}) {
+            const QString text = SelectHistoryWidget::dateTimeText(QDateTime(QDate(2025, month, 3), time));
+            page->dateTimeLabel->setText(text);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QVERIFY2(boldMetrics.horizontalAdvance(text) <= page->dateTimeLabel->contentsRect().width(),
+                     qPrintable(text));
+        }
+    }
 }
 
 QTEST_MAIN(TestSelectHistoryWidget)

@@ -91,6 +91,8 @@ private slots:
     void deleteAllMenu();
     void dialFromHistory_data();
     void dialFromHistory();
+    void historyDialShowsItsParty_data();
+    void historyDialShowsItsParty();
     void catalogues_data();
     void catalogues();
 
@@ -814,17 +816,78 @@ void TestTarvoWidgetCommands::dialFromHistory()
     });
     QMetaObject::invokeMethod(codec, "directoryButtonClicked");
     QCOMPARE(shown, refusal);
-    QCOMPARE(codec->callInfo.numbers, QStringList{QStringLiteral("kept")});
     if (!refusal.isEmpty()) {
+        QCOMPARE(codec->callInfo.numbers, QStringList{QStringLiteral("kept")});
         QCOMPARE(panel->pendingRequestCount(), 0);
         return;
     }
+    QCOMPARE(codec->callInfo.numbers, numbers);
     QVERIFY(server->waitForFrames(1));
     QCOMPARE(lastBody(), QByteArray("DO;action:setupCall;codec:codec.1;commLink:audio;network:eth.1;numbers:77,78;"
                                     "target:device.7;txCodec:")
                              + wire(single.first()).toLatin1() + ";");
     QCOMPARE(codec->callerNameLine->text(), QStringLiteral("Studio B"));
     QCOMPARE(codec->numberLine->text(), QStringLiteral("77"));
+}
+
+void TestTarvoWidgetCommands::historyDialShowsItsParty_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("nameShown");
+
+    QTest::newRow("unknown caller: the number alone") << QString() << false;
+    QTest::newRow("named caller") << "Studio B" << true;
+}
+
+// A contact chosen first, then a call dialled from the history: the panel
+// shows the history entry's party during the call and after it, never the
+// contact chosen before.
+void TestTarvoWidgetCommands::historyDialShowsItsParty()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, nameShown);
+    server->reply("setupCall", "DO;id:31;return:OK;");
+    QVERIFY(connectClient());
+    makeReadyPanel();
+    CodecWidget *codec = panel->codecWidget1;
+
+    CallHistoryEntry entry;
+    entry.name = name;
+    entry.setNumbers({QStringLiteral("2003")});
+    entry.network = QStringLiteral("eth.0");
+    entry.txCodec = single.first();
+    int openings = 0;
+    ModalScript script([&](QWidget *modal) {
+        auto *dialog = qobject_cast<PhoneBookWidget *>(modal);
+        QVERIFY(dialog);
+        if (openings++ == 0) {
+            dialog->currentPage = PhoneBookWidget::SelectContactPage;
+            dialog->callEntry.name = QStringLiteral("Studio A");
+            dialog->callEntry.setNumbers({QStringLiteral("1001")});
+        } else {
+            dialog->currentPage = PhoneBookWidget::HistoryPage;
+            dialog->callEntry = entry;
+        }
+        dialog->accept();
+    });
+    QMetaObject::invokeMethod(codec, "directoryButtonClicked");
+    QCOMPARE(codec->callerNameLine->text(), QStringLiteral("Studio A"));
+    QCOMPARE(codec->numberLine->text(), QStringLiteral("1001"));
+
+    QMetaObject::invokeMethod(codec, "directoryButtonClicked");
+    QCOMPARE(openings, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->findConnection(31), 10000);
+    panel->refresh();
+    QCOMPARE(codec->displayState, int(CodecDisplayState::DisplayCallSetup));
+    QCOMPARE(codec->callerNameLine->text(), name);
+    QCOMPARE(codec->callerNameLine->isHidden(), !nameShown);
+    QCOMPARE(codec->numberLine->text(), QStringLiteral("2003"));
+
+    // The call is over: the panel offers the same party again.
+    panel->removeConnection(31);
+    panel->refresh();
+    QCOMPARE(codec->callerNameLine->text(), name);
+    QCOMPARE(codec->numberLine->text(), QStringLiteral("2003"));
 }
 
 void TestTarvoWidgetCommands::catalogues_data()

@@ -226,9 +226,9 @@ void TestTarvoWidgetInit::title_data()
                                            << "KelvoFlex @ <a href=\"http://10.1.2.3/\">10.1.2.3</a>" << 20;
     QTest::newRow("IPv6") << QByteArray("tarvo6") << QByteArray("2001:db8::5") << QByteArray("80")
                           << "Tarvo6 @ <a href=\"http://[2001:db8::5]/\">2001:db8::5</a>" << 19;
-    // Anything but a numeric address is shown as text, never as markup.
+    // Anything but a numeric address is shown as plain text, never as markup.
     QTest::newRow("markup") << QByteArray("tarvo6") << QByteArray("<a href=x>evil</a>")
-                            << QByteArray("80") << "Tarvo6 @ &lt;a href=x&gt;evil&lt;/a&gt;" << 19;
+                            << QByteArray("80") << "Tarvo6 @ <a href=x>evil</a>" << 19;
     QTest::newRow("host name") << QByteArray("tarvo6") << QByteArray("codec.example")
                                << QByteArray("80") << "Tarvo6 @ codec.example" << 19;
 }
@@ -248,6 +248,8 @@ void TestTarvoWidgetInit::title()
     QCOMPARE(panel.panelState, int(PanelState::PanelReady));
     QFETCH(QString, title);
     QCOMPARE(panel.titleLabel->text(), title);
+    QCOMPARE(panel.titleLabel->textFormat(), title.contains(QStringLiteral("<a href=\"http")) ? Qt::RichText
+                                                                                             : Qt::PlainText);
     QFETCH(int, modelIndex);
     QCOMPARE(panel.deviceModel, modelIndex);
 }
