@@ -51,9 +51,9 @@ const QString &PanelStyle::sheet()
     return text;
 }
 
-void PanelStyle::applyTo(QWidget *devicePanel)
+void PanelStyle::applyTo(QWidget *widget)
 {
-    devicePanel->setStyleSheet(sheet());
+    widget->setStyleSheet(sheet());
 }
 
 void PanelStyle::setLook(QWidget *widget, const char *look)

@@ -8,11 +8,14 @@ class QWidget;
 
 // The colours of the device panels and their codec panels. A style sheet set
 // on each single widget gives every widget a style sheet style and caches of
-// its own and made a hundred panels slow to build and heavy; instead each
-// device panel carries the one sheet below, whose rules select on object
-// names and on dynamic properties, and a change of colour sets a property
-// and repolishes the widgets that take it. The panels' icons are loaded once
-// for all of them here too.
+// its own and made a hundred panels slow to build and heavy; instead the
+// widget that holds the panels (the main window's central widget) carries
+// the one sheet below, whose rules select on object names and on dynamic
+// properties, and a change of colour sets a property and repolishes the
+// widgets that take it. A panel is built without any sheet and takes the
+// style once, as it joins its holder: built under the sheet, every widget
+// added would be styled (and a combo box would build its popup) one at a
+// time. The panels' icons are loaded once for all of them here too.
 class PanelStyle
 {
 public:
@@ -25,8 +28,9 @@ public:
     static constexpr char badgeProperty[] = "badge";
     static constexpr char lookProperty[] = "look";
 
-    // Gives a device panel the shared sheet.
-    static void applyTo(QWidget *devicePanel);
+    // Gives the widget that holds panels, or a panel shown on its own, the
+    // shared sheet.
+    static void applyTo(QWidget *widget);
     // A fixed look: "green" and "red" captions, "grey" blocks.
     static void setLook(QWidget *widget, const char *look);
     // Sets a property the sheet selects on; false, and nothing repolished,

@@ -7,6 +7,7 @@
 #include "tarvowidget.h"
 #include "log.h"
 #include "logfilewriter.h"
+#include "panelstyle.h"
 #include "rpcasynccallwatcher.h"
 #include "tarvomanabout.h"
 #include "wiretext.h"
@@ -122,6 +123,7 @@ void TarvoManClt::setupForm()
     resize(139, 57);
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralwidget"));
+    PanelStyle::applyTo(central);
     setCentralWidget(central);
     auto *menu = new QMenuBar(this);
     menu->setObjectName(QStringLiteral("menubar"));

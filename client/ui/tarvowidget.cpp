@@ -2,7 +2,6 @@
 
 #include "codecwidget.h"
 #include "networkid.h"
-#include "panelstyle.h"
 #include "rpcasynccallwatcher.h"
 
 #include <QHBoxLayout>
@@ -66,7 +65,6 @@ TarvoWidget::TarvoWidget(TarvoClient *link, unsigned deviceId, const DeviceWidge
     layout->addWidget(titleBar);
     layout->addWidget(codecFrame);
     setLayout(layout);
-    PanelStyle::applyTo(this);
     resetDevice(true);
 }
 

@@ -1,11 +1,13 @@
 #include "codecwidget.h"
 #include "connectionenums.h"
 #include "panelmodel.h"
+#include "panelstyle.h"
 #include "tarvowidget.h"
 
 #include <QDir>
 #include <QImage>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <functional>
 
@@ -107,7 +109,16 @@ void TestPanelLook::look()
 
     DeviceWidgetOptions options;
     options.widgetOptions = widgetOptions;
-    TarvoWidget panel(nullptr, 3, options);
+    // As the window holds it: the panel built first, then put in the
+    // widget that carries the sheet.
+    QWidget holder;
+    PanelStyle::applyTo(&holder);
+    auto *layout = new QVBoxLayout(&holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *built = new TarvoWidget(nullptr, 3, options);
+    layout->addWidget(built);
+    TarvoWidget &panel = *built;
+    holder.resize(760, 250);
     panel.resize(760, 250);
     setup(panel);
     const QImage picture = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
