@@ -9,6 +9,8 @@
 //   done_ms: until every panel has also no request left in flight (the
 //   whole initialisation answered); construct_ms: of which the window's
 //   constructor (the configuration read, the 100 panels built).
+//   Reference ref_construct_ms: building as many plain widgets of the same
+//   kinds, nested and laid out as in the panels, without style sheets.
 //   Reference ref_ms: the same requests the window sent (captured from its
 //   log lines), replayed by a bare loop over one link (TarvoClient, no
 //   window), each device's requests one after the other as the panels send
@@ -36,8 +38,16 @@
 #include "tarvowidget.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGridLayout>
 #include <QFile>
 #include <QHash>
 #include <QMap>
@@ -165,6 +175,56 @@ double replay(TarvoClient &link, const QStringList &requests)
     }
     if (!runUntil([&] { return running == 0; }, 60000) || failed)
         return -1;
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// A plain widget of the first standard kind a panel's widget is, with
+// plain copies of the widgets it holds (not those a standard widget makes
+// for itself) in a layout of its own.
+QWidget *plainCopy(const QWidget *source, QWidget *parent)
+{
+    QWidget *copy;
+    if (source->inherits("QLabel"))
+        copy = new QLabel(QStringLiteral("Label"), parent);
+    else if (source->inherits("QComboBox"))
+        copy = new QComboBox(parent);
+    else if (source->inherits("QLineEdit"))
+        copy = new QLineEdit(parent);
+    else if (source->inherits("QPlainTextEdit"))
+        copy = new QPlainTextEdit(parent);
+    else if (source->inherits("QToolButton"))
+        copy = new QToolButton(parent);
+    else if (source->inherits("QPushButton"))
+        copy = new QPushButton(QStringLiteral("Button"), parent);
+    else if (source->inherits("QFrame"))
+        copy = new QFrame(parent);
+    else
+        copy = new QWidget(parent);
+    const bool container = qstrcmp(copy->metaObject()->className(), "QFrame") == 0
+                           || qstrcmp(copy->metaObject()->className(), "QWidget") == 0;
+    if (!container)
+        return copy;
+    QVBoxLayout *layout = nullptr;
+    for (const QObject *child : source->children()) {
+        if (!child->isWidgetType())
+            continue;
+        if (!layout)
+            layout = new QVBoxLayout(copy);
+        layout->addWidget(plainCopy(static_cast<const QWidget *>(child), copy));
+    }
+    return copy;
+}
+
+// Builds plain copies of a panel as many times as there are devices, in a
+// window's grid; the time in ms.
+double buildPlainPanels(const QWidget &panel)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QWidget window;
+    auto *grid = new QGridLayout(&window);
+    for (int i = 0; i < deviceCount; ++i)
+        grid->addWidget(plainCopy(&panel, nullptr), i / 10, i % 10);
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -357,6 +417,7 @@ void BM_ClientFleet(benchmark::State &state)
             return;
         }
         const qint64 peakKb = peakResidentKb();
+        const double refConstructMs = buildPlainPanels(*window->devices.first());
         window.reset();
 
         // References: the same requests over a bare link, then a bare
@@ -401,6 +462,7 @@ void BM_ClientFleet(benchmark::State &state)
         state.counters["ready_ms"] = readyMs;
         state.counters["done_ms"] = doneMs;
         state.counters["construct_ms"] = constructMs;
+        state.counters["ref_construct_ms"] = refConstructMs;
         state.counters["ref_ms"] = refMs;
         state.counters["requests"] = double(capturedRequests.size());
         state.counters["peak_mb"] = double(peakKb) / 1024.0;

@@ -3,6 +3,7 @@
 #include "audiolevelwidget.h"
 #include "elidedlabel.h"
 #include "networkid.h"
+#include "panelstyle.h"
 #include "qlineeditex.h"
 #include "qplaintexteditex.h"
 #include "tarvoaudioconnection.h"
@@ -23,40 +24,32 @@
 
 namespace {
 
-const char greyFrame[] = "QFrame { background: rgb(166,166,166); }";
-const char greyBadge[] = "QLabel { background: rgb(166,166,166); }";
-const char redBadge[] = "QLabel { background: rgb(212,44,44); }";
-const char greenBadge[] = "QLabel { background: rgb(34,149,31); }";
-const char paleGreenBadge[] = "QLabel { background: rgb(178,207,175); }";
-const char greenLabel[] = "QLabel { background: rgb(195,214,155); border-width: 1px; "
-                          "border-color: rgb(195,214,155); border-style: solid; border-radius: 3px; }";
-const char redLabel[] = "QLabel { background: rgb(255,128,128); border-width: 1px; "
-                        "border-color: rgb(255,128,128); border-style: solid; border-radius: 3px; }";
-
-struct DisplayLook
-{
-    const char *background;
-    const char *status;
+// The default status text of each display state; its colour is the panel
+// style's.
+const char *const statusTexts[] = {
+    QT_TRANSLATE_NOOP("CodecWidget", "Not connected to codec"),
+    QT_TRANSLATE_NOOP("CodecWidget", "Codec initialization in progress..."),
+    QT_TRANSLATE_NOOP("CodecWidget", "Codec initialization failed"),
+    QT_TRANSLATE_NOOP("CodecWidget", "Codec not ready"),
+    QT_TRANSLATE_NOOP("CodecWidget", "Call in progress"),
+    QT_TRANSLATE_NOOP("CodecWidget", "Call in progress"),
+    QT_TRANSLATE_NOOP("CodecWidget", "Call in progress"),
+    QT_TRANSLATE_NOOP("CodecWidget", "Call in progress"),
+    QT_TRANSLATE_NOOP("CodecWidget", "Ready"),
+    QT_TRANSLATE_NOOP("CodecWidget", "Ready"),
 };
 
-const DisplayLook displayLooks[] = {
-    {"240,240,240", QT_TRANSLATE_NOOP("CodecWidget", "Not connected to codec")},
-    {"240,240,240", QT_TRANSLATE_NOOP("CodecWidget", "Codec initialization in progress...")},
-    {"166,166,166", QT_TRANSLATE_NOOP("CodecWidget", "Codec initialization failed")},
-    {"166,166,166", QT_TRANSLATE_NOOP("CodecWidget", "Codec not ready")},
-    {"234,222,22", QT_TRANSLATE_NOOP("CodecWidget", "Call in progress")},
-    {"212,44,44", QT_TRANSLATE_NOOP("CodecWidget", "Call in progress")},
-    {"240,101,101", QT_TRANSLATE_NOOP("CodecWidget", "Call in progress")},
-    {"234,177,102", QT_TRANSLATE_NOOP("CodecWidget", "Call in progress")},
-    {"178,207,175", QT_TRANSLATE_NOOP("CodecWidget", "Ready")},
-    {"34,149,31", QT_TRANSLATE_NOOP("CodecWidget", "Ready")},
-};
-
-const DisplayLook &lookOf(int state)
+// An unknown state looks like "not ready".
+int lookOf(int state)
 {
-    if (state < 0 || state >= int(std::size(displayLooks)))
-        state = CodecDisplayState::DisplayNotReady;
-    return displayLooks[state];
+    return state < 0 || state >= int(std::size(statusTexts)) ? int(CodecDisplayState::DisplayNotReady) : state;
+}
+
+// A block in the panel's neutral grey; it and all it holds take no state
+// colour.
+void makeGrey(QFrame *block)
+{
+    block->setObjectName(QStringLiteral("greyBlock"));
 }
 
 // A frame without a shape and a layout with no margins and no spacing, the
@@ -90,15 +83,15 @@ QLabel *badge(const QString &text)
     auto *label = new QLabel(text);
     label->setFont(boldFont(label->font()));
     label->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    label->setStyleSheet(QLatin1String(greyBadge));
+    PanelStyle::setBadge(label, PanelStyle::GreyBadge);
     return label;
 }
 
-QToolButton *iconButton(const QString &icon, const QString &name)
+QToolButton *iconButton(PanelStyle::Icon icon, const QString &name)
 {
     auto *button = new QToolButton;
     button->setFixedSize(40, 40);
-    button->setIcon(QIcon(icon));
+    button->setIcon(PanelStyle::icon(icon));
     button->setIconSize(QSize(30, 30));
     button->setAccessibleName(name);
     button->setToolTip(name);
@@ -214,7 +207,7 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     QFrame *header;
     QHBoxLayout *headerLayout = plainFrame<QHBoxLayout>(header);
     header->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    header->setStyleSheet(QLatin1String(greyFrame));
+    makeGrey(header);
     // Filled across, so that the name has all the room the badges leave.
     headerLayout->setAlignment(Qt::AlignVCenter);
     sipLabel = badge(index == 2 ? QStringLiteral("S2") : QStringLiteral("S1"));
@@ -235,7 +228,7 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     QVBoxLayout *settingsLayout = plainFrame<QVBoxLayout>(settings);
     settings->setFixedHeight(56);
     auto *grid = new QFrame;
-    grid->setStyleSheet(QLatin1String(greyFrame));
+    makeGrey(grid);
     auto *gridLayout = new QGridLayout(grid);
     gridLayout->setContentsMargins(1, 1, 1, 1);
     gridLayout->setSpacing(2);
@@ -243,7 +236,7 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     for (int column = 0; column < 4; ++column)
         gridLayout->setColumnStretch(column, stretches[column]);
     auto *networkLabel = new QLabel(tr("Network"));
-    networkLabel->setStyleSheet(QLatin1String(greenLabel));
+    PanelStyle::setLook(networkLabel, "green");
     networkCombo = new QComboBox;
     auto *presetLabel = new QLabel(tr("Preset"));
     presetCombo = new QComboBox;
@@ -251,7 +244,7 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     algorithmLabel = new ElidedLabel;
     algorithmLabel->setTextFormat(Qt::PlainText);
     for (QLabel *label : {presetLabel, algorithmCaption, static_cast<QLabel *>(algorithmLabel)})
-        label->setStyleSheet(QLatin1String(redLabel));
+        PanelStyle::setLook(label, "red");
     // Both as wide as the longest network name: a fixed width, so that no
     // list the server sends changes the panel's size. A preset name longer
     // than that is shown whole in the tooltip and the open list.
@@ -274,7 +267,7 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     hideableFrames.append(grid);
 
     auto *statusFrame = new QFrame;
-    statusFrame->setStyleSheet(QLatin1String(greyFrame));
+    makeGrey(statusFrame);
     auto *statusLayout = new QVBoxLayout(statusFrame);
     statusLayout->setContentsMargins(2, 0, 0, 1);
     statusLayout->setSpacing(0);
@@ -296,7 +289,7 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     middleLayout->setContentsMargins(2, 2, 0, 0);
     textField = new CodecWidgetUI::QPlainTextEditEx(this);
     textField->setFrameStyle(QFrame::NoFrame);
-    textField->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; }"));
+    textField->setObjectName(QStringLiteral("textField"));
     textField->setFont(raisedFont(boldFont(textField->font()), options.textPointSize));
     if (options.textLineCount > 0) {
         const int height = textField->fontMetrics().lineSpacing() * options.textLineCount + 9;
@@ -332,7 +325,7 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
         frame->setFixedSize(frame->sizeHint());
         return frame;
     };
-    directoryButton = iconButton(QStringLiteral(":/images/carnet.png"), tr("Phone book"));
+    directoryButton = iconButton(PanelStyle::PhoneBookIcon, tr("Phone book"));
     QFrame *directoryFrame = buttonFrame(directoryButton);
     bottomLayout->addWidget(directoryFrame);
     hideableFrames.append(directoryFrame);
@@ -348,14 +341,24 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     party->setFixedHeight(party->sizeHint().height());
     bottomLayout->addWidget(party, 1);
     hideableFrames.append(party);
-    callButton = iconButton(QStringLiteral(":/images/call_96x96.png"), tr("Call"));
+    callButton = iconButton(PanelStyle::CallIcon, tr("Call"));
     QFrame *callFrame = buttonFrame(callButton);
     bottomLayout->addWidget(callFrame);
     hideableFrames.append(callFrame);
     mainLayout->addWidget(bottom, 0, Qt::AlignBottom);
 
-    // The panel starts in state 0, so its look is painted here once:
-    // setState only paints changes.
+    // The frames that show the state's colour: all but the grey blocks, what
+    // they hold, and the text field.
+    for (QFrame *frame : findChildren<QFrame *>()) {
+        bool grey = frame == textField;
+        for (QWidget *up = frame; up != this && !grey; up = up->parentWidget())
+            grey = up->objectName() == QLatin1String("greyBlock");
+        if (!grey)
+            stateFrames.append(frame);
+    }
+
+    // The panel starts in state 0, so its look is set here once: setState
+    // only sets changes.
     applyState(CodecDisplayState::DisplayNotConnected);
     resetDisplay(true);
     connectControls();
@@ -363,14 +366,9 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
 
 CodecWidget::~CodecWidget() = default;
 
-QString CodecWidget::panelStyle(int state)
-{
-    return QStringLiteral("QFrame { background: rgb(%1); }").arg(QLatin1String(lookOf(state).background));
-}
-
 QString CodecWidget::statusText(int state)
 {
-    return tr(lookOf(state).status);
+    return tr(statusTexts[lookOf(state)]);
 }
 
 void CodecWidget::setState(int state)
@@ -382,12 +380,18 @@ void CodecWidget::setState(int state)
 void CodecWidget::applyState(int state)
 {
     displayState = state;
-    if (state == CodecDisplayState::DisplayNotConnected || !neutralFrame)
-        setStyleSheet(panelStyle(state));
+    if ((state == CodecDisplayState::DisplayNotConnected || !neutralFrame)
+        && PanelStyle::setProperty(this, PanelStyle::stateProperty, lookOf(state))) {
+        // The frames below read the property through the codec panel.
+        for (QFrame *frame : std::as_const(stateFrames)) {
+            if (frame->testAttribute(Qt::WA_WState_Polished))
+                PanelStyle::repolish(frame);
+        }
+    }
     if (state >= CodecDisplayState::DisplayNotConnected && state <= CodecDisplayState::DisplayInitFailed) {
-        sipLabel->setStyleSheet(QLatin1String(greyBadge));
+        PanelStyle::setBadge(sipLabel, PanelStyle::GreyBadge);
         if (secondSipLabel)
-            secondSipLabel->setStyleSheet(QLatin1String(greyBadge));
+            PanelStyle::setBadge(secondSipLabel, PanelStyle::GreyBadge);
     }
     statusLine->setText(statusText(state));
 }
@@ -538,12 +542,12 @@ void CodecWidget::showCallButton(bool hangUp)
 {
     if (hangUp) {
         callButton->setFixedSize(30, 30);
-        callButton->setIcon(QIcon(QStringLiteral(":/images/hangup_96x96.png")));
+        callButton->setIcon(PanelStyle::icon(PanelStyle::HangUpIcon));
         callButton->setAccessibleName(tr("Hang up"));
         callButton->setToolTip(tr("Hang up"));
     } else {
         callButton->setFixedSize(40, 40);
-        callButton->setIcon(QIcon(QStringLiteral(":/images/call_96x96.png")));
+        callButton->setIcon(PanelStyle::icon(PanelStyle::CallIcon));
         callButton->setAccessibleName(tr("Call"));
         callButton->setToolTip(tr("Call"));
     }
@@ -697,34 +701,35 @@ void CodecWidget::showIdle(const TarvoWidget &device)
     }
 }
 
-QString CodecWidget::badgeStyle(const TarvoWidget &device, int account, const QString &network,
-                                const CodingParameters &coding) const
+int CodecWidget::badgeOf(const TarvoWidget &device, int account, const QString &network,
+                         const CodingParameters &coding) const
 {
     const SipRegistration &registration = account == 2 ? device.sipRegistration2 : device.sipRegistration1;
     if (!registration.registered)
-        return QLatin1String(registration.error.isEmpty() ? greyBadge : redBadge);
+        return registration.error.isEmpty() ? PanelStyle::GreyBadge : PanelStyle::RedBadge;
     switch (networkTypeFromText(network)) {
     case NetworkType::Ethernet:
-        return QLatin1String(greenBadge);
+        return PanelStyle::GreenBadge;
     case NetworkType::Mobile:
         if (coding.algorithm == CodingAlgorithm::MobileVoice)
-            return QLatin1String(paleGreenBadge);
+            return PanelStyle::PaleGreenBadge;
         [[fallthrough]];
     case NetworkType::Wifi:
-        return QLatin1String(isLive(device.findConnectionByNetwork(CommLink::Data, network)) ? greenBadge
-                                                                                             : paleGreenBadge);
+        return isLive(device.findConnectionByNetwork(CommLink::Data, network)) ? PanelStyle::GreenBadge
+                                                                               : PanelStyle::PaleGreenBadge;
     default:
-        return QLatin1String(paleGreenBadge);
+        return PanelStyle::PaleGreenBadge;
     }
 }
 
 void CodecWidget::colourBadges(const TarvoWidget &device)
 {
     const DeviceCodec &codec = codecIndex == 2 ? device.codec2 : device.codec1;
-    sipLabel->setStyleSheet(badgeStyle(device, codecIndex == 2 ? 2 : 1, device.defaultNetwork, codec.coding));
+    PanelStyle::setBadge(sipLabel, PanelStyle::Badge(badgeOf(device, codecIndex == 2 ? 2 : 1, device.defaultNetwork,
+                                                             codec.coding)));
     if (secondSipLabel && secondSipLabel->isVisibleTo(this)) {
         const QString &network = device.dstreamMode == 1 && (deviceOptions & 0x08) ? device.secondaryNetwork
                                                                                    : device.defaultNetwork;
-        secondSipLabel->setStyleSheet(badgeStyle(device, 2, network, device.codec1.coding));
+        PanelStyle::setBadge(secondSipLabel, PanelStyle::Badge(badgeOf(device, 2, network, device.codec1.coding)));
     }
 }

@@ -82,8 +82,7 @@ public:
     // A text from the server or a file: never marked as the operator's edit.
     void setTextFieldText(const QString &text);
 
-    // The colours of the display states and of the badges, as style sheets.
-    static QString panelStyle(int state);
+    // The default status text of a display state.
     static QString statusText(int state);
 
     bool readOnly = false;
@@ -113,6 +112,8 @@ public:
     CallHistoryEntry callInfo;
     // Network grid, phone-book button, party lines, call button.
     QList<QWidget *> hideableFrames;
+    // The frames that show the display state's colour.
+    QList<QFrame *> stateFrames;
 
 private slots:
     // The operator's actions (codecwidgetcontrols.cpp).
@@ -132,8 +133,9 @@ private:
     void showCall(const TarvoWidget &device, const class TarvoAudioConnection &connection);
     void showIdle(const TarvoWidget &device);
     void colourBadges(const TarvoWidget &device);
-    QString badgeStyle(const TarvoWidget &device, int account, const QString &network,
-                       const CodingParameters &coding) const;
+    // The badge (a PanelStyle::Badge) of an account's registration.
+    int badgeOf(const TarvoWidget &device, int account, const QString &network,
+                const CodingParameters &coding) const;
     void showCallButton(bool hangUp);
 };
 

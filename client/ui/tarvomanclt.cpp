@@ -8,6 +8,7 @@
 #include "log.h"
 #include "panelgridarea.h"
 #include "logfilewriter.h"
+#include "panelstyle.h"
 #include "rpcasynccallwatcher.h"
 #include "tarvomanabout.h"
 #include "wiretext.h"
@@ -132,6 +133,7 @@ void TarvoManClt::setupForm()
     resize(139, 57);
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralwidget"));
+    PanelStyle::applyTo(central);
     setCentralWidget(central);
     auto *menu = new QMenuBar(this);
     menu->setObjectName(QStringLiteral("menubar"));

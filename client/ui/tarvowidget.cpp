@@ -34,7 +34,7 @@ TarvoWidget::TarvoWidget(TarvoClient *link, unsigned deviceId, const DeviceWidge
 
     auto *titleBar = new QFrame;
     titleBar->setFrameStyle(0);
-    titleBar->setStyleSheet(QStringLiteral("QFrame { background: rgb(116,113,111); }"));
+    titleBar->setObjectName(QStringLiteral("titleBar"));
     titleBar->setFixedHeight(27);
     auto *titleLayout = new QHBoxLayout(titleBar);
     titleLayout->setContentsMargins(10, 0, 2, 0);

@@ -5,6 +5,7 @@
 #include "panelmodel.h"
 #include "rebootwidget.h"
 #include "tarvoaudioconnection.h"
+#include "panelstyle.h"
 #include "tarvowidget.h"
 #include "tarvomanabout.h"
 #include "tarvomanclt.h"
@@ -170,6 +171,7 @@ void TestClientScreenshot::restartDialog()
 void TestClientScreenshot::panelInCall()
 {
     TarvoWidget panel(nullptr, 4, DeviceWidgetOptions());
+    PanelStyle::applyTo(&panel);
     makeReady(&panel, CodecMode::Double, QStringLiteral("Device 4"));
     TarvoAudioConnection *call = PanelModel::addCall(&panel, 0, QStringLiteral("eth.0"), CommStatus::Connected,
                                                      CallStatus::Established, CallDirection::Outgoing,

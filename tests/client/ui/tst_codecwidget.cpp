@@ -2,6 +2,7 @@
 #include "codecwidget.h"
 #include "connectionenums.h"
 #include "panelmodel.h"
+#include "panelstyle.h"
 #include "tarvoaudioconnection.h"
 #include "tarvoclient.h"
 #include "tarvodataconnection.h"
@@ -21,14 +22,12 @@ namespace {
 const QStringList networks = {QStringLiteral("eth.0"), QStringLiteral("isdn.1"), QStringLiteral("ll.1"),
                               QStringLiteral("mobile.0"), QStringLiteral("wifi.0")};
 
-QString frameStyle(const char *rgb)
+// The background the style sheets give a widget, as "r,g,b".
+QString colourOf(const QWidget *widget)
 {
-    return QStringLiteral("QFrame { background: rgb(%1); }").arg(QLatin1String(rgb));
-}
-
-QString badgeStyle(const char *rgb)
-{
-    return QStringLiteral("QLabel { background: rgb(%1); }").arg(QLatin1String(rgb));
+    widget->ensurePolished();
+    const QColor colour = widget->palette().color(widget->backgroundRole());
+    return QStringLiteral("%1,%2,%3").arg(colour.red()).arg(colour.green()).arg(colour.blue());
 }
 
 CodingParameters coding(int algorithm, int audioMode = 0)
@@ -47,6 +46,7 @@ struct Device
         DeviceWidgetOptions options;
         options.widgetOptions = widgetOptions;
         panel = std::make_unique<TarvoWidget>(&client, 7, options);
+        PanelStyle::applyTo(panel.get());
     }
 
     // Ready, on the network, in the mode, with G.722 as the only preset of
@@ -109,7 +109,7 @@ void TestCodecWidget::construction()
     Device device;
     const CodecWidget *one = device.panel->codecWidget1;
     const CodecWidget *two = device.panel->codecWidget2;
-    QCOMPARE(one->styleSheet(), frameStyle("240,240,240"));
+    QCOMPARE(colourOf(one), QStringLiteral("240,240,240"));
     QCOMPARE(one->statusLine->text(), QStringLiteral("Not connected to codec"));
     QCOMPARE(one->nameLabel->text(), QStringLiteral("NO NAME"));
     QCOMPARE(one->sipLabel->text(), QStringLiteral("S1"));
@@ -287,7 +287,7 @@ void TestCodecWidget::display()
     device.panel->refresh();
 
     QCOMPARE(codec->displayState, state);
-    QCOMPARE(codec->styleSheet(), QStringLiteral("QFrame { background: rgb(%1); }").arg(colour));
+    QCOMPARE(colourOf(codec), colour);
     QCOMPARE(codec->statusLine->text(), status);
     const QString seen = QString(codec->networkCombo->isEnabled() ? u'N' : u'-')
                          + (codec->presetCombo->isEnabled() ? u'P' : u'-')
@@ -310,16 +310,17 @@ void TestCodecWidget::otherDisplayStates()
     for (int state : {-1, 10, 99}) {
         codec->setState(0);
         codec->setState(state);
-        QCOMPARE(codec->styleSheet(), frameStyle("166,166,166"));
+        QCOMPARE(colourOf(codec), QStringLiteral("166,166,166"));
         QCOMPARE(codec->statusLine->text(), QStringLiteral("Codec not ready"));
     }
     // The same state again changes neither colour nor text.
     codec->setState(9);
     codec->statusLine->setText(QStringLiteral("marker"));
-    codec->setStyleSheet(QString());
+    codec->setProperty(PanelStyle::stateProperty, 0);
+    PanelStyle::repolish(codec);
     codec->setState(9);
     QCOMPARE(codec->statusLine->text(), QStringLiteral("marker"));
-    QVERIFY(codec->styleSheet().isEmpty());
+    QCOMPARE(colourOf(codec), QStringLiteral("240,240,240"));
 }
 
 void TestCodecWidget::neutralFrame()
@@ -336,7 +337,7 @@ void TestCodecWidget::neutralFrame()
     device.panel->refresh();
     QCOMPARE(codec->displayState, int(CodecDisplayState::DisplayReady));
     QCOMPARE(codec->statusLine->text(), QStringLiteral("Ready"));
-    QCOMPARE(codec->styleSheet(), frameStyle("240,240,240"));
+    QCOMPARE(colourOf(codec), QStringLiteral("240,240,240"));
     QVERIFY(!codec->networkCombo->isEnabled());
     QVERIFY(!codec->presetCombo->isEnabled());
     QVERIFY(!codec->directoryButton->isEnabled());
@@ -345,13 +346,15 @@ void TestCodecWidget::neutralFrame()
     // Codec 2 takes typed numbers (bit 0x40) and has its colours.
     CodecWidget *two = device.panel->codecWidget2;
     QVERIFY(!two->numberLine->isReadOnly());
-    QCOMPARE(two->styleSheet(), frameStyle("178,207,175"));
+    QCOMPARE(colourOf(two), QStringLiteral("178,207,175"));
     // State 0 always paints its colour.
     codec->setState(CodecDisplayState::DisplayInitFailed);
-    QCOMPARE(codec->styleSheet(), frameStyle("240,240,240"));
-    codec->setStyleSheet(QString());
+    QCOMPARE(colourOf(codec), QStringLiteral("240,240,240"));
+    codec->setProperty(PanelStyle::stateProperty, 5);
+    PanelStyle::repolish(codec);
+    QCOMPARE(colourOf(codec), QStringLiteral("212,44,44"));
     codec->setState(CodecDisplayState::DisplayNotConnected);
-    QCOMPARE(codec->styleSheet(), frameStyle("240,240,240"));
+    QCOMPARE(colourOf(codec), QStringLiteral("240,240,240"));
 }
 
 void TestCodecWidget::codec2InSingleMode_data()
@@ -379,7 +382,7 @@ void TestCodecWidget::codec2InSingleMode()
     CodecWidget *two = device.panel->codecWidget2;
     QCOMPARE(two->displayState, device.panel->codecWidget1->displayState);
     QCOMPARE(two->displayState, int(CodecDisplayState::DisplayReadyNoNumber));
-    QCOMPARE(two->styleSheet(), frameStyle("178,207,175"));
+    QCOMPARE(colourOf(two), QStringLiteral("178,207,175"));
     QCOMPARE(two->statusLine->text(), QStringLiteral("Single codec mode (%1)").arg(mode));
     const bool wholePanel = widgetOptions & 0x01;
     QCOMPARE(two->isHidden(), wholePanel);
@@ -453,11 +456,10 @@ void TestCodecWidget::badges()
         QVERIFY(device.panel->addConnection(data));
     }
     device.panel->refresh();
-    QCOMPARE(device.panel->codecWidget1->sipLabel->styleSheet(),
-             QStringLiteral("QLabel { background: rgb(%1); }").arg(expected));
+    QCOMPARE(colourOf(device.panel->codecWidget1->sipLabel), expected);
     // Back to grey when the device goes.
     device.panel->resetDevice(false);
-    QCOMPARE(device.panel->codecWidget1->sipLabel->styleSheet(), badgeStyle("166,166,166"));
+    QCOMPARE(colourOf(device.panel->codecWidget1->sipLabel), QStringLiteral("166,166,166"));
 }
 
 void TestCodecWidget::secondBadge_data()
@@ -496,7 +498,7 @@ void TestCodecWidget::secondBadge()
     const QLabel *second = device.panel->codecWidget1->secondSipLabel;
     QCOMPARE(second->isHidden(), !visible);
     if (visible)
-        QCOMPARE(second->styleSheet(), QStringLiteral("QLabel { background: rgb(%1); }").arg(expected));
+        QCOMPARE(colourOf(second), expected);
 }
 
 void TestCodecWidget::codec2Badge()
@@ -509,8 +511,8 @@ void TestCodecWidget::codec2Badge()
     device.panel->refresh();
     QVERIFY(!device.panel->codecWidget2->sipLabel->isHidden());
     // Codec 2 shows account 2, codec 1 account 1.
-    QCOMPARE(device.panel->codecWidget2->sipLabel->styleSheet(), badgeStyle("34,149,31"));
-    QCOMPARE(device.panel->codecWidget1->sipLabel->styleSheet(), badgeStyle("212,44,44"));
+    QCOMPARE(colourOf(device.panel->codecWidget2->sipLabel), QStringLiteral("34,149,31"));
+    QCOMPARE(colourOf(device.panel->codecWidget1->sipLabel), QStringLiteral("212,44,44"));
 }
 
 void TestCodecWidget::networkNames_data()

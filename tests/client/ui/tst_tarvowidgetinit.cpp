@@ -2,6 +2,7 @@
 #include "codecwidget.h"
 #include "fakeserver.h"
 #include "tarvoclient.h"
+#include "panelstyle.h"
 #include "tarvowidget.h"
 
 #include <QComboBox>
@@ -128,6 +129,7 @@ void TestTarvoWidgetInit::readyPanel()
     DeviceWidgetOptions widgetOptions;
     widgetOptions.textPersistence = persistence;
     TarvoWidget panel(client, 7, widgetOptions);
+    PanelStyle::applyTo(&panel);
     runChain(panel);
 
     QCOMPARE(panel.panelState, int(PanelState::PanelReady));
