@@ -393,12 +393,13 @@ void TestTarvoClient::foreignFloodLeavesTheLoopRunning()
     connectLink(client, server);
     QSignalSpy signalSpy(&client, &TarvoClient::handleSignal);
 
-    // Big forged audio levels from another address, as fast as one thread
-    // sends them: each would cost a full decoding if the sender were not
-    // looked at first.
-    const QByteArray forged = FakeServer::frame(
-        0, 4, 0,
-        "EVENT;eventType:audioLevels;source:device.2;rxLeft:" + QByteArray(50000, '7') + ";");
+    // Forged audio levels of thousands of fields from another address, as
+    // fast as one thread sends them: each would cost a full decoding if the
+    // sender were not looked at first, far more than its sending costs.
+    QByteArray fields = "EVENT;eventType:audioLevels;source:device.2;";
+    for (int i = 0; i < 6000; ++i)
+        fields += "k" + QByteArray::number(i) + ":1;";
+    const QByteArray forged = FakeServer::frame(0, 4, 0, fields);
     const quint16 target = client.datagramPort;
     std::atomic<bool> stop{false};
     std::thread flooder([&] {
