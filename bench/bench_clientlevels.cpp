@@ -62,16 +62,9 @@ quint16 datagramPort = 0;
 // it is killed.
 [[noreturn]] void playServer(int reportFd)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0
-        || ::listen(listener, 1) != 0
-        || ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        ::_exit(1);
-    reportPort(reportFd, ntohs(address.sin_port));
+    quint16 port = 0;
+    const int listener = listenOnLoopback(port);
+    reportPort(reportFd, port);
     const int link = ::accept(listener, nullptr, nullptr);
     if (link < 0)
         ::_exit(1);

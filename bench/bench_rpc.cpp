@@ -7,6 +7,7 @@
 // With one call in flight the figure depends on Qt's event dispatcher: the
 // GLib one wakes its loop each time a socket's write notifier is switched on
 // or off, twice per message; QT_NO_GLIB=1 selects Qt's own for comparison.
+#include "benchsupport.h"
 #include "rpcclientconnection.h"
 #include "rpcmessage.h"
 #include "rpcserverconnection.h"
@@ -30,6 +31,9 @@
 
 namespace {
 
+using BenchSupport::listenOnLoopback;
+using BenchSupport::readAll;
+
 constexpr int batch = 1000;
 const char requestText[] = "PARAM;target:device.1;GET:state;";
 
@@ -48,22 +52,6 @@ CommandMessage answerTo(const CommandMessage &request)
     body.setField("state", "ready");
     body.setField("return", "OK");
     return body;
-}
-
-int listenOnLoopback(quint16 &port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0
-        || ::listen(fd, 8) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        std::perror("listen");
-        std::exit(1);
-    }
-    port = ntohs(address.sin_port);
-    return fd;
 }
 
 class Listener : public QTcpServer
@@ -95,18 +83,6 @@ protected:
     Listener listener;
     listener.setSocketDescriptor(listenFd);
     std::_Exit(app.exec());
-}
-
-bool readAll(int fd, char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t count = ::recv(fd, data, size, 0);
-        if (count <= 0)
-            return false;
-        data += count;
-        size -= size_t(count);
-    }
-    return true;
 }
 
 bool writeAll(int fd, const char *data, size_t size)

@@ -8,9 +8,13 @@
 #include <QUdpSocket>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sched.h>
+#include <sys/socket.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -112,6 +116,34 @@ std::vector<quint16> freeDatagramPorts(int count)
         probes.push_back(std::move(probe));
     }
     return ports;
+}
+
+int listenOnLoopback(quint16 &port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0
+        || ::listen(fd, 8) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        std::perror("listen");
+        std::exit(1);
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+bool readAll(int fd, char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t count = ::recv(fd, data, size, 0);
+        if (count <= 0)
+            return false;
+        data += count;
+        size -= size_t(count);
+    }
+    return true;
 }
 
 void dropMessages(QtMsgType, const QMessageLogContext &, const QString &)

@@ -35,6 +35,11 @@ pid_t forkReportingPorts(const std::function<void(int fd)> &child, int count,
                          std::vector<quint16> &ports);
 // Free UDP ports, e.g. for the devices' audio-level sockets.
 std::vector<quint16> freeDatagramPorts(int count);
+// A TCP socket listening on 127.0.0.1 at a port of the system's choice,
+// given in port; ends the process when there is none.
+int listenOnLoopback(quint16 &port);
+// Reads exactly size bytes from a blocking socket; false at its end or an error.
+bool readAll(int fd, char *data, size_t size);
 // A message handler that drops every line.
 void dropMessages(QtMsgType, const QMessageLogContext &, const QString &);
 // Runs the calling thread's event loop for a while.

@@ -6,6 +6,12 @@
 #include <QHostAddress>
 #include <QXmlStreamReader>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QString attribute(const QXmlStreamAttributes &attributes, const char *name)
@@ -35,20 +41,54 @@ quint32 bitSet(const QXmlStreamAttributes &attributes, const char *name, quint32
     return ok ? quint32(value) : fallback;
 }
 
+// Opens the file only when it is a regular one. The open itself does not
+// wait: a FIFO or a device given as the configuration would otherwise hold
+// the start-up for ever.
+bool openRegularFile(QFile &file, const QString &fileName, QString &error)
+{
+    const QByteArray native = QFile::encodeName(fileName);
+    const int descriptor = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat info;
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(descriptor);
+        error = QStringLiteral("not a regular file");
+        return false;
+    }
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ClientConfiguration::read(const QString &fileName)
 {
     path = fileName;
     devices.clear();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        report(QStringLiteral("failed to open file with error %1").arg(file.errorString()));
+    QFile file;
+    QString error;
+    if (!openRegularFile(file, fileName, error)) {
+        report(QStringLiteral("failed to open file with error %1").arg(error));
         return false;
     }
     QXmlStreamReader xml(&file);
-    if (!xml.readNextStartElement() || xml.name() != QLatin1String("settings"))
+    // An empty, cut or foreign file is a configuration not read: said so,
+    // or the client would sit unconnected without a word.
+    if (!xml.readNextStartElement()) {
+        reportXmlError(xml);
         return false;
+    }
+    if (xml.name() != QLatin1String("settings")) {
+        report(QStringLiteral("no settings element"));
+        return false;
+    }
     if (xml.attributes().value(QLatin1String("version")) != QLatin1String("1")) {
         report(QStringLiteral("wrong version number"));
         return false;
@@ -92,11 +132,8 @@ bool ClientConfiguration::read(const QString &fileName)
     }
     // What was read before a damaged part stays in force, but the damage is
     // not passed over in silence.
-    if (xml.hasError()) {
-        report(QStringLiteral("XML error at line %1: %2")
-                   .arg(xml.lineNumber())
-                   .arg(xml.errorString()));
-    }
+    if (xml.hasError())
+        reportXmlError(xml);
     return true;
 }
 
@@ -167,6 +204,11 @@ bool ClientConfiguration::readDevice(const QXmlStreamAttributes &attributes, int
     device.column = index % columnCount;
     devices.append(device);
     return true;
+}
+
+void ClientConfiguration::reportXmlError(const QXmlStreamReader &xml) const
+{
+    report(QStringLiteral("XML error at line %1: %2").arg(xml.lineNumber()).arg(xml.errorString()));
 }
 
 void ClientConfiguration::report(const QString &text) const

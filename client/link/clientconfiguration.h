@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 class QXmlStreamAttributes;
+class QXmlStreamReader;
 
 // The operator client's configuration file: the server to connect to, the
 // log limits and one entry per device panel with its place in the grid.
@@ -27,9 +28,10 @@ public:
     };
 
     // True when the settings element was read to its end, or until an XML
-    // error after it (logged). False when the file cannot be opened, its
-    // root is not settings with version "1", or at the first invalid server
-    // node or device id: what was read before stays, devices included.
+    // error after it (logged). False, with a report, when the path is not a
+    // regular file or cannot be opened, its root is not settings with
+    // version "1", or at the first invalid server node or device id: what
+    // was read before stays, devices included.
     bool read(const QString &path);
 
     int logMaxSize = 512;
@@ -46,6 +48,7 @@ private:
     void readDevicesOptions(const QXmlStreamAttributes &attributes, int &columnCount);
     bool readDevice(const QXmlStreamAttributes &attributes, int index, int columnCount);
     void report(const QString &text) const;
+    void reportXmlError(const QXmlStreamReader &xml) const;
 
     QString path;
 };

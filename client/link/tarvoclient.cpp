@@ -55,6 +55,7 @@ void TarvoClient::connect()
         QObject::connect(udpSocket, &QUdpSocket::readyRead, this,
                          &TarvoClient::readPendingDatagrams);
     }
+    datagramSender = QHostAddress(address);
     connection.connect(address, port);
 }
 
@@ -120,28 +121,47 @@ void TarvoClient::messageReceived(const RpcMessage &message)
     connection.send(RpcMessage::createError(message, RpcConnection::UnexpectedMessageError));
 }
 
-bool TarvoClient::acceptDatagram(const QHostAddress &sender, const RpcMessage &message) const
+bool TarvoClient::acceptDatagram(const RpcMessage &message)
 {
     // Only the server sends audio levels, and only them, over UDP: anything
     // else could inject states into the panels from anywhere on the network.
-    if (message.type != RpcMessage::SignalMessage || message.body.kind != CommandMessage::EventKind
-        || message.body.value(CommandKeywords::KeyClientEventType)
-               != CommandKeywords::EventClientAudioLevels) {
-        return false;
-    }
-    return sender.isEqual(QHostAddress(connection.address), QHostAddress::ConvertV4MappedToIPv4);
+    return message.type == RpcMessage::SignalMessage
+           && message.body.kind == CommandMessage::EventKind
+           && message.body.value(CommandKeywords::KeyClientEventType)
+                  == CommandKeywords::EventClientAudioLevels;
 }
 
 void TarvoClient::readPendingDatagrams()
 {
-    // Each datagram is read whole; the socket may go while a receiver runs.
-    while (udpSocket && udpSocket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = udpSocket->receiveDatagram();
-        if (datagram.data().isEmpty())
+    datagramReadPosted = false;
+    // No IPv4 datagram is larger.
+    constexpr qsizetype bufferSize = 65536;
+    if (datagramBuffer.size() != bufferSize)
+        datagramBuffer.resize(bufferSize);
+    // Read until the socket has nothing (a read, not a look ahead: only a
+    // read tells the socket that its notification was served, and a stale
+    // one left unserved would stop the notifications for good). Each
+    // datagram is read whole; the socket may go while a receiver runs.
+    int count = 0;
+    while (udpSocket && count < datagramBatch) {
+        QHostAddress sender;
+        const qint64 size = udpSocket->readDatagram(datagramBuffer.data(), bufferSize, &sender);
+        if (size < 0)
+            return;
+        ++count;
+        // The sender is checked before anything is decoded: datagrams from
+        // elsewhere cost a read and a comparison.
+        if (size == 0 || !sender.isEqual(datagramSender, QHostAddress::ConvertV4MappedToIPv4))
             continue;
-        const RpcMessage message = RpcMessage::fromByteArray(datagram.data());
-        if (acceptDatagram(datagram.senderAddress(), message))
+        const RpcMessage message =
+            RpcMessage::fromByteArray(QByteArray::fromRawData(datagramBuffer.constData(), size));
+        if (acceptDatagram(message))
             emit handleSignal(message);
+    }
+    // A full batch: read on in the next pass, after timers and other links.
+    if (udpSocket && !datagramReadPosted) {
+        datagramReadPosted = true;
+        QMetaObject::invokeMethod(this, &TarvoClient::readPendingDatagrams, Qt::QueuedConnection);
     }
 }
 
@@ -154,4 +174,8 @@ void TarvoClient::connectionChanged(RpcConnection::ConnectionState state)
 void TarvoClient::connectionError(RpcConnection::ConnectionError error)
 {
     logLink("connectionError", QStringLiteral("error=%1").arg(int(error)));
+    // After a broken frame nothing more of the stream can be understood:
+    // the link is closed now rather than when the heartbeat times out.
+    if (error == RpcConnection::FrameError && connection.state == RpcConnection::ConnectedState)
+        connection.dropLink();
 }

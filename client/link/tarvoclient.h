@@ -6,6 +6,8 @@
 #include "rpcclientconnection.h"
 #include "rpcmessage.h"
 
+#include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 
@@ -15,7 +17,9 @@ class QUdpSocket;
 // their replies, and the server's signal messages, over TCP; audio levels
 // over UDP when a datagram port is set. Every finished call is passed on as
 // handleResponse, every signal message as handleSignal. Signals are never
-// held back while calls are pending.
+// held back while calls are pending. A stream the link cannot follow (a
+// framing error) closes the link at once; it connects again as after any
+// loss.
 class TarvoClient : public QObject
 {
     Q_OBJECT
@@ -40,6 +44,10 @@ public:
     int state() const { return connection.state; }
     bool isActive() const { return connection.isActive(); }
 
+    // Datagrams read in one pass of the event loop; the rest waits for the
+    // next pass, so that a flood cannot hold the window.
+    static constexpr int datagramBatch = 256;
+
     QUdpSocket *udpSocket = nullptr;
     // Local UDP port for audio levels; 0: no datagram socket.
     quint16 datagramPort = 0;
@@ -62,7 +70,12 @@ private slots:
 
 private:
     RpcAsyncCall send(const CommandMessage &body, const QString &logText, int timeoutSeconds);
-    bool acceptDatagram(const QHostAddress &sender, const RpcMessage &message) const;
+    static bool acceptDatagram(const RpcMessage &message);
+
+    // The server's address as datagrams show their sender; set on connect().
+    QHostAddress datagramSender;
+    QByteArray datagramBuffer;
+    bool datagramReadPosted = false;
 };
 
 #endif // TARVO_CLIENT_TARVOCLIENT_H

@@ -1,5 +1,6 @@
 #include "clientmain.h"
 
+#include "logbacklog.h"
 #include "logfilewriter.h"
 #include "programtranslations.h"
 #include "tarvomanclt.h"
@@ -27,8 +28,14 @@ ClientArguments parseClientArguments(const QStringList &arguments,
 
 void logMessageHandler(QtMsgType type, const QMessageLogContext &, const QString &text)
 {
-    if (activeMainWindow && activeMainWindow->logWriter)
-        activeMainWindow->logWriter->writeMessage(type, text);
+    LogFileWriter *writer = activeMainWindow ? activeMainWindow->logWriter : nullptr;
+    if (!writer || !writer->isOpen()) {
+        LogBacklog::shared().keep(type, text);
+        return;
+    }
+    if (!LogBacklog::shared().isEmpty())
+        LogBacklog::shared().handTo(*writer);
+    writer->writeMessage(type, text);
 }
 
 int clientMain(QApplication &application)
@@ -42,6 +49,10 @@ int clientMain(QApplication &application)
 
     auto *window = new TarvoManClt(arguments.configPath);
     activeMainWindow = window;
+    // What was logged while the window was built (the configuration's
+    // complaints among it) goes first into its log.
+    if (window->logWriter && window->logWriter->isOpen())
+        LogBacklog::shared().handTo(*window->logWriter);
     window->show();
     const int exitCode = application.exec();
     delete window;

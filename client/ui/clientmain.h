@@ -29,11 +29,13 @@ ClientArguments parseClientArguments(const QStringList &arguments,
 int clientMain(QApplication &application);
 
 // The client's Qt message handler: one log line per diagnostic in the log
-// of the active main window; dropped while there is none.
+// of the active main window. While there is none, or its log is not open,
+// the lines go to standard error and are kept (bounded) for the log.
 void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text);
 
 // The window whose log the handler writes; set by clientMain once the
-// window is constructed, so that lines of its construction are dropped.
+// window is constructed, which then writes the lines of its construction
+// first into its log.
 extern TarvoManClt *activeMainWindow;
 
 #endif // TARVO_CLIENT_CLIENTMAIN_H

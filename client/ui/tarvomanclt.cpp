@@ -120,7 +120,8 @@ TarvoManClt::~TarvoManClt()
     reconnectTimer->stop();
     delete logWriter;
     logWriter = nullptr;
-    // What the members and the base log as they go is dropped; the handler
+    // What the members and the base log as they go no longer reaches this
+    // window's log (the handler keeps it for standard error); the handler
     // must not read a window that is half gone.
     if (activeMainWindow == this)
         activeMainWindow = nullptr;

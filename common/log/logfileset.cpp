@@ -125,32 +125,63 @@ void LogFileSet::setMaxFiles(int count)
 
 void LogFileSet::write(const QByteArray &bytes)
 {
-    if (!m_file)
-        return;
-    m_file->write(bytes);
-    // Every file starts empty, so the write position is its size; size()
-    // would ask the file system once per log line.
-    if (maxBytes >= 1 && m_file->pos() > maxBytes)
-        rotate();
+    writeBatch(bytes, {bytes.size()});
 }
 
 void LogFileSet::writeBatch(const QByteArray &bytes, const std::vector<qsizetype> &ends)
 {
+    // Writes that fit the current file are gathered into one system call;
+    // one that does not fit ends the gathering and goes alone.
+    const char *data = bytes.constData();
+    qsizetype gathered = 0; // first byte not yet written
     qsizetype start = 0;
+    qint64 filled = m_file ? m_file->pos() : 0;
     for (const qsizetype end : ends) {
         if (!m_file)
             return;
-        // A write that takes the file beyond the limit ends the chunk, as
-        // it would have ended the file had each write been its own.
-        if (maxBytes >= 1 && m_file->pos() + (end - start) > maxBytes) {
-            m_file->write(bytes.constData() + start, end - start);
-            start = end;
-            rotate();
+        const qsizetype size = end - start;
+        if (maxBytes < 1 || filled + size <= maxBytes) {
+            filled += size;
+        } else {
+            writeRaw(data + gathered, start - gathered);
+            writeBeyondLimit(data + start, size);
+            gathered = end;
+            filled = m_file ? m_file->pos() : 0;
         }
+        start = end;
     }
-    // The rest fits: one write, and no rotation due after any of its parts.
-    if (m_file && start < bytes.size())
-        m_file->write(bytes.constData() + start, bytes.size() - start);
+    writeRaw(data + gathered, start - gathered);
+}
+
+void LogFileSet::writeRaw(const char *data, qsizetype size)
+{
+    if (m_file && size > 0)
+        m_file->write(data, size);
+}
+
+void LogFileSet::writeBeyondLimit(const char *data, qsizetype size)
+{
+    // Every file starts empty, so the write position is its size; size()
+    // would ask the file system once per log line.
+    if (m_file->pos() > 0)
+        rotate();
+    // A rotation that failed (or waits for its next try) leaves a full
+    // file: the write is lost rather than taking the file beyond its limit.
+    if (m_file->pos() > 0)
+        return;
+    if (size <= maxBytes) {
+        writeRaw(data, size);
+        return;
+    }
+    // Longer than a whole file: its start, still ending its line, and cut
+    // where no UTF-8 sequence is split.
+    const bool endsLine = data[size - 1] == '\n';
+    qsizetype keep = endsLine ? maxBytes - 1 : maxBytes;
+    while (keep > 0 && (uchar(data[keep]) & 0xC0) == 0x80)
+        --keep;
+    writeRaw(data, keep);
+    if (endsLine)
+        writeRaw("\n", 1);
 }
 
 void LogFileSet::writeLine(const QByteArray &bytes)

@@ -14,10 +14,12 @@ class QFile;
 
 // The rotating log files of one program in one directory. Each file is named
 // after the moment it was opened ("yyMMddThhmmss-<stem>.log"); a new file is
-// opened at every start and after a write that takes the current file beyond
-// maxBytes, and the oldest files beyond maxFiles are deleted. A rotation whose
-// new file cannot be opened keeps the current file and is tried again after
-// the next write, at most once per rotationRetryMilliseconds. It writes at
+// opened at every start and before a write that would take the current file
+// beyond maxBytes, and the oldest files beyond maxFiles are deleted. No file
+// ever grows beyond maxBytes: a write longer than a whole file is cut (a line
+// keeps its line end), and while a rotation fails the writes that do not fit
+// are lost. A failed rotation is tried again with a later write, at most once
+// per rotationRetryMilliseconds. It writes at
 // once and knows nothing of the content; LogFileWriter does the buffering
 // and the message handler formats the lines. Not thread-safe.
 class LogFileSet
@@ -37,9 +39,10 @@ public:
     int maxFiles() const { return m_maxFiles; }
     void write(const QByteArray &bytes);
     void writeLine(const QByteArray &bytes);
-    // The writes whose bytes end at the given offsets of bytes, in order, as
-    // that many write() calls would make them (same rotation points), in as
-    // few system calls as the rotations allow.
+    // The writes whose bytes end at the given offsets of bytes (the last
+    // offset ends them), in order, as that many write() calls would make
+    // them (same rotation points), in as few system calls as the rotations
+    // allow.
     void writeBatch(const QByteArray &bytes, const std::vector<qsizetype> &ends);
     void close();
 
@@ -58,6 +61,9 @@ private:
     std::unique_ptr<QFile> createFile(const QString &directory);
     void rotate();
     void removeOldFiles();
+    void writeRaw(const char *data, qsizetype size);
+    // A write that does not fit the current file.
+    void writeBeyondLimit(const char *data, qsizetype size);
 
     int m_maxFiles = -1;
     std::unique_ptr<QFile> m_file;

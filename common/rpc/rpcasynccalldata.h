@@ -43,6 +43,8 @@ public:
     int requestKind = NoRequest;
     int status = 0; // RpcAsyncCall::Pending
     CommandMessage response;
+    // Body bytes of the reply's pieces so far.
+    qint64 replyBytes = 0;
     int errorCode = 0;
     qint64 timeout = -1;
     QElapsedTimer timer;

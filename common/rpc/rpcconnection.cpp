@@ -251,6 +251,14 @@ void RpcConnection::disconnect()
     }
 }
 
+void RpcConnection::dropLink()
+{
+    // A reset parser also ends the read in progress: the rest of it belongs
+    // to the stream given up.
+    parser.reset();
+    socket->abort();
+}
+
 void RpcConnection::cancelPendingCalls()
 {
     logDebug("RpcConnection", "cancelPendingCalls", QString());
@@ -422,6 +430,19 @@ void RpcConnection::handleResponse(quint32 id, const char *frame, quint32 length
         return;
     }
 
+    // The pieces of one reply together are held to the bound of one frame:
+    // a peer sending pieces without end would otherwise fill the memory.
+    it->second.data()->replyBytes += length;
+    if (it->second.data()->replyBytes > qint64(rpcMaxFrameLength)) {
+        RpcAsyncCall call = it->second;
+        pendingCalls.erase(it);
+        Log::info(logText("RpcConnection", "parserReady",
+                          QStringLiteral(", reply to message %1 beyond %2 bytes, link dropped")
+                              .arg(number(call.data()->id), number(rpcMaxFrameLength))));
+        dropLink();
+        failCall(call, FrameError);
+        return;
+    }
     const std::string_view bodyText(frame + rpcFrameHeaderSize, length);
     CommandMessage body;
     if (length == 0 || body.parse(bodyText) != 0) {

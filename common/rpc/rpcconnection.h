@@ -65,6 +65,10 @@ public:
     // Stops the link; no reconnection follows. Hides QObject::disconnect():
     // use QObject::disconnect() for signal connections.
     void disconnect();
+    // Closes the socket at once and gives up what remains of the stream,
+    // for a peer whose stream cannot be trusted any more. The link stays
+    // started: a client link connects again on its usual schedule.
+    void dropLink();
     void cancelPendingCalls();
     void cancelPendingCall(const RpcAsyncCall &call);
     RpcMessage dequeueSignal();

@@ -5,12 +5,18 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <string_view>
+
+// The bytes of a body a log line shows; a longer body is shown as its start
+// followed by "… (<N> bytes)", N being the whole body's length.
+inline constexpr std::size_t rpcLogTextBytes = 1024;
 
 // The text of a message body as log lines show it: the value of a "password"
 // field is written as "***". The mask is applied to a copy of the parsed
 // message, which is then serialised, so that no escaping inside the value can
-// hide the secret. Bytes are taken as Latin-1, one character each.
+// hide the secret; the text is cut after the mask, so no cut can show part of
+// a secret. Bytes are taken as Latin-1, one character each.
 QString rpcLogText(const CommandMessage &body);
 
 // The same for a body whose serialised text is at hand: the text is used as

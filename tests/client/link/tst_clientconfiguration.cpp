@@ -1,10 +1,17 @@
 #include "clientconfiguration.h"
 #include "messagerecorder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The configuration reader on files written by the tests.
 class TestClientConfiguration : public QObject
@@ -15,6 +22,8 @@ private slots:
     void emptySettings();
     void refusedFiles_data();
     void refusedFiles();
+    void onlyRegularFiles_data();
+    void onlyRegularFiles();
     void serverPort_data();
     void serverPort();
     void serverAddress_data();
@@ -84,9 +93,17 @@ void TestClientConfiguration::refusedFiles_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("report");
 
-    QTest::newRow("empty file") << QByteArray() << QString();
-    QTest::newRow("not XML") << QByteArray("server=1\n") << QString();
-    QTest::newRow("other root") << QByteArray("<config version=\"1\"/>") << QString();
+    // Every refusal is reported: a client that cannot read its
+    // configuration must not sit unconnected without a word.
+    QTest::newRow("empty file") << QByteArray() << QStringLiteral("XML error at line 1: ");
+    QTest::newRow("not XML") << QByteArray("server=1\n") << QStringLiteral("XML error at line ");
+    QTest::newRow("cut in the root") << QByteArray("<settings vers")
+                                     << QStringLiteral("XML error at line 1: ");
+    QTest::newRow("undeclared Latin-1 byte")
+        << QByteArray("<?xml version=\"1.0\"?>\n<settings version=\"1\" x=\"caf\xe9\">")
+        << QStringLiteral("XML error at line ");
+    QTest::newRow("other root") << QByteArray("<config version=\"1\"/>")
+                                << QStringLiteral("no settings element");
     QTest::newRow("no version") << QByteArray("<settings/>") << QStringLiteral("wrong version number");
     QTest::newRow("version 2") << QByteArray("<settings version=\"2\"/>")
                                << QStringLiteral("wrong version number");
@@ -103,12 +120,44 @@ void TestClientConfiguration::refusedFiles()
     ClientConfiguration configuration;
     QVERIFY(!readFile(configuration, content));
     const QStringList reports = log.matching(QStringLiteral("Server::readConfiguration("));
-    if (report.isEmpty()) {
-        QVERIFY(reports.isEmpty());
-    } else {
-        QCOMPARE(reports.size(), 1);
-        QVERIFY(reports.first().endsWith(report + QLatin1String("\" ")));
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.first().contains(report), qPrintable(reports.first()));
+}
+
+void TestClientConfiguration::onlyRegularFiles_data()
+{
+    QTest::addColumn<bool>("fifo");
+    QTest::newRow("directory") << false;
+    QTest::newRow("FIFO without a writer") << true;
+}
+
+void TestClientConfiguration::onlyRegularFiles()
+{
+    QFETCH(bool, fifo);
+
+    const QString path = dir.filePath(fifo ? QStringLiteral("pipe.xml") : QStringLiteral("sub.xml"));
+    if (fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub.xml")));
+
+    MessageRecorder log;
+    ClientConfiguration configuration;
+    auto reading = std::async(std::launch::async, [&] { return configuration.read(path); });
+    if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // A writer that comes and goes ends a blocked open or read.
+        const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        reading.wait();
+        QFAIL("reading the configuration blocked");
     }
+    QVERIFY(!reading.get());
+    const QStringList reports = log.matching(QStringLiteral("Server::readConfiguration("));
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.first().contains(QLatin1String("failed to open file with error not a "
+                                                    "regular file")),
+             qPrintable(reports.first()));
 }
 
 void TestClientConfiguration::serverPort_data()

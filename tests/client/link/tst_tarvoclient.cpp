@@ -1,11 +1,38 @@
 #include "fakeserver.h"
 #include "messagerecorder.h"
+#include "rpcasynccalldata.h"
 #include "rpcasynccallwatcher.h"
 #include "tarvoclient.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Shortens the link's tick for one test and restores it however the test ends.
+struct ShortTicks
+{
+    explicit ShortTicks(int milliseconds) { RpcConnection::setTickIntervalForTesting(milliseconds); }
+    ~ShortTicks() { RpcConnection::setTickIntervalForTesting(1000); }
+};
+
+quint16 freeDatagramPort()
+{
+    QUdpSocket probe;
+    return probe.bind(QHostAddress::LocalHost, 0) ? probe.localPort() : 0;
+}
+
+} // namespace
 
 // The client's link against a fake server with a codec of its own.
 class TestTarvoClient : public QObject
@@ -25,6 +52,11 @@ private slots:
     void passwordsNeverLogged_data();
     void passwordsNeverLogged();
     void timeoutAndCancelReported();
+    void foreignFloodLeavesTheLoopRunning();
+    void frameErrorDropsTheLinkAtOnce_data();
+    void frameErrorDropsTheLinkAtOnce();
+    void replyPiecesBounded_data();
+    void replyPiecesBounded();
 
 private:
     void connectLink(TarvoClient &client, FakeServer &server);
@@ -350,6 +382,181 @@ void TestTarvoClient::timeoutAndCancelReported()
     QCOMPARE(responses.size(), 2);
     QCOMPARE(responses.last().first().value<RpcMessage>().errorCode, -6);
     RpcConnection::setTickIntervalForTesting(1000);
+}
+
+void TestTarvoClient::foreignFloodLeavesTheLoopRunning()
+{
+    FakeServer server;
+    TarvoClient client;
+    client.datagramPort = freeDatagramPort();
+    QVERIFY(client.datagramPort != 0);
+    connectLink(client, server);
+    QSignalSpy signalSpy(&client, &TarvoClient::handleSignal);
+
+    // Forged audio levels of thousands of fields from another address, as
+    // fast as one thread sends them: each would cost a full decoding if the
+    // sender were not looked at first, far more than its sending costs.
+    QByteArray fields = "EVENT;eventType:audioLevels;source:device.2;";
+    for (int i = 0; i < 6000; ++i)
+        fields += "k" + QByteArray::number(i) + ":1;";
+    const QByteArray forged = FakeServer::frame(0, 4, 0, fields);
+    const quint16 target = client.datagramPort;
+    std::atomic<bool> stop{false};
+    std::thread flooder([&] {
+        const int descriptor = ::socket(AF_INET, SOCK_DGRAM, 0);
+        if (descriptor < 0)
+            return;
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(0x7f000002); // 127.0.0.2
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(target);
+        if (::bind(descriptor, reinterpret_cast<sockaddr *>(&from), sizeof(from)) == 0) {
+            QElapsedTimer running;
+            running.start();
+            for (int i = 0; i < 10000000 && !stop.load() && running.elapsed() < 10000; ++i) {
+                ::sendto(descriptor, forged.constData(), size_t(forged.size()), 0,
+                         reinterpret_cast<sockaddr *>(&to), sizeof(to));
+            }
+        }
+        ::close(descriptor);
+    });
+
+    // While it floods, a timer keeps its pace and the server is answered.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longestGap = qMax(longestGap, now - lastTick);
+        lastTick = now;
+    });
+    ticker.start();
+    const RpcAsyncCall call = client.sendRequest(QStringLiteral("PARAM;GET:heartbeat;"), 5);
+    QTimer end;
+    end.setSingleShot(true);
+    QSignalSpy ended(&end, &QTimer::timeout);
+    end.start(2000);
+    QVERIFY(ended.wait(30000));
+    const qint64 floodEnded = clock.elapsed();
+    stop.store(true);
+    flooder.join();
+    ticker.stop();
+
+    QVERIFY2(floodEnded < 4000, qPrintable(QString::number(floodEnded)));
+    QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+    QVERIFY(call.isCompleted());
+    QCOMPARE(client.state(), int(RpcConnection::ConnectedState));
+    // Not one forged datagram got through; the server's own still do, once
+    // the flood has left room for them in the socket.
+    QTRY_VERIFY_WITH_TIMEOUT(!client.udpSocket->hasPendingDatagrams(), 20000);
+    QVERIFY(FakeServer::sendDatagram(
+        FakeServer::frame(0, 4, 0, "EVENT;eventType:audioLevels;source:device.9;"),
+        client.datagramPort));
+    QTRY_VERIFY_WITH_TIMEOUT(!signalSpy.isEmpty(), 20000);
+    for (const QList<QVariant> &arguments : std::as_const(signalSpy))
+        QCOMPARE(arguments.first().value<RpcMessage>().body.value("source"),
+                 std::string_view("device.9"));
+}
+
+void TestTarvoClient::frameErrorDropsTheLinkAtOnce_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QByteArray good =
+        FakeServer::frame(0, 4, 0, "EVENT;eventType:deviceStatus;source:device.1;");
+    QTest::newRow("bad magic") << QByteArray(64, 'z');
+    QTest::newRow("length over 16 MiB")
+        << FakeServer::frame(0, 4, 0, QByteArray()).replace(8, 4, QByteArray("\x01\x00\x00\x01", 4));
+    // The cut frame takes the start of the next as its own; what follows
+    // is out of step.
+    QTest::newRow("truncated frame followed by more data")
+        << FakeServer::frame(0, 4, 0, "EVENT;eventType:deviceStatus;source:device.1;text:"
+                                          + QByteArray(40, 'a') + ";")
+                   .left(44)
+               + good + good + good;
+}
+
+void TestTarvoClient::frameErrorDropsTheLinkAtOnce()
+{
+    QFETCH(QByteArray, bytes);
+
+    const ShortTicks ticks(100);
+    FakeServer server;
+    TarvoClient client;
+    connectLink(client, server);
+    MessageRecorder log;
+
+    const qint64 writtenAt = server.clock.elapsed();
+    server.write(bytes);
+    // Closed by the client at once (the window's heartbeat would take 16 s).
+    QVERIFY(server.waitForCloses(1, 5000));
+    QVERIFY2(server.closeTimes.first() - writtenAt < 4000,
+             qPrintable(QString::number(server.closeTimes.first() - writtenAt)));
+    QTRY_COMPARE(client.state(), int(RpcConnection::UnconnectedState));
+    QVERIFY(!log.matching(QStringLiteral("Client::connectionError(error=-8)")).isEmpty());
+    // The link stays started and connects again after its usual 10 ticks.
+    QVERIFY(client.isActive());
+    QVERIFY(server.waitForConnections(2, 20000));
+    const qint64 pause = server.connectTimes.at(1) - server.closeTimes.first();
+    QVERIFY2(pause >= 800, qPrintable(QString::number(pause)));
+    QTRY_COMPARE(client.state(), int(RpcConnection::ConnectedState));
+    // The new link is clean: a request is answered.
+    const RpcAsyncCall call = client.sendRequest(QStringLiteral("PARAM;GET:heartbeat;"), 5);
+    QTRY_VERIFY(call.isFinished());
+    QVERIFY(call.isCompleted());
+}
+
+void TestTarvoClient::replyPiecesBounded_data()
+{
+    QTest::addColumn<int>("pieces"); // of one MiB each
+    QTest::addColumn<bool>("dropped");
+
+    QTest::newRow("within the bound") << 15 << false;
+    QTest::newRow("beyond the bound") << 17 << true;
+}
+
+void TestTarvoClient::replyPiecesBounded()
+{
+    QFETCH(int, pieces);
+    QFETCH(bool, dropped);
+
+    FakeServer server;
+    server.ignore("LIST:device");
+    TarvoClient client;
+    connectLink(client, server);
+    MessageRecorder log;
+
+    const RpcAsyncCall call =
+        client.sendRequest(QStringLiteral("PARAM;target:general;LIST:device;"), 120);
+    QCOMPARE(call.errorCode(), 0);
+    QVERIFY(server.waitForFrames(1));
+    const qint32 id = server.requests("LIST:device").first().id;
+    const QByteArray piece = "PARAM;device:" + QByteArray(1024 * 1024, 'x') + ";return:PROGRESS;";
+    for (int i = 0; i < pieces; ++i)
+        server.sendFrame(id, 2, 0, piece);
+    server.sendFrame(id, 2, 0, "PARAM;device:last;return:OK;");
+    QTRY_VERIFY_WITH_TIMEOUT(call.isFinished(), 60000);
+
+    if (!dropped) {
+        QVERIFY(call.isCompleted());
+        QVERIFY(call.data()->response.value("device").size() > std::size_t(pieces) * 1024 * 1024);
+        QVERIFY(server.closeTimes.isEmpty());
+        QCOMPARE(client.state(), int(RpcConnection::ConnectedState));
+        return;
+    }
+    QVERIFY(call.isFailed());
+    QCOMPARE(call.errorCode(), int(RpcConnection::FrameError));
+    QVERIFY(server.waitForCloses(1));
+    QCOMPARE(log.matching(QStringLiteral("beyond 16777216 bytes, link dropped")).size(), 1);
+    // At most the bound of it was gathered.
+    QVERIFY(call.data()->response.value("device").size() <= std::size_t(16 * 1024 * 1024));
+    QVERIFY(client.isActive());
 }
 
 QTEST_MAIN(TestTarvoClient)

@@ -4,6 +4,7 @@
 #include "codecwidget.h"
 #include "tarvowidget.h"
 #include "log.h"
+#include "logbacklog.h"
 #include "logfilewriter.h"
 #include "messagerecorder.h"
 #include "modalanswer.h"
@@ -403,16 +404,19 @@ void TestTarvoManClt::serverGoesAway()
 void TestTarvoManClt::garbageFromTheServer_data()
 {
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("framingError");
 
-    QTest::newRow("no frame") << QByteArray(100000, 'z');
+    QTest::newRow("no frame") << QByteArray(100000, 'z') << true;
     QTest::newRow("a frame longer than any allowed")
-        << FakeServer::frame(0, 4, 0, QByteArray()).replace(8, 4, QByteArray("\xff\xff\xff\x7f", 4));
-    QTest::newRow("a signal without a body") << FakeServer::frame(0, 4, 0, QByteArray());
+        << FakeServer::frame(0, 4, 0, QByteArray()).replace(8, 4, QByteArray("\xff\xff\xff\x7f", 4))
+        << true;
+    QTest::newRow("a signal without a body") << FakeServer::frame(0, 4, 0, QByteArray()) << false;
 }
 
 void TestTarvoManClt::garbageFromTheServer()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(bool, framingError);
 
     ClientFixture fixture;
     const std::unique_ptr<TarvoManClt> window =
@@ -421,13 +425,25 @@ void TestTarvoManClt::garbageFromTheServer()
     MessageRecorder log;
     fixture.server.write(bytes);
     QTRY_VERIFY(!log.matching(QStringLiteral("Client::connectionError")).isEmpty());
-    // Whatever the link still takes from that stream, the next heartbeat
-    // tells whether the server answers; here it does not get through.
-    fixture.server.ignore("GET:heartbeat");
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "timer1Event"));
-    QVERIFY(fixture.server.waitForCloses(1));
-    QTRY_VERIFY(window->reconnectTimer->isActive());
+    if (!framingError) {
+        // The stream is still in step: the link stays and the heartbeat is answered.
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "timer1Event"));
+        QVERIFY(fixture.server.waitForFrames(3));
+        QTRY_VERIFY(!fixture.server.requests("GET:heartbeat").isEmpty());
+        QVERIFY(!fixture.server.waitForCloses(1, 300));
+        QCOMPARE(window->statusLabel->text(), QStringLiteral("Connected to server"));
+        return;
+    }
+    // A stream out of step closes the link at once, without waiting for the
+    // heartbeat, and the link connects again as after any loss.
+    QVERIFY(fixture.server.waitForCloses(1, 5000));
+    QTRY_COMPARE(window->statusLabel->text(), QStringLiteral("Not connected to server"));
     QCOMPARE(window->devices.value(1)->titleLabel->text(), QStringLiteral("Device not available"));
+    QVERIFY(window->client.isActive());
+    QVERIFY(!window->reconnectTimer->isActive());
+    QVERIFY(fixture.server.waitForConnections(2, 15000));
+    QTRY_COMPARE(fixture.initialisations(1), 2);
+    QCOMPARE(window->statusLabel->text(), QStringLiteral("Connected to server"));
 }
 
 void TestTarvoManClt::unreadConfiguration()
@@ -529,12 +545,14 @@ void TestTarvoManClt::about()
 
 void TestTarvoManClt::logFile()
 {
+    LogBacklog::shared().take();
     qInstallMessageHandler(logMessageHandler);
     ClientFixture fixture;
     fixture.server.ignore("datagramPort");
     fixture.writeConfiguration("<device id=\"1\"/>");
     auto window = fixture.makeWindow();
-    // The constructor's own lines (its first link line among them) are gone.
+    // The constructor's own lines (its first link line among them) are kept
+    // until the window is registered, then written first.
     Log::info(QStringLiteral("before the window is registered"));
     activeMainWindow = window.get();
     Log::info(QStringLiteral("Client::sendRequest(message=x)"));
@@ -545,6 +563,7 @@ void TestTarvoManClt::logFile()
     QCOMPARE(activeMainWindow, nullptr);
     Log::info(QStringLiteral("after the window"));
     qInstallMessageHandler(nullptr);
+    QVERIFY(LogBacklog::shared().take().contains("after the window"));
 
     const QDir logs(fixture.dir.filePath(QStringLiteral("logs")));
     const QStringList files = logs.entryList(QDir::Files);
@@ -556,20 +575,26 @@ void TestTarvoManClt::logFile()
     QFile file(logs.filePath(files.first()));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
-    QVERIFY(lines.size() >= 4);
+    QVERIFY(lines.size() >= 6);
+    QVERIFY(lines.at(0).endsWith(" info  \"Client::connect()\" "));
+    qsizetype registered = -1;
+    for (qsizetype i = 0; i < lines.size() && registered < 0; ++i) {
+        if (lines.at(i).endsWith(" info  \"before the window is registered\" "))
+            registered = i;
+    }
+    QVERIFY(registered > 0);
+    QVERIFY(registered + 3 < lines.size());
     QVERIFY(QRegularExpression(QStringLiteral(
                                    "^\\d\\d:\\d\\d:\\d\\d info  \"Client::sendRequest\\(message=x\\)\" $"))
-                .match(QString::fromUtf8(lines.at(0)))
+                .match(QString::fromUtf8(lines.at(registered + 1)))
                 .hasMatch());
-    QVERIFY(lines.at(1).endsWith(" debug \"a debug line\" "));
-    QVERIFY(lines.at(2).endsWith(" error \"an error line\" "));
+    QVERIFY(lines.at(registered + 2).endsWith(" debug \"a debug line\" "));
+    QVERIFY(lines.at(registered + 3).endsWith(" error \"an error line\" "));
     // What the window logs as it goes (its link stopping) is still written;
-    // nothing of the constructor, the info message or the time after.
+    // nothing of the info message or the time after.
     const QByteArray all = lines.join('\n');
-    QVERIFY(!all.contains("before the window"));
     QVERIFY(!all.contains("info message"));
     QVERIFY(!all.contains("after the window"));
-    QVERIFY(!all.contains("Client::connect()"));
     QVERIFY(all.contains("Client::disconnect()"));
 }
 

@@ -46,11 +46,13 @@ private slots:
     void openTrimsOnlyOwnFiles();
     void rotation_data();
     void rotation();
+    void longWritesAreCut_data();
+    void longWritesAreCut();
     void setMaxFiles();
     void idleAndRefusedOpens();
     void sameSecondNeverSharesAName();
     void currentFileSurvivesClockSetBack();
-    void failedRotationKeepsWriting();
+    void failedRotationKeepsTheLimit();
     void batchRotatesWhereSingleWritesWould();
 
 private:
@@ -112,6 +114,7 @@ void TestLogFileSet::rotation_data()
     QTest::addColumn<bool>("rotates");
     QTest::newRow("beyond the limit") << 1024 << 1000 << 100 << true;
     QTest::newRow("exactly the limit") << 1024 << 1000 << 24 << false;
+    QTest::newRow("one byte beyond") << 1024 << 1000 << 25 << true;
     QTest::newRow("no limit (-1)") << -1 << 1000 << 100000 << false;
     QTest::newRow("no limit (0)") << 0 << 1000 << 100000 << false;
 }
@@ -130,19 +133,52 @@ void TestLogFileSet::rotation()
     const QString firstFile = writer.currentFileName();
 
     writer.write(QByteArray(firstWrite, 'a'));
-    QCOMPARE(writer.currentFileName(), firstFile); // rotation only after a write beyond the limit
+    QCOMPARE(writer.currentFileName(), firstFile);
     m_now = m_now.addSecs(1);
     writer.write(QByteArray(secondWrite, 'b'));
 
-    // The write that crosses the limit is completed in the old file.
-    QCOMPARE(QFileInfo(firstFile).size(), qint64(firstWrite + secondWrite));
+    // The write that would cross the limit opens the next file first: no
+    // file ever holds more than the limit.
+    QCOMPARE(QFileInfo(firstFile).size(), qint64(firstWrite + (rotates ? 0 : secondWrite)));
     QCOMPARE(writer.currentFileName() != firstFile, rotates);
     QCOMPARE(writer.files().size(), rotates ? 2 : 1);
-    if (rotates) {
-        QCOMPARE(QFileInfo(writer.currentFileName()).size(), qint64(0));
-        writer.writeLine("next");
-        QCOMPARE(contentOf(writer.currentFileName()), QByteArray("next\n"));
-    }
+    if (rotates)
+        QCOMPARE(contentOf(writer.currentFileName()), QByteArray(secondWrite, 'b'));
+}
+
+void TestLogFileSet::longWritesAreCut_data()
+{
+    QTest::addColumn<int>("maxBytes");
+    QTest::addColumn<QByteArray>("write");
+    QTest::addColumn<QByteArray>("kept");
+
+    QTest::newRow("a line keeps its end") << 8 << QByteArray("0123456789\n")
+                                          << QByteArray("0123456\n");
+    QTest::newRow("other bytes") << 8 << QByteArray("0123456789") << QByteArray("01234567");
+    QTest::newRow("exactly the limit") << 8 << QByteArray("012345\n") + "\n"
+                                       << QByteArray("012345\n\n");
+    // "\u00e9" is two bytes: the cut falls before it, not inside it.
+    QTest::newRow("no UTF-8 sequence split")
+        << 8 << QByteArray("012345\xc3\xa9xyz\n") << QByteArray("012345\n");
+    QTest::newRow("limit of one byte") << 1 << QByteArray("abc\n") << QByteArray("\n");
+}
+
+void TestLogFileSet::longWritesAreCut()
+{
+    QFETCH(int, maxBytes);
+    QFETCH(QByteArray, write);
+    QFETCH(QByteArray, kept);
+
+    QTemporaryDir dir;
+    LogFileSet writer(stem, clock());
+    writer.maxBytes = maxBytes;
+    QVERIFY(writer.open(dir.path()));
+    writer.write("x");
+    writer.write(write);
+    const QStringList files = writer.files();
+    QCOMPARE(files.size(), 2);
+    QCOMPARE(contentOf(files.at(0)), QByteArray("x"));
+    QCOMPARE(contentOf(files.at(1)), kept);
 }
 
 void TestLogFileSet::setMaxFiles()
@@ -198,14 +234,15 @@ void TestLogFileSet::sameSecondNeverSharesAName()
         LogFileSet writer(stem, clock());
         writer.maxBytes = 4;
         QVERIFY(writer.open(dir.path()));
-        writer.write("first");  // rotates
-        writer.write("second"); // rotates again, same second
+        writer.write("abc");
+        writer.write("de");  // rotates
+        writer.write("fgh"); // rotates again, same second
         writer.write("x");
         const QStringList files = writer.files();
         QCOMPARE(files.size(), 3);
         QCOMPARE(QSet<QString>(files.begin(), files.end()).size(), 3);
-        QCOMPARE(contentOf(files.at(0)), QByteArray("first"));
-        QCOMPARE(contentOf(files.at(1)), QByteArray("second"));
+        QCOMPARE(contentOf(files.at(0)), QByteArray("abc"));
+        QCOMPARE(contentOf(files.at(1)), QByteArray("de"));
         QCOMPARE(QFileInfo(files.at(1)).fileName(), QStringLiteral("240305T140709.001-Stem.log"));
     }
     // A restart in the same second truncates nothing.
@@ -217,8 +254,8 @@ void TestLogFileSet::sameSecondNeverSharesAName()
                                  QStringLiteral("240305T140709.001-Stem.log"),
                                  QStringLiteral("240305T140709.002-Stem.log"),
                                  QStringLiteral("240305T140709.003-Stem.log")}));
-    QCOMPARE(contentOf(dir.filePath(names.at(0))), QByteArray("first"));
-    QCOMPARE(contentOf(dir.filePath(names.at(2))), QByteArray("x"));
+    QCOMPARE(contentOf(dir.filePath(names.at(0))), QByteArray("abc"));
+    QCOMPARE(contentOf(dir.filePath(names.at(2))), QByteArray("fghx"));
     QCOMPARE(restarted.files().size(), 4);
 }
 
@@ -235,13 +272,14 @@ void TestLogFileSet::currentFileSurvivesClockSetBack()
     QVERIFY(QFileInfo::exists(writer.currentFileName()));
     QCOMPARE(logNames(dir.path()).size(), 2);
     writer.maxBytes = 1;
-    writer.write("ab"); // rotation in the same second, list still trimmed
+    writer.write("a");
+    writer.write("b"); // rotation in the same second, list still trimmed
     QVERIFY(writer.isOpen());
     QVERIFY(QFileInfo::exists(writer.currentFileName()));
     QCOMPARE(logNames(dir.path()).size(), 2);
 }
 
-void TestLogFileSet::failedRotationKeepsWriting()
+void TestLogFileSet::failedRotationKeepsTheLimit()
 {
     QTemporaryDir dir;
     const QString logs = dir.filePath(QStringLiteral("logs"));
@@ -257,8 +295,10 @@ void TestLogFileSet::failedRotationKeepsWriting()
     QVERIFY(QDir().rename(logs, moved));
     touch(logs);
     m_now = m_now.addSecs(1);
-    writer.write("12345");  // beyond the limit: the rotation fails
-    writer.write("more");   // still written, to the current file
+    writer.write("123");
+    writer.write("45");  // beyond the limit: the rotation fails, the write is lost
+    writer.write("6");   // still fits
+    writer.write("more"); // lost
     QVERIFY(writer.isOpen());
     QCOMPARE(writer.files().size(), 1);
 
@@ -267,14 +307,14 @@ void TestLogFileSet::failedRotationKeepsWriting()
     QVERIFY(QDir().rename(moved, logs));
     writer.write("+");
     QCOMPARE(writer.files().size(), 1);
-    QCOMPARE(contentOf(QDir(logs).filePath(first)), QByteArray("12345more+"));
+    QCOMPARE(contentOf(QDir(logs).filePath(first)), QByteArray("1236"));
 
     writer.rotationRetryMilliseconds = 0;
     writer.write("!");
     QCOMPARE(writer.files().size(), 2);
-    QCOMPARE(contentOf(QDir(logs).filePath(first)), QByteArray("12345more+!"));
-    writer.write("next");
-    QCOMPARE(contentOf(writer.currentFileName()), QByteArray("next"));
+    QCOMPARE(contentOf(QDir(logs).filePath(first)), QByteArray("1236"));
+    writer.write("abc");
+    QCOMPARE(contentOf(writer.currentFileName()), QByteArray("!abc"));
     QCOMPARE(logNames(logs), QStringList({first, QFileInfo(writer.currentFileName()).fileName()}));
 }
 
@@ -300,10 +340,13 @@ void TestLogFileSet::batchRotatesWhereSingleWritesWould()
     batch.writeBatch(bytes, ends);
 
     QCOMPARE(logNames(batched.path()), logNames(single.path()));
-    QCOMPARE(logNames(single.path()).size(), 3);
-    for (const QString &name : logNames(single.path()))
+    // "aaaabb", "cccccc", "de", "ffffff" (cut), "g".
+    QCOMPARE(logNames(single.path()).size(), 5);
+    for (const QString &name : logNames(single.path())) {
         QCOMPARE(contentOf(QDir(batched.path()).filePath(name)),
                  contentOf(QDir(single.path()).filePath(name)));
+        QVERIFY(contentOf(QDir(single.path()).filePath(name)).size() <= 6);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLogFileSet)

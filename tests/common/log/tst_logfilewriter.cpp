@@ -92,16 +92,16 @@ void TestLogFileWriter::everyLineInOrderAfterClose()
     QCOMPARE(allContent(dir.path()), expected);
     if (maxBytes < 1)
         return;
-    // Rotation as with single writes: each file ends with the line that took
-    // it beyond the limit.
+    // Rotation as with single writes: each file is filled up to the line
+    // that would take it beyond the limit.
     const QStringList names =
         QDir(dir.path()).entryList({QStringLiteral("*-Stem.log")}, QDir::Files, QDir::Name);
     QVERIFY(names.size() > 1);
-    const qsizetype lineSize = numberedLine(0, 0).size();
+    const qsizetype lineSize = numberedLine(0, lines - 1).size(); // the longest
     for (int i = 0; i < names.size() - 1; ++i) {
         const qint64 size = QFileInfo(QDir(dir.path()).filePath(names.at(i))).size();
-        QVERIFY(size > maxBytes);
-        QVERIFY(size - lineSize <= maxBytes);
+        QVERIFY(size <= maxBytes);
+        QVERIFY(size + lineSize > maxBytes);
     }
 }
 
