@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -76,6 +77,7 @@ QFont boldFont(QFont font)
 // The configured size when it is larger than the font's own.
 QFont raisedFont(QFont font, int pointSize)
 {
+    pointSize = qMin(pointSize, DeviceWidgetOptions::maxPointSize);
     if (pointSize > font.pointSize())
         font.setPointSize(pointSize);
     return font;
@@ -258,7 +260,8 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     textField->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; }"));
     textField->setFont(raisedFont(boldFont(textField->font()), options.textPointSize));
     if (options.textLineCount > 0) {
-        const int height = textField->fontMetrics().lineSpacing() * options.textLineCount + 9;
+        const int lines = qMin(options.textLineCount, DeviceWidgetOptions::maxTextLineCount);
+        const int height = textField->fontMetrics().lineSpacing() * lines + 9;
         textField->setFixedHeight(height);
         if (height > middleBlock->minimumHeight())
             middleBlock->setMinimumHeight(height + 2);
@@ -437,7 +440,9 @@ void CodecWidget::setCallInfo(const QString &name, const QString &number)
     callerNameLine->setVisible(!name.isEmpty());
     numberLine->setText(number);
     numberLine->home(false);
-    numberLine->setToolTip(number);
+    // A tooltip that looks like markup is rendered as such: the server's
+    // number is shown as the text it is.
+    numberLine->setToolTip(number.isEmpty() ? QString() : Qt::convertFromPlainText(number, Qt::WhiteSpaceNoWrap));
 }
 
 void CodecWidget::setAlgorithmText(const CodingParameters &coding)

@@ -119,8 +119,8 @@ bool TarvoManClt::writeTextFields(const QString &path)
 {
     TextFieldFile::DeviceTexts texts;
     for (auto panel = devices.cbegin(); panel != devices.cend(); ++panel) {
-        texts.insert(panel.key(), {panel.value()->codecWidget1->textField->toPlainText(),
-                                   panel.value()->codecWidget2->textField->toPlainText()});
+        texts.insert(panel.key(), {panel.value()->codecWidget1->textFieldText(),
+                                   panel.value()->codecWidget2->textFieldText()});
     }
     QString error;
     if (TextFieldFile::write(path, texts, &error))

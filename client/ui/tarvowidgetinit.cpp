@@ -90,11 +90,8 @@ QString titleText(const QString &model, const QString &address, int webPort)
 
 void TarvoWidget::showTextField(int codecIndex, const QString &text)
 {
-    CodecWidget *panel = codecWidget(codecIndex);
-    if (!panel)
-        return;
-    const QSignalBlocker blocker(panel->textField);
-    panel->textField->setPlainText(text);
+    if (CodecWidget *panel = codecWidget(codecIndex))
+        panel->setTextFieldText(text);
 }
 
 void TarvoWidget::continueWith(bool sent)
@@ -192,8 +189,12 @@ void TarvoWidget::handleListTextFieldReply(const QString &, const RpcMessage &re
         setPanelState(PanelState::PanelFailed);
         return;
     }
-    // Decoded from the raw bytes: the one value that is UTF-8.
+    // Decoded from the raw bytes: the one value that is UTF-8. The operator's
+    // text not yet pushed (typed while the link was down) wins over the
+    // server's copy, and goes out at the next push.
     for (const auto &[index, latin1] : codecRecords(reply, "textField")) {
+        if (textFieldChanges & index)
+            continue;
         const QByteArray bytes = latin1.toLatin1();
         showTextField(index, textFieldFromWire(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
     }
