@@ -489,6 +489,10 @@ void CodecWidget::showCoding(const CodingParameters &coding)
 
 void CodecWidget::showCallButton(bool hangUp)
 {
+    // Every redraw comes here, and setting the icon decodes its image: the
+    // button is changed only when it shows the other action.
+    if (callButton->accessibleName() == (hangUp ? tr("Hang up") : tr("Call")))
+        return;
     if (hangUp) {
         callButton->setFixedSize(30, 30);
         callButton->setIcon(QIcon(QStringLiteral(":/images/hangup_96x96.png")));
