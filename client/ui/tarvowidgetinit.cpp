@@ -190,10 +190,10 @@ void TarvoWidget::handleListTextFieldReply(const QString &, const RpcMessage &re
         return;
     }
     // Decoded from the raw bytes: the one value that is UTF-8. The operator's
-    // text not yet pushed (typed while the link was down) wins over the
-    // server's copy, and goes out at the next push.
+    // text not yet pushed (typed while the link was down), or pushed after
+    // this list was asked for, wins over the server's copy.
     for (const auto &[index, latin1] : codecRecords(reply, "textField")) {
-        if (textFieldChanges & index)
+        if ((textFieldChanges | textPushPending) & index)
             continue;
         const QByteArray bytes = latin1.toLatin1();
         showTextField(index, textFieldFromWire(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
