@@ -79,13 +79,13 @@ void CodecWidget::setTextFieldText(const QString &text)
         textField->setPlainText(text);
         return;
     }
-    // Shown cut and read-only: what the operator sees is not the text, so
-    // it can be neither edited nor sent back as if it were. Delete All
-    // still empties it.
+    // Shown cut and read-only, the mark on the first line where it is seen
+    // at once: what the operator sees is not the text, so it can be neither
+    // edited nor sent back as if it were. Delete All still empties it.
     cutText = text;
     textField->setReadOnly(true);
-    textField->setPlainText(text.left(shown) + QChar(0x2026) + QLatin1Char('\n')
-                            + tr("[Text cut: %1 of %2 characters shown]").arg(shown).arg(text.size()));
+    textField->setPlainText(tr("[Text cut: %1 of %2 characters shown]").arg(shown).arg(text.size())
+                            + QLatin1Char('\n') + text.left(shown) + QChar(0x2026));
 }
 
 QString CodecWidget::textFieldText() const

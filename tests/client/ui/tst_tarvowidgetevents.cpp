@@ -430,8 +430,12 @@ void TestTarvoWidgetEvents::longTextField()
     const QString shown = codec->textField->toPlainText();
     if (cut) {
         QVERIFY2(shown.size() < 4200, qPrintable(QString::number(shown.size())));
-        QVERIFY(shown.contains(QStringLiteral("[Text cut: ")));
-        QVERIFY(whole.startsWith(shown.left(shown.indexOf(QChar(0x2026)))));
+        QVERIFY(shown.startsWith(QStringLiteral("[Text cut: ")));
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QVERIFY(whole.startsWith(shown.mid(shown.indexOf(QLatin1Char('\n')) + 1).chopped(1)));
+        // For a person to look at: the field's start and the cut mark.
+        const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        QVERIFY(panel->grab().save(QStringLiteral(TARVO_SCREENSHOT_DIR "/cuttextfield-%1.png").arg(name)));
     } else {
         QCOMPARE(shown, whole);
     }
