@@ -15,10 +15,11 @@
 // the wall clock: incoming calls on both codecs of every panel, each
 // ringing, answered, synchronised and hung up, and between them data
 // connections that are never closed. A 1-ms probe timer measures how late
-// the event loop serves it. Reported: events/s handled, lag_p99_ms and
-// lag_max_ms of the probe, event_p99_ms of one event's handling, the
-// panels' connections at the end, and in the same run ref_lag_p99_ms: the
-// probe's lag over a 5-s stretch without events.
+// the event loop serves it. Reported: events/s handled, behind (events due
+// by the end and not handled), lag_p99_ms and lag_max_ms of the probe,
+// event_mean_ms and event_p99_ms of one event's handling, the panels'
+// connections at the end, and in the same run ref_lag_p99_ms: the probe's
+// lag over a 5-s stretch without events.
 #include "benchsupport.h"
 #include "codecwidget.h"
 #include "rpcmessage.h"
