@@ -66,6 +66,24 @@ bool openRegularFile(QFile &file, const QString &fileName, QString &error)
     return true;
 }
 
+// A point size or a line count of at least 0, else fallback; a larger value
+// than the panels allow is taken as their maximum, since they compute sizes
+// from it.
+int bounded(const QXmlStreamAttributes &attributes, const char *name, int maximum, int fallback)
+{
+    return qMin(atLeast(attributes, name, 0, fallback), maximum);
+}
+
+int pointSize(const QXmlStreamAttributes &attributes, const char *name, int fallback)
+{
+    return bounded(attributes, name, DeviceWidgetOptions::maxPointSize, fallback);
+}
+
+int lineCount(const QXmlStreamAttributes &attributes, int fallback)
+{
+    return bounded(attributes, "textLineCount", DeviceWidgetOptions::maxTextLineCount, fallback);
+}
+
 } // namespace
 
 bool ClientConfiguration::read(const QString &fileName)
@@ -164,9 +182,9 @@ void ClientConfiguration::readDevicesOptions(const QXmlStreamAttributes &attribu
 {
     columnCount = atLeast(attributes, "columnCount", 1, 2);
     defaultOptions.widgetOptions = bitSet(attributes, "widgetOptions", 3);
-    defaultOptions.infoPointSize = atLeast(attributes, "infoPointSize", 0, 0);
-    defaultOptions.textPointSize = atLeast(attributes, "textPointSize", 0, 0);
-    defaultOptions.textLineCount = atLeast(attributes, "textLineCount", 0, 0);
+    defaultOptions.infoPointSize = pointSize(attributes, "infoPointSize", 0);
+    defaultOptions.textPointSize = pointSize(attributes, "textPointSize", 0);
+    defaultOptions.textLineCount = lineCount(attributes, 0);
     const QString persistence = attribute(attributes, "textPersistence");
     defaultOptions.textPersistence = persistence == QLatin1String("local")
                                              || persistence == QLatin1String("server")
@@ -195,9 +213,9 @@ bool ClientConfiguration::readDevice(const QXmlStreamAttributes &attributes, int
     device.options = defaultOptions;
     DeviceWidgetOptions &options = device.options;
     options.widgetOptions = bitSet(attributes, "widgetOptions", options.widgetOptions);
-    options.infoPointSize = atLeast(attributes, "infoPointSize", 0, options.infoPointSize);
-    options.textPointSize = atLeast(attributes, "textPointSize", 0, options.textPointSize);
-    options.textLineCount = atLeast(attributes, "textLineCount", 0, options.textLineCount);
+    options.infoPointSize = pointSize(attributes, "infoPointSize", options.infoPointSize);
+    options.textPointSize = pointSize(attributes, "textPointSize", options.textPointSize);
+    options.textLineCount = lineCount(attributes, options.textLineCount);
     device.incomingCallSound = attribute(attributes, "incomingCallSound");
     device.hangupCallSound = attribute(attributes, "hangupCallSound");
     device.row = index / columnCount;

@@ -13,6 +13,11 @@ struct DeviceWidgetOptions
     int textLineCount = 0;
     // "none", "server" or "local"; one mode for the whole window.
     QString textPersistence = QStringLiteral("none");
+
+    // Larger configured values are taken as these: the panels compute their
+    // sizes from them.
+    static constexpr int maxPointSize = 144;
+    static constexpr int maxTextLineCount = 100;
 };
 
 #endif // TARVO_CLIENT_DEVICEWIDGETOPTIONS_H

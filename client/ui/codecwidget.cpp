@@ -19,6 +19,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -73,6 +74,7 @@ QFont boldFont(QFont font)
 // The configured size when it is larger than the font's own.
 QFont raisedFont(QFont font, int pointSize)
 {
+    pointSize = qMin(pointSize, DeviceWidgetOptions::maxPointSize);
     if (pointSize > font.pointSize())
         font.setPointSize(pointSize);
     return font;
@@ -292,7 +294,8 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     textField->setObjectName(QStringLiteral("textField"));
     textField->setFont(raisedFont(boldFont(textField->font()), options.textPointSize));
     if (options.textLineCount > 0) {
-        const int height = textField->fontMetrics().lineSpacing() * options.textLineCount + 9;
+        const int lines = qMin(options.textLineCount, DeviceWidgetOptions::maxTextLineCount);
+        const int height = textField->fontMetrics().lineSpacing() * lines + 9;
         textField->setFixedHeight(height);
         if (height > middleBlock->minimumHeight())
             middleBlock->setMinimumHeight(height + 2);
@@ -486,7 +489,9 @@ void CodecWidget::setCallInfo(const QString &name, const QString &number)
     callerNameLine->setVisible(!name.isEmpty());
     numberLine->setText(number);
     numberLine->home(false);
-    numberLine->setToolTip(number);
+    // A tooltip that looks like markup is rendered as such: the server's
+    // number is shown as the text it is.
+    numberLine->setToolTip(number.isEmpty() ? QString() : Qt::convertFromPlainText(number, Qt::WhiteSpaceNoWrap));
 }
 
 void CodecWidget::setAlgorithmText(const CodingParameters &coding)
@@ -540,6 +545,10 @@ void CodecWidget::showCoding(const CodingParameters &coding)
 
 void CodecWidget::showCallButton(bool hangUp)
 {
+    // Every redraw comes here, and setting the icon decodes its image: the
+    // button is changed only when it shows the other action.
+    if (callButton->accessibleName() == (hangUp ? tr("Hang up") : tr("Call")))
+        return;
     if (hangUp) {
         callButton->setFixedSize(30, 30);
         callButton->setIcon(PanelStyle::icon(PanelStyle::HangUpIcon));

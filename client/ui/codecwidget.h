@@ -80,7 +80,12 @@ public:
     // Empties the free text as the operator would: marked as edited.
     void clearTextField() { clearTextEditClicked(); }
     // A text from the server or a file: never marked as the operator's edit.
+    // A text too long to lay out quickly is shown cut, with a mark, and
+    // read-only until it is replaced or emptied.
     void setTextFieldText(const QString &text);
+    // The whole free text, also while the field shows it cut.
+    QString textFieldText() const;
+    bool isTextFieldCut() const { return !cutText.isEmpty(); }
 
     // The default status text of a display state.
     static QString statusText(int state);
@@ -128,6 +133,9 @@ private slots:
     void clearTextEditClicked();
 
 private:
+    // The whole text while the field shows it cut; empty otherwise.
+    QString cutText;
+
     void connectControls();
     void applyState(int state);
     void showCall(const TarvoWidget &device, const class TarvoAudioConnection &connection);

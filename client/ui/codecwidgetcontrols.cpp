@@ -45,10 +45,52 @@ void CodecWidget::clearCallInfo()
         devicePanel->refresh();
 }
 
+namespace {
+
+// Laying out a paragraph costs more than linear time in its length, and the
+// field shows a few lines: a text from the server or a file is shown up to
+// these bounds, so that one huge text cannot stall every console.
+constexpr qsizetype shownCharacters = 4096;
+constexpr qsizetype shownLineLength = 512;
+
+// The length of the part of text shown, found without walking further.
+qsizetype shownLength(const QString &text)
+{
+    const qsizetype end = qMin(text.size(), shownCharacters);
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < end; ++i) {
+        if (text.at(i) == QLatin1Char('\n'))
+            lineStart = i + 1;
+        else if (i - lineStart >= shownLineLength)
+            return i;
+    }
+    return end;
+}
+
+} // namespace
+
 void CodecWidget::setTextFieldText(const QString &text)
 {
     const QSignalBlocker blocker(textField);
-    textField->setPlainText(text);
+    const qsizetype shown = shownLength(text);
+    if (shown == text.size()) {
+        cutText.clear();
+        textField->setReadOnly(false);
+        textField->setPlainText(text);
+        return;
+    }
+    // Shown cut and read-only, the mark on the first line where it is seen
+    // at once: what the operator sees is not the text, so it can be neither
+    // edited nor sent back as if it were. Delete All still empties it.
+    cutText = text;
+    textField->setReadOnly(true);
+    textField->setPlainText(tr("[Text cut: %1 of %2 characters shown]").arg(shown).arg(text.size())
+                            + QLatin1Char('\n') + text.left(shown) + QChar(0x2026));
+}
+
+QString CodecWidget::textFieldText() const
+{
+    return isTextFieldCut() ? cutText : textField->toPlainText();
 }
 
 void CodecWidget::defaultNetworkChanged(int index)
@@ -107,6 +149,8 @@ void CodecWidget::textEditTextChanged()
 
 void CodecWidget::clearTextEditClicked()
 {
+    cutText.clear();
+    textField->setReadOnly(false);
     textField->clear();
 }
 

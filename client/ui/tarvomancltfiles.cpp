@@ -129,8 +129,8 @@ bool TarvoManClt::writeTextFields(const QString &path)
 {
     TextFieldFile::DeviceTexts texts;
     for (auto panel = devices.cbegin(); panel != devices.cend(); ++panel) {
-        texts.insert(panel.key(), {panel.value()->codecWidget1->textField->toPlainText(),
-                                   panel.value()->codecWidget2->textField->toPlainText()});
+        texts.insert(panel.key(), {panel.value()->codecWidget1->textFieldText(),
+                                   panel.value()->codecWidget2->textFieldText()});
     }
     const bool written = textFieldFile.save(path, texts);
     showTextFieldsStatus(path, written);

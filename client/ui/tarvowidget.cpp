@@ -87,6 +87,11 @@ void TarvoWidget::resetDevice(bool full)
     codecWidget1->resetDisplay(full);
     codecWidget2->resetDisplay(full);
     pendingRequests.clear();
+    // A push forgotten with its call is made again once the device is back.
+    textFieldChanges |= textPushPending;
+    textPushPending = 0;
+    pushedText[0].clear();
+    pushedText[1].clear();
     modelName = tr("Unknown");
     deviceAddress.clear();
 }

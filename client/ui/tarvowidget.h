@@ -227,6 +227,9 @@ private:
     // False when the event is dropped and the panel not redrawn.
     bool handleCommStatus(const CommandMessage &event);
     bool registerConnection(const CommandMessage &event);
+    // Drops the connections a newly added one shows to be stale, and the
+    // oldest beyond a codec's few.
+    void dropStaleConnections(const TarvoBaseConnection &added);
     bool soundsAllowed(const TarvoBaseConnection &connection) const;
 
     // Keyed by the call's own watcher, so that every reply reaches the

@@ -9,6 +9,7 @@
 #include "networkid.h"
 #include "pagerequest.h"
 #include "rebootwidget.h"
+#include "rpcconnection.h"
 #include "tarvoaudioconnection.h"
 #include "wiretext.h"
 
@@ -240,7 +241,7 @@ bool TarvoWidget::sendSetTextField(int codecIndex)
     CodecWidget *panel = codecWidget(codecIndex);
     if (!panel)
         return false;
-    const QString text = panel->textField->toPlainText();
+    const QString text = panel->textFieldText();
     if (!postRequest(QStringLiteral("PARAM;target:device.%1;codec:codec.%2;textField:%3;")
                          .arg(deviceId())
                          .arg(codecIndex)
@@ -253,11 +254,16 @@ bool TarvoWidget::sendSetTextField(int codecIndex)
     return true;
 }
 
-void TarvoWidget::handleSetTextFieldReply(const QString &request, const RpcMessage &)
+void TarvoWidget::handleSetTextFieldReply(const QString &request, const RpcMessage &reply)
 {
     const int codecIndex = codecOfCall(parsed(request));
     textPushPending &= ~codecIndex;
     pushedText[codecIndex - 1].clear();
+    // Unanswered (the link went down or the server did not reply in time):
+    // pushed again at the next tick. An answer, even a refusal, is final.
+    if (reply.errorCode == RpcConnection::TimeoutError || reply.errorCode == RpcConnection::NetworkError
+        || reply.errorCode == RpcConnection::NotConnectedError)
+        textFieldChanges |= codecIndex;
 }
 
 // --- Calls ---

@@ -20,21 +20,27 @@ using namespace CommandKeywords;
 namespace {
 
 // A level of the wire runs from 0 (full scale) down; 50 and beyond is
-// silence. A negative level reads as beyond full scale and is clamped by the
-// meter. An absent level leaves its bar as it was.
+// silence, and a negative level reads as full scale. The peer's number is
+// clamped before the subtraction, which would overflow on a very negative
+// one. An absent level leaves its bar as it was.
 int meterValue(const CommandMessage &event, std::string_view key)
 {
     const std::string *text = event.field(key);
     if (!text || text->empty())
         return CodecWidget::KeepLevel;
-    const int level = stringToInt(*text);
-    return level <= AudioLevelWidget::maxLevel ? AudioLevelWidget::maxLevel - level : 0;
+    const int level = qBound(0, stringToInt(*text), AudioLevelWidget::maxLevel);
+    return AudioLevelWidget::maxLevel - level;
 }
 
 void logConnection(const char *what, int id)
 {
     Log::info(QStringLiteral("Codec::handleEventSignal(%1 id=%2)").arg(QLatin1String(what)).arg(id));
 }
+
+// A codec holds a few connections at once: a call per channel and a data
+// link per network. More than this means closes were lost, and every redraw
+// would walk them all.
+constexpr int maxConnections = 16;
 
 } // namespace
 
@@ -145,12 +151,16 @@ void TarvoWidget::handleTextField(const CommandMessage &event)
     const int bit = index;
     QString &pushed = pushedText[index - 1];
     bool show;
-    if (textPushPending & bit)
+    if (textFieldChanges & bit)
+        // The operator's edit not yet pushed wins; it goes out at the next
+        // push.
+        show = false;
+    else if (textPushPending & bit)
         // Only the echo of the operator's own push: leave the field and its
         // cursor alone.
         show = text != pushed;
     else
-        show = text != codecWidget(index)->textField->toPlainText() || text != pushed;
+        show = text != codecWidget(index)->textFieldText() || text != pushed;
     if (show)
         showTextField(index, text);
     textPushPending &= ~bit;
@@ -175,6 +185,7 @@ bool TarvoWidget::registerConnection(const CommandMessage &event)
             delete call;
             return false;
         }
+        dropStaleConnections(*call);
         const bool incoming = direction == CallDirection::Incoming;
         logConnection(incoming ? "Registering incoming call" : "Registering outgoing call", id);
         if (incoming && soundsAllowed(*call))
@@ -191,9 +202,36 @@ bool TarvoWidget::registerConnection(const CommandMessage &event)
             return false;
         }
         logConnection("Registering data connection", id);
+        dropStaleConnections(*data);
         return true;
     }
     return false;
+}
+
+void TarvoWidget::dropStaleConnections(const TarvoBaseConnection &added)
+{
+    // A network carries one data link at a time: an older one on the network
+    // of a new one has ended without its close reaching us.
+    if (added.commLink == CommLink::Data) {
+        QList<int> stale;
+        for (const TarvoBaseConnection *connection : std::as_const(connections)) {
+            if (connection != &added && connection->commLink == CommLink::Data
+                && connection->network == added.network)
+                stale.append(connection->id);
+        }
+        for (int id : std::as_const(stale)) {
+            logConnection("Getting rid of stale data connection", id);
+            removeConnection(id);
+        }
+    }
+    // Beyond what a codec holds, the oldest (lowest id) go first.
+    while (connections.size() > maxConnections) {
+        auto oldest = connections.cbegin();
+        if (oldest.value() == &added)
+            ++oldest;
+        logConnection("Getting rid of stale connection", oldest.key());
+        removeConnection(oldest.key());
+    }
 }
 
 bool TarvoWidget::handleCommStatus(const CommandMessage &event)

@@ -93,11 +93,8 @@ void showTitle(ElidedLabel *label, const QString &model, const QString &address,
 
 void TarvoWidget::showTextField(int codecIndex, const QString &text)
 {
-    CodecWidget *panel = codecWidget(codecIndex);
-    if (!panel)
-        return;
-    const QSignalBlocker blocker(panel->textField);
-    panel->textField->setPlainText(text);
+    if (CodecWidget *panel = codecWidget(codecIndex))
+        panel->setTextFieldText(text);
 }
 
 void TarvoWidget::continueWith(bool sent)
@@ -195,8 +192,12 @@ void TarvoWidget::handleListTextFieldReply(const QString &, const RpcMessage &re
         setPanelState(PanelState::PanelFailed);
         return;
     }
-    // Decoded from the raw bytes: the one value that is UTF-8.
+    // Decoded from the raw bytes: the one value that is UTF-8. The operator's
+    // text not yet pushed (typed while the link was down), or pushed after
+    // this list was asked for, wins over the server's copy.
     for (const auto &[index, latin1] : codecRecords(reply, "textField")) {
+        if ((textFieldChanges | textPushPending) & index)
+            continue;
         const QByteArray bytes = latin1.toLatin1();
         showTextField(index, textFieldFromWire(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
     }

@@ -34,6 +34,8 @@ private slots:
     void widgetOptions();
     void sizes_data();
     void sizes();
+    void largeSizesAreBounded_data();
+    void largeSizesAreBounded();
     void textPersistence_data();
     void textPersistence();
     void gridPlaces_data();
@@ -331,6 +333,38 @@ void TestClientConfiguration::sizes()
         };
         QCOMPARE(pick(all), devicesValue);
         QCOMPARE(pick(one), deviceValue);
+    }
+}
+
+void TestClientConfiguration::largeSizesAreBounded_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("line count at the bound") << QByteArray("textLineCount") << QByteArray("100") << 100;
+    QTest::newRow("line count beyond") << QByteArray("textLineCount") << QByteArray("200000000") << 100;
+    QTest::newRow("line count at int max") << QByteArray("textLineCount") << QByteArray("2147483647") << 100;
+    QTest::newRow("text point size") << QByteArray("textPointSize") << QByteArray("200000000") << 144;
+    QTest::newRow("info point size") << QByteArray("infoPointSize") << QByteArray("145") << 144;
+}
+
+// The panels compute their sizes from these: a huge configured value is
+// taken as the largest they allow, on the devices and on a device.
+void TestClientConfiguration::largeSizesAreBounded()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, value);
+    QFETCH(int, expected);
+    ClientConfiguration configuration;
+    QVERIFY(readSettings(configuration, "<devices " + name + "=\"" + value + "\"><device id=\"1\"/><device id=\"2\" "
+                                            + name + "=\"" + value + "\"/></devices>"));
+    for (const DeviceWidgetOptions &options :
+         {configuration.defaultOptions, configuration.devices.at(0).options, configuration.devices.at(1).options}) {
+        const int read = name == "textLineCount"   ? options.textLineCount
+                         : name == "textPointSize" ? options.textPointSize
+                                                   : options.infoPointSize;
+        QCOMPARE(read, expected);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <memory>
@@ -102,6 +103,8 @@ private slots:
     void textLineCount_data();
     void textLineCount();
     void serverNamesArePlainText();
+    void numberToolTipIsPlainText_data();
+    void numberToolTipIsPlainText();
 };
 
 void TestCodecWidget::construction()
@@ -563,6 +566,9 @@ void TestCodecWidget::textLineCount_data()
     QTest::newRow("free") << 0;
     QTest::newRow("three") << 3;
     QTest::newRow("ten") << 10;
+    // Set directly, past the reader's bound: the height computation must
+    // not overflow.
+    QTest::newRow("huge") << 200000000;
 }
 
 void TestCodecWidget::textLineCount()
@@ -580,7 +586,7 @@ void TestCodecWidget::textLineCount()
         QCOMPARE(codec->middleBlock->minimumHeight(), 52);
         return;
     }
-    const int height = spacing * lines + 9;
+    const int height = spacing * qMin(lines, DeviceWidgetOptions::maxTextLineCount) + 9;
     QCOMPARE(codec->textField->minimumHeight(), height);
     QCOMPARE(codec->textField->maximumHeight(), height);
     QCOMPARE(codec->middleBlock->minimumHeight(), height > 52 ? height + 2 : 52);
@@ -591,6 +597,35 @@ void TestCodecWidget::serverNamesArePlainText()
     Device device;
     QCOMPARE(device.panel->codecWidget1->nameLabel->textFormat(), Qt::PlainText);
     QCOMPARE(device.panel->codecWidget1->algorithmLabel->textFormat(), Qt::PlainText);
+}
+
+void TestCodecWidget::numberToolTipIsPlainText_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::newRow("heading") << QStringLiteral("<h1>0301234</h1>");
+    QTest::newRow("table") << QStringLiteral("<table><tr><td>1</td><td>2</td></tr></table>");
+    QTest::newRow("entity and tag") << QStringLiteral("<b>12&amp;34</b> <img src=x>");
+    QTest::newRow("plain") << QStringLiteral("+33 1 23 45");
+}
+
+// A number from the server is shown in the tooltip as the text it is, the
+// way Qt renders a tooltip (as rich text when it looks like markup).
+void TestCodecWidget::numberToolTipIsPlainText()
+{
+    QFETCH(QString, number);
+    Device device;
+    CodecWidget *codec = device.panel->codecWidget1;
+    codec->setCallInfo(QStringLiteral("<i>name</i>"), number);
+    const QString tip = codec->numberLine->toolTip();
+    QTextDocument shown;
+    if (Qt::mightBeRichText(tip))
+        shown.setHtml(tip);
+    else
+        shown.setPlainText(tip);
+    QCOMPARE(shown.toPlainText(), number);
+    QCOMPARE(codec->numberLine->text(), number);
+    codec->setCallInfo(QString(), QString());
+    QVERIFY(codec->numberLine->toolTip().isEmpty());
 }
 
 QTEST_MAIN(TestCodecWidget)

@@ -1,3 +1,4 @@
+#include "audiolevelwidget.h"
 #include "cannedchain.h"
 #include "codecwidget.h"
 #include "fakeserver.h"
@@ -7,6 +8,7 @@
 #include "tarvowidget.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -51,6 +53,12 @@ private slots:
     void defaultCodec();
     void textField_data();
     void textField();
+    void longTextField_data();
+    void longTextField();
+    void audioLevels_data();
+    void audioLevels();
+    void staleDataConnections();
+    void manyDataConnections();
     void sipRegistration_data();
     void sipRegistration();
 
@@ -301,6 +309,7 @@ void TestTarvoWidgetEvents::defaultCodec()
 
 void TestTarvoWidgetEvents::textField_data()
 {
+    QTest::addColumn<int>("changes");
     QTest::addColumn<bool>("pending");
     QTest::addColumn<QString>("pushed");
     QTest::addColumn<QString>("shown");
@@ -308,11 +317,16 @@ void TestTarvoWidgetEvents::textField_data()
     QTest::addColumn<QString>("expected");
 
     const QString mine = QStringLiteral("mine");
-    QTest::newRow("echo of the push") << true << mine << "mine edited" << QByteArray("mine") << "mine edited";
-    QTest::newRow("other text during the push") << true << mine << mine << QByteArray("other") << "other";
-    QTest::newRow("server text over an edit") << false << QString() << "edit" << QByteArray("other") << "other";
-    QTest::newRow("two lines, UTF-8") << false << QString() << "" << QByteArray("Caf\xC3\xA9\x1Fzwei")
+    QTest::newRow("echo of the push") << 0 << true << mine << "mine edited" << QByteArray("mine") << "mine edited";
+    QTest::newRow("other text during the push") << 0 << true << mine << mine << QByteArray("other") << "other";
+    QTest::newRow("server text over a pushed edit") << 0 << false << QString() << "edit" << QByteArray("other")
+                                                    << "other";
+    QTest::newRow("two lines, UTF-8") << 0 << false << QString() << "" << QByteArray("Caf\xC3\xA9\x1Fzwei")
                                       << QString::fromUtf8("Caf\xC3\xA9\nzwei");
+    // An edit not yet pushed wins over any text of the server.
+    QTest::newRow("edit not yet pushed") << 2 << false << QString() << "typed" << QByteArray("other") << "typed";
+    QTest::newRow("edit after the push") << 2 << true << mine << "mine typed" << QByteArray("other")
+                                         << "mine typed";
 }
 
 void TestTarvoWidgetEvents::textField()
@@ -322,8 +336,9 @@ void TestTarvoWidgetEvents::textField()
     QFETCH(QString, pushed);
     QFETCH(QString, shown);
     QFETCH(QByteArray, wire);
+    QFETCH(int, changes);
     panel->codecWidget2->textField->setPlainText(shown);
-    panel->textFieldChanges = 0;
+    panel->textFieldChanges = changes;
     panel->textPushPending = pending ? 2 : 0;
     panel->pushedText[1] = pushed;
     panel->handleEventSignal(signalOf("EVENT;eventType:textField;codec:codec.2;textField:" + wire + ";"));
@@ -331,7 +346,7 @@ void TestTarvoWidgetEvents::textField()
     QCOMPARE(panel->codecWidget2->textField->toPlainText(), expected);
     QCOMPARE(panel->textPushPending, 0);
     QVERIFY(panel->pushedText[1].isEmpty());
-    QCOMPARE(panel->textFieldChanges, 0);
+    QCOMPARE(panel->textFieldChanges, changes);
     QVERIFY(panel->codecWidget1->textField->toPlainText().isEmpty());
 
     panel->handleEventSignal(signalOf("EVENT;eventType:textField;codec:codec.3;textField:x;"));
@@ -364,6 +379,177 @@ void TestTarvoWidgetEvents::sipRegistration()
     panel->handleEventSignal(signalOf("EVENT;eventType:sipRegistration;sipAccount:" + account
                                    + ";sipRegistration:registered;"));
     QVERIFY(registration.registered);
+}
+
+void TestTarvoWidgetEvents::longTextField_data()
+{
+    QTest::addColumn<QByteArray>("wire");
+    QTest::addColumn<bool>("cut");
+
+    QByteArray lines;
+    while (lines.size() < (1 << 20))
+        lines += QByteArray(79, 'y') + '\x1f';
+    QByteArray short4k;
+    for (int i = 0; i < 50; ++i)
+        short4k += QByteArray(79, 's') + '\x1f';
+    QTest::newRow("1 MiB in one line") << QByteArray(1 << 20, 'x') << true;
+    QTest::newRow("1 MiB in 80-character lines") << lines << true;
+    QTest::newRow("a long line after short ones") << "one\x1ftwo\x1f" + QByteArray(600, 'z') << true;
+    QTest::newRow("4,000 characters in short lines") << short4k << false;
+    QTest::newRow("500 characters in one line") << QByteArray(500, 'w') << false;
+}
+
+// A text of the server too long to lay out is shown cut with a mark and
+// read-only; the whole is kept, so a push or a save never takes the cut
+// part for it.
+void TestTarvoWidgetEvents::longTextField()
+{
+    QFETCH(QByteArray, wire);
+    QFETCH(bool, cut);
+    QVERIFY(readyPanel());
+    panel->resize(600, 300);
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    CodecWidget *codec = panel->codecWidget2;
+    QString whole = QString::fromLatin1(wire);
+    whole.replace(QChar(0x1f), QLatin1Char('\n'));
+
+    QElapsedTimer timer;
+    timer.start();
+    panel->handleEventSignal(signalOf("EVENT;eventType:textField;codec:codec.2;textField:" + wire + ";"));
+    codec->textField->repaint();
+    QCoreApplication::processEvents();
+    // Laying the megabyte out took over a minute; the bound only catches
+    // that, on a loaded machine with sanitizers.
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+
+    QCOMPARE(codec->isTextFieldCut(), cut);
+    QCOMPARE(codec->textField->isReadOnly(), cut);
+    QCOMPARE(codec->textFieldText(), whole);
+    QCOMPARE(panel->textFieldChanges, 0);
+    const QString shown = codec->textField->toPlainText();
+    if (cut) {
+        QVERIFY2(shown.size() < 4200, qPrintable(QString::number(shown.size())));
+        QVERIFY(shown.startsWith(QStringLiteral("[Text cut: ")));
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QVERIFY(whole.startsWith(shown.mid(shown.indexOf(QLatin1Char('\n')) + 1).chopped(1)));
+        // For a person to look at: the field's start and the cut mark.
+        const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        QVERIFY(panel->grab().save(QStringLiteral(TARVO_SCREENSHOT_DIR "/cuttextfield-%1.png").arg(name)));
+    } else {
+        QCOMPARE(shown, whole);
+    }
+    // The same text again changes nothing; the push sends the whole text.
+    panel->handleEventSignal(signalOf("EVENT;eventType:textField;codec:codec.2;textField:" + wire + ";"));
+    QCOMPARE(codec->textFieldText(), whole);
+    QVERIFY(panel->sendSetTextField(2));
+    QTRY_COMPARE(server->requests("codec:codec.2;target:device.7;textField:").size(), 1);
+    QCOMPARE(server->requests("codec:codec.2;target:device.7;textField:").first().body,
+             "PARAM;codec:codec.2;target:device.7;textField:" + wire + ";");
+
+    // Delete All empties the field and makes it editable again.
+    codec->clearTextField();
+    QVERIFY(!codec->isTextFieldCut());
+    QVERIFY(!codec->textField->isReadOnly());
+    QVERIFY(codec->textFieldText().isEmpty());
+}
+
+void TestTarvoWidgetEvents::audioLevels_data()
+{
+    QTest::addColumn<QByteArray>("level");
+    QTest::addColumn<int>("bar");
+
+    QTest::newRow("full scale") << QByteArray("0") << 50;
+    QTest::newRow("silence") << QByteArray("50") << 0;
+    QTest::newRow("beyond silence") << QByteArray("51") << 0;
+    QTest::newRow("middle") << QByteArray("20") << 30;
+    QTest::newRow("beyond full scale") << QByteArray("-7") << 50;
+    QTest::newRow("int min + 51") << QByteArray("-2147483597") << 50;
+    QTest::newRow("int min + 50") << QByteArray("-2147483598") << 50;
+    QTest::newRow("int min") << QByteArray("-2147483648") << 50;
+    QTest::newRow("below int min") << QByteArray("-99999999999") << 50;
+    QTest::newRow("int max") << QByteArray("2147483647") << 0;
+}
+
+// Every level of the peer gives the bar it means, without overflowing on
+// the way (the sanitizer build aborts on that).
+void TestTarvoWidgetEvents::audioLevels()
+{
+    QFETCH(QByteArray, level);
+    QFETCH(int, bar);
+    QVERIFY(readyPanel());
+    // Start from the opposite bar, so that a dropped level shows.
+    const QByteArray opposite = bar == 0 ? "0" : "50";
+    panel->handleEventSignal(signalOf("EVENT;eventType:audioLevels;txL:" + opposite + ";txR:" + opposite
+                                      + ";rxL:" + opposite + ";rxR:" + opposite + ";"));
+    QCOMPARE(panel->codecWidget1->txMeter->level(0), bar == 0 ? 50 : 0);
+    panel->handleEventSignal(signalOf("EVENT;eventType:audioLevels;txL:" + level + ";txR:" + level
+                                      + ";rxL:" + level + ";rxR:" + level + ";"));
+    for (AudioLevelWidget *meter : {panel->codecWidget1->txMeter, panel->codecWidget1->rxMeter}) {
+        QCOMPARE(meter->level(0), bar);
+        QCOMPARE(meter->level(1), bar);
+    }
+    QCOMPARE(panel->codecWidget2->txMeter->level(0), bar);
+    QCOMPARE(panel->codecWidget2->rxMeter->level(0), bar);
+}
+
+// A newer data connection on a network shows that the older one ended.
+void TestTarvoWidgetEvents::staleDataConnections()
+{
+    QVERIFY(readyPanel());
+    panel->handleEventSignal(signalOf(commStatus(70, "connected", "commLink:data;")));
+    panel->handleEventSignal(signalOf(commStatus(71, "connected", "commLink:data;")));
+    QVERIFY(!panel->findConnection(70));
+    QVERIFY(panel->findConnection(71));
+    QByteArray other = commStatus(72, "connected", "commLink:data;");
+    other.replace("network:eth.1", "network:isdn.1");
+    panel->handleEventSignal(signalOf(other));
+    QVERIFY(panel->findConnection(71));
+    QVERIFY(panel->findConnection(72));
+    // A call is no data connection: it stays.
+    panel->handleEventSignal(signalOf(commStatus(80, "connecting", "commLink:audio;codec:codec.1;commSource:incoming;")));
+    panel->handleEventSignal(signalOf(commStatus(73, "connected", "commLink:data;")));
+    QVERIFY(panel->findConnection(80));
+    QVERIFY(!panel->findConnection(71));
+    QCOMPARE(panel->connections.size(), 3);
+    // After the new one closes, no data connection is left on the network.
+    panel->handleEventSignal(signalOf(commStatus(73, "disconnected", "commLink:data;")));
+    QVERIFY(!panel->findConnectionByNetwork(CommLink::Data, QStringLiteral("eth.1")));
+}
+
+// Data connections whose close never comes, on one network and on ever new
+// ones: the panel keeps a codec's few, and its redraw stays cheap.
+void TestTarvoWidgetEvents::manyDataConnections()
+{
+    QVERIFY(readyPanel());
+    constexpr int count = 15000;
+    // One log line per connection: kept out of the test's output.
+    const QtMessageHandler testHandler = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &,
+                                                                   const QString &) {});
+    for (int id = 1; id <= count; ++id) {
+        QByteArray event = commStatus(id, "connected", "commLink:data;");
+        if (id % 2)
+            event.replace("network:eth.1", "network:wifi." + QByteArray::number(id));
+        panel->handleEventSignal(signalOf(event));
+    }
+    qInstallMessageHandler(testHandler);
+    QVERIFY2(panel->connections.size() <= 16, qPrintable(QString::number(panel->connections.size())));
+    QVERIFY(panel->findConnection(count));
+    QVERIFY(panel->findConnection(count - 1));
+
+    // A call still registers, rings and hangs up.
+    panel->handleEventSignal(signalOf(commStatus(count + 1, "connecting",
+                                                 "commLink:audio;codec:codec.1;commSource:incoming;callStatus:ringing;")));
+    QCOMPARE(panel->codecWidget1->displayState, int(CodecDisplayState::DisplayCallSetup));
+    QVERIFY(panel->connections.size() <= 16);
+    QVERIFY(panel->findConnection(count + 1));
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 100; ++i)
+        panel->refresh();
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    panel->handleEventSignal(signalOf(commStatus(count + 1, "disconnected", "commLink:audio;codec:codec.1;commSource:incoming;")));
+    QVERIFY(!panel->findConnection(count + 1));
 }
 
 QTEST_MAIN(TestTarvoWidgetEvents)

@@ -61,6 +61,8 @@ private slots:
     void networkConfigItems();
     void presetReplyFails();
     void textFieldLines();
+    void textFieldEditsWin_data();
+    void textFieldEditsWin();
 
 private:
     // A panel of device 7 whose initialisation has settled.
@@ -354,6 +356,37 @@ void TestTarvoWidgetInit::textFieldLines()
     QCOMPARE(panel.codecWidget1->textField->toPlainText(), QString::fromUtf8("Caf\xC3\xA9\nline two"));
     QCOMPARE(panel.codecWidget2->textField->toPlainText(), QString());
     QCOMPARE(panel.textFieldChanges, 0);
+}
+
+void TestTarvoWidgetInit::textFieldEditsWin_data()
+{
+    QTest::addColumn<int>("changes");
+    QTest::addColumn<int>("pushing");
+    QTest::newRow("edit not yet pushed") << 1 << 0;
+    QTest::newRow("push under way") << 0 << 1;
+    QTest::newRow("other codec edited") << 2 << 0;
+}
+
+// The server's list of texts does not put its copy over the operator's
+// text that has not reached it yet.
+void TestTarvoWidgetInit::textFieldEditsWin()
+{
+    QFETCH(int, changes);
+    QFETCH(int, pushing);
+    CannedChain::Device device;
+    device.textFields = "codec.1\x1E" "server copy";
+    CannedChain::answer(*server, device);
+    DeviceWidgetOptions options;
+    options.textPersistence = QStringLiteral("server");
+    TarvoWidget panel(client, 7, options);
+    QVERIFY(panel.initialize());
+    panel.codecWidget1->setTextFieldText(QStringLiteral("typed"));
+    panel.textFieldChanges = changes;
+    panel.textPushPending = pushing;
+    QVERIFY(QTest::qWaitFor([&panel] { return panel.panelState == PanelState::PanelReady; }));
+    QCOMPARE(panel.codecWidget1->textField->toPlainText(),
+             changes & 1 || pushing ? QStringLiteral("typed") : QStringLiteral("server copy"));
+    QCOMPARE(panel.textFieldChanges, changes);
 }
 
 QTEST_MAIN(TestTarvoWidgetInit)

@@ -1,3 +1,4 @@
+#include "cannedchain.h"
 #include "clientfixture.h"
 #include "codecwidget.h"
 #include "messagerecorder.h"
@@ -28,6 +29,9 @@ private slots:
     void localFileDamagedLosesNothing();
     void serverPushes();
     void serverPushWhileDownIsRetried();
+    void editDuringOutageWins_data();
+    void editDuringOutageWins();
+    void localFileKeepsCutText();
     void settingsRoundTrip();
 
 private:
@@ -202,6 +206,100 @@ void TestTextFieldPersistence::serverPushWhileDownIsRetried()
     window->saveTextFields(QStringLiteral("server"));
     QCOMPARE(three->textFieldChanges, 2);
     QCOMPARE(three->textPushPending, 0);
+}
+
+void TestTextFieldPersistence::editDuringOutageWins_data()
+{
+    QTest::addColumn<bool>("pushedBeforeOutage");
+    QTest::newRow("typed while the link is down") << false;
+    QTest::newRow("push lost with the link") << true;
+}
+
+// The operator's text outlives a link outage: neither the initialisation
+// nor an event puts the server's old copy over it, and it reaches the
+// server once the link is back.
+void TestTextFieldPersistence::editDuringOutageWins()
+{
+    QFETCH(bool, pushedBeforeOutage);
+    ClientFixture fixture;
+    CannedChain::Device device;
+    device.textFields = "codec.1\x1E" "server copy";
+    CannedChain::answer(fixture.server, device);
+    fixture.server.reply("LIST:device", "PARAM;device:" + ClientFixture::deviceRecords({3}) + ";return:OK;");
+    std::unique_ptr<TarvoManClt> window = makeWindow(fixture, "server");
+    QVERIFY(window);
+    TarvoWidget *three = window->devices.value(3);
+    QTRY_COMPARE_WITH_TIMEOUT(three->panelState, int(PanelState::PanelReady), 15000);
+    QPlainTextEdit *field = three->codecWidget1->textField;
+    QCOMPARE(field->toPlainText(), QStringLiteral("server copy"));
+    const QByteArray typedPush = "codec:codec.1;target:device.3;textField:typed;";
+
+    if (pushedBeforeOutage) {
+        // The server never answers the push before the link goes.
+        fixture.server.ignore(typedPush);
+        field->setPlainText(QStringLiteral("typed"));
+        window->saveTextFields(QStringLiteral("server"));
+        QVERIFY(fixture.server.waitForFrames(1));
+        QTRY_COMPARE(fixture.server.requests(typedPush).size(), 1);
+        QCOMPARE(three->textPushPending, 1);
+        fixture.server.closeConnection();
+        QTRY_COMPARE(window->statusLabel->text(), QStringLiteral("Not connected to server"));
+        fixture.server.answer(typedPush, FakeServer::Answer());
+    } else {
+        fixture.server.closeConnection();
+        QTRY_COMPARE(window->statusLabel->text(), QStringLiteral("Not connected to server"));
+        field->setPlainText(QStringLiteral("typed"));
+        window->saveTextFields(QStringLiteral("server"));
+        QCOMPARE(three->textFieldChanges, 1);
+    }
+    const int pushesBefore = int(fixture.server.requests(typedPush).size());
+
+    // The link comes back and the panel reads the server's text fields.
+    QVERIFY(fixture.server.waitForConnections(2, 15000));
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.initialisations(3), 2, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(three->panelState, int(PanelState::PanelReady), 15000);
+    QVERIFY(fixture.server.requests("LIST:textField;").size() >= 2);
+    QCOMPARE(field->toPlainText(), QStringLiteral("typed"));
+    // Another console's old text arrives before the push: the operator's
+    // stays. Events arrive in order, so once codec 2's shows, codec 1's
+    // has been handled.
+    fixture.server.sendSignal("EVENT;eventType:textField;source:device.3;codec:codec.1;textField:server copy;");
+    fixture.server.sendSignal("EVENT;eventType:textField;source:device.3;codec:codec.2;textField:other;");
+    QTRY_COMPARE(three->codecWidget2->textField->toPlainText(), QStringLiteral("other"));
+    QCOMPARE(field->toPlainText(), QStringLiteral("typed"));
+
+    // The window's next push takes the operator's text to the server.
+    QTRY_COMPARE_WITH_TIMEOUT(int(fixture.server.requests(typedPush).size()), pushesBefore + 1, 15000);
+    QTRY_COMPARE(three->textPushPending, 0);
+    QCOMPARE(three->textFieldChanges, 0);
+    QCOMPARE(field->toPlainText(), QStringLiteral("typed"));
+    QVERIFY(fixture.server.requests("textField:server copy;").isEmpty());
+}
+
+// A text too long to show whole is loaded cut, and a save after another
+// edit writes it back whole.
+void TestTextFieldPersistence::localFileKeepsCutText()
+{
+    ClientFixture fixture;
+    const QString path = TextFieldFile::pathFor(fixture.configPath);
+    const QString longText = QString(100000, QLatin1Char('L')) + QStringLiteral("\nend");
+    TextFieldFile::DeviceTexts stored;
+    stored.insert(5, {longText, QString()});
+    QVERIFY(TextFieldFile::write(path, stored));
+
+    std::unique_ptr<TarvoManClt> window = makeWindow(fixture, "local");
+    QVERIFY(window);
+    TarvoWidget *five = window->devices.value(5);
+    QVERIFY(five->codecWidget1->isTextFieldCut());
+    QVERIFY(five->codecWidget1->textField->toPlainText().size() < 5000);
+    QCOMPARE(five->textFieldChanges, 0);
+
+    QTest::keyClicks(five->codecWidget2->textField, QStringLiteral("two"));
+    window->saveTextFields(QStringLiteral("local"));
+    QCOMPARE(five->textFieldChanges, 0);
+    const QMap<unsigned, TextFieldFile::Read> back = TextFieldFile::read(path);
+    QCOMPARE(back.value(5).texts.codec1, longText);
+    QCOMPARE(back.value(5).texts.codec2, QStringLiteral("two"));
 }
 
 void TestTextFieldPersistence::settingsRoundTrip()
