@@ -295,6 +295,10 @@
         <source>No preset is currently selected</source>
         <translation>Derzeit ist keine Vorgabe ausgewählt</translation>
     </message>
+    <message>
+        <source>[Text cut: %1 of %2 characters shown]</source>
+        <translation>[Text gekürzt: %1 von %2 Zeichen angezeigt]</translation>
+    </message>
 </context>
 <context>
     <name>TarvoAlgorithm</name>

@@ -295,6 +295,10 @@
         <source>No preset is currently selected</source>
         <translation>Aucun préréglage n'est sélectionné</translation>
     </message>
+    <message>
+        <source>[Text cut: %1 of %2 characters shown]</source>
+        <translation>[Texte tronqué : %1 caractères affichés sur %2]</translation>
+    </message>
 </context>
 <context>
     <name>TarvoAlgorithm</name>
