@@ -17,6 +17,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <memory>
@@ -130,6 +131,7 @@ private slots:
     void failedListenIsLogged();
     void acceptsAgainAfterAcceptError();
     void noSpinAtTheDescriptorLimit();
+    void idleOperatorLinksKeepNoTimer();
     void deferredAnswer_data();
     void deferredAnswer();
     void operatorLeavesWhileAnswerPending();
@@ -454,6 +456,24 @@ void TestTarvoServer::noSpinAtTheDescriptorLimit()
         QTRY_VERIFY_WITH_TIMEOUT(accepted > 0, 10000);
     }
     QCOMPARE(server->clients.size(), 2);
+}
+
+void TestTarvoServer::idleOperatorLinksKeepNoTimer()
+{
+    // Every timer started or stopped costs the event loop time in proportion
+    // to all timers: thousands of operator links that each kept one made
+    // their coming and going cost the square of their number.
+    const quint16 port = startServer();
+    OperatorLink first(port);
+    OperatorLink second(port);
+    QTRY_COMPARE(server->clients.size(), 2);
+    QCOMPARE(first.call("PARAM;target:general;GET:heartbeat;").type, RpcMessage::ResponseMessage);
+    for (const TarvoClient *client : std::as_const(server->clients)) {
+        const QList<QTimer *> timers =
+            client->connection.findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(timers.size(), 1);
+        QVERIFY(!timers.first()->isActive());
+    }
 }
 
 void TestTarvoServer::deferredAnswer_data()
