@@ -1,7 +1,7 @@
 // Thousands of operator links closed at once. The server program's window
 // (its engine, its log and its client list) runs in a child process with one
 // simulated codec linked to it; this process holds one established operator
-// that asks for a heartbeat every 10 ms, opens 4,096 more links, has each
+// that asks for a heartbeat every 10 ms, opens 1,024 or 4,096 more links, has each
 // answered once, and closes them all at once. Reported: the time until the
 // server has let go of every closed link, the established operator's longest
 // wait for a heartbeat from the close until then, the time a new operator
@@ -47,7 +47,6 @@ using namespace BenchSupport;
 
 namespace {
 
-constexpr int closingLinks = 4096;
 const char heartbeat[] = "PARAM;target:general;GET:heartbeat;";
 
 using Clock = std::chrono::steady_clock;
@@ -236,6 +235,7 @@ struct CodecProcess
 void BM_LinksClosedAtOnce(benchmark::State &state)
 {
     const bool program = state.range(0) == 1;
+    const int closingLinks = int(state.range(1));
     CodecProcess codec;
     if (program && !codec.start()) {
         state.SkipWithError("codec simulator did not start");
@@ -331,9 +331,8 @@ void BM_LinksClosedAtOnce(benchmark::State &state)
 
 // server:0 the plainest server, server:1 the server program.
 BENCHMARK(BM_LinksClosedAtOnce)
-    ->ArgName("server")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"server", "links"})
+    ->ArgsProduct({{0, 1}, {1024, 4096}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
