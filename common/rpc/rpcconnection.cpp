@@ -174,6 +174,9 @@ RpcAsyncCall RpcConnection::asyncCall(const RpcMessage &request, int timeoutSeco
     d->setRequestKind(request.body);
     d->setTimeout(timeoutSeconds);
     pendingCalls[quint32(d->id)] = call;
+    // A link that ticks only while it waits for answers starts here.
+    if (!timer->isActive())
+        startTick();
     return call;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 
 RpcServerConnection::RpcServerConnection(QObject *parent)
     : RpcConnection(parent)
@@ -15,7 +16,9 @@ bool RpcServerConnection::accept(qintptr socketDescriptor)
     if (active)
         return true;
     parser.reset();
-    startTick();
+    // No tick while nothing waits for an answer: thousands of operator
+    // links would otherwise each keep a timer, and every timer started or
+    // stopped costs the event loop time in proportion to all of them.
     active = socket->setSocketDescriptor(socketDescriptor, QAbstractSocket::ConnectedState,
                                          QIODevice::ReadWrite);
     if (!active)
@@ -25,4 +28,11 @@ bool RpcServerConnection::accept(qintptr socketDescriptor)
     logDebug("RpcServerConnection", "accept", QStringLiteral(", accepting connection"));
     socketConnected();
     return active;
+}
+
+void RpcServerConnection::timerEvent()
+{
+    RpcConnection::timerEvent();
+    if (pendingCalls.empty())
+        timer->stop();
 }

@@ -14,6 +14,11 @@ public:
     // Takes over the accepted socket; true when the link runs (also when it
     // already did).
     bool accept(qintptr socketDescriptor);
+
+protected:
+    // Ticks only while a call of its own waits for an answer.
+    void timerEvent() override;
+    using RpcConnection::timerEvent;
 };
 
 #endif // TARVO_RPCSERVERCONNECTION_H

@@ -351,9 +351,9 @@ void TarvoManSvr::deviceChanged(const TarvoDevice &device)
     deviceView->updateDevice(device);
 }
 
-void TarvoManSvr::clientChanged(const TarvoClient &)
+void TarvoManSvr::clientChanged(const TarvoClient &client)
 {
-    clientView->setClients(server.clients);
+    clientView->updateClient(client, server.clients.contains(const_cast<TarvoClient *>(&client)));
 }
 
 void TarvoManSvr::closeEvent(QCloseEvent *event)

@@ -70,33 +70,10 @@ constexpr quint64 reservedFiles = 64;
 
 } // namespace
 
-TarvoServer::Listener::Listener(TarvoServer *server)
-    : QTcpServer(server)
-{
-}
-
-void TarvoServer::Listener::incomingConnection(qintptr socketDescriptor)
-{
-    static_cast<TarvoServer *>(parent())->acceptClient(socketDescriptor);
-}
-
 TarvoServer::TarvoServer(QObject *parent)
     : QObject(parent)
-    , listener(this)
+    , listener([this](qintptr socketDescriptor) { acceptClient(socketDescriptor); }, this)
 {
-    // After an error that is not temporary (the process is out of file
-    // descriptors) Qt stops accepting for good; try again a little later, so
-    // that one burst of reconnecting operators cannot lock all of them out.
-    QObject::connect(&listener, &QTcpServer::acceptError, this,
-                     [this](QAbstractSocket::SocketError error) {
-                         Log::error(QStringLiteral("Server::acceptError(error=%1) %2")
-                                        .arg(int(error))
-                                        .arg(listener.errorString()));
-                         QTimer::singleShot(acceptRetryMilliseconds, this, [this] {
-                             if (started)
-                                 listener.resumeAccepting();
-                         });
-                     });
     textFieldsRetry.setSingleShot(true);
     textFieldsRetry.setInterval(StoreWriter::retryMs);
     QObject::connect(&textFieldsRetry, &QTimer::timeout, this, &TarvoServer::writeDueTextFields);
@@ -128,7 +105,7 @@ void TarvoServer::start()
     raiseOpenFileLimit();
     // IPv4 only: a dual-stack listener would show operators as
     // "::ffff:a.b.c.d" in the log, the client list and datagram targets.
-    if (!listener.listen(QHostAddress::AnyIPv4, listeningPort)) {
+    if (!listener.open(QHostAddress::AnyIPv4, listeningPort)) {
         Log::error(QStringLiteral("Server::start(port=%1) failed to listen: %2")
                        .arg(listeningPort)
                        .arg(listener.errorString()));
@@ -147,7 +124,7 @@ void TarvoServer::stop()
     if (!started)
         return;
     started = false;
-    listener.close();
+    listener.shut();
     const QList<TarvoClient *> leaving = clients.keys();
     for (TarvoClient *client : leaving) {
         clients.remove(client);
@@ -172,9 +149,13 @@ void TarvoServer::acceptClient(qintptr socketDescriptor)
 
 void TarvoServer::updateClient(TarvoClient *client, RpcConnection::ConnectionState state)
 {
-    if (state == RpcConnection::UnconnectedState)
+    if (state == RpcConnection::UnconnectedState) {
         clients.remove(client);
-    updateDatagramTargets();
+        listener.descriptorFreed();
+    }
+    // Only an operator with a datagram port is among the targets.
+    if (client->datagramPort != 0)
+        scheduleDatagramTargets();
     emit clientChanged(*client);
 }
 
@@ -198,8 +179,17 @@ void TarvoServer::broadcastDatagram(const RpcMessage &message)
     levelRelay.send(frame);
 }
 
+void TarvoServer::scheduleDatagramTargets()
+{
+    if (datagramTargetsDue)
+        return;
+    datagramTargetsDue = true;
+    QMetaObject::invokeMethod(this, &TarvoServer::updateDatagramTargets, Qt::QueuedConnection);
+}
+
 void TarvoServer::updateDatagramTargets()
 {
+    datagramTargetsDue = false;
     std::vector<sockaddr_in> targets;
     for (const TarvoClient *client : std::as_const(clients)) {
         if (client->connection.state != RpcConnection::ConnectedState || client->datagramPort == 0)
@@ -306,7 +296,7 @@ RpcAsyncCall TarvoServer::handleGeneralRequest(TarvoClient *client, const RpcMes
                 const int port = stringToInt(value);
                 if (client) {
                     client->datagramPort = quint16(port < 0 ? 0 : port);
-                    updateDatagramTargets();
+                    scheduleDatagramTargets();
                 }
             } else {
                 reply.setField(key, Cause102UnknownParameter, CommandMessage::InsertField);

@@ -7,12 +7,12 @@
 #include "phonebook.h"
 #include "rpcasynccall.h"
 #include "rpcconnection.h"
+#include "tarvolistener.h"
 
 #include <QMap>
 #include <QObject>
 #include <QTimer>
 #include <QString>
-#include <QTcpServer>
 
 #include <string_view>
 
@@ -36,18 +36,6 @@ class TarvoServer : public QObject
     Q_OBJECT
 
 public:
-    // Hands each accepted socket to its server.
-    class Listener : public QTcpServer
-    {
-    public:
-        explicit Listener(TarvoServer *server);
-
-    protected:
-        void incomingConnection(qintptr socketDescriptor) override;
-    };
-
-    // Pause before accepting again after the listener failed to accept.
-    static constexpr int acceptRetryMilliseconds = 1000;
     // The GET and LIST items one request may carry together.
     static constexpr int maxRequestItems = 1000;
 
@@ -109,7 +97,7 @@ public:
     quint16 listeningPort = 7000;
     QString password;
     QString textFieldsFile;
-    Listener listener;
+    TarvoListener listener;
     PhoneBook phoneBook;
     CallHistory callHistory;
     QMap<QString, CodingParameters> codingPresets;
@@ -123,6 +111,11 @@ private:
     void readDevice(QXmlStreamReader &xml);
     void readPreset(QXmlStreamReader &xml);
     void raiseOpenFileLimit();
+    // The datagram targets are rebuilt once per pass of the event loop,
+    // however many operators came, went or changed their port in it.
+    void scheduleDatagramTargets();
+
+    bool datagramTargetsDue = false;
 
     QTimer textFieldsRetry;
 

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -34,6 +35,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -106,6 +108,7 @@ private slots:
     void readSettings_data();
     void readSettings();
     void startUp();
+    void clientListTouchesOneLinePerChange();
     void exitConfirmation();
     void exitQuestionBox();
     void phoneBookImport_data();
@@ -378,6 +381,64 @@ void TestTarvoManSvr::startUp()
     late.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(!late.waitForConnected(2000));
     QVERIFY(readFile(firstLog).endsWith("last\n"));
+}
+
+void TestTarvoManSvr::clientListTouchesOneLinePerChange()
+{
+    const std::unique_ptr<TarvoManSvr> window = makeWindow();
+    window->initialize();
+    QVERIFY(window->server.listener.isListening());
+    auto *clients = window->findChild<TarvoClientView *>();
+    int inserted = 0;
+    int removed = 0;
+    connect(clients->model(), &QAbstractItemModel::rowsInserted, this,
+            [&](const QModelIndex &, int first, int last) { inserted += last - first + 1; });
+    connect(clients->model(), &QAbstractItemModel::rowsRemoved, this,
+            [&](const QModelIndex &, int first, int last) { removed += last - first + 1; });
+    const auto shownLines = [clients] {
+        QSet<QString> lines;
+        for (int row = 0; row < clients->count(); ++row)
+            lines.insert(clients->item(row)->text());
+        return lines;
+    };
+
+    constexpr int operators = 200;
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 1; i <= operators; ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(QHostAddress::LocalHost,
+                                      window->server.listener.serverPort());
+        QVERIFY(sockets.back()->waitForConnected(10000));
+        // In groups well within the listener's backlog.
+        if (i % 25 == 0)
+            QTRY_COMPARE_WITH_TIMEOUT(clients->count(), i, 30000);
+    }
+    QSet<QString> expected;
+    for (const auto &socket : sockets)
+        expected.insert(QStringLiteral("127.0.0.1:%1").arg(socket->localPort()));
+    QCOMPARE(shownLines(), expected);
+
+    // Every other operator leaves at once; a selected line stays selected.
+    clients->item(operators - 1)->setSelected(true);
+    const QString selected = clients->item(operators - 1)->text();
+    for (std::size_t i = 0; i < sockets.size(); ++i) {
+        const QString line = QStringLiteral("127.0.0.1:%1").arg(sockets[i]->localPort());
+        if (line != selected && i % 2 == 0) {
+            expected.remove(line);
+            sockets[i]->abort();
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(clients->count(), int(expected.size()), 30000);
+    QCOMPARE(shownLines(), expected);
+    QCOMPARE(clients->selectedItems().size(), 1);
+    QCOMPARE(clients->selectedItems().first()->text(), selected);
+
+    for (const auto &socket : sockets)
+        socket->abort();
+    QTRY_COMPARE_WITH_TIMEOUT(clients->count(), 0, 30000);
+    // Each arrival and each departure touched its own line, no other.
+    QCOMPARE(inserted, operators);
+    QCOMPARE(removed, operators);
 }
 
 void TestTarvoManSvr::exitConfirmation()

@@ -8,6 +8,7 @@
 #include "tarvodataconnection.h"
 #include "tarvoserver.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QPointer>
@@ -17,11 +18,71 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace {
+
+// Holds the process at its limit of open files: the soft limit is lowered
+// close to what is open now and the rest is filled with copies of one file.
+// Everything is given back when it goes.
+class DescriptorExhaustion
+{
+public:
+    DescriptorExhaustion()
+    {
+        getrlimit(RLIMIT_NOFILE, &saved);
+        spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        rlimit lowered = saved;
+        lowered.rlim_cur = rlim_t(spare) + 16;
+        setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int i = 0; i < 64; ++i) {
+            const int copy = ::fcntl(spare, F_DUPFD_CLOEXEC, 0);
+            if (copy < 0)
+                break;
+            fillers.push_back(copy);
+        }
+    }
+    ~DescriptorExhaustion()
+    {
+        for (int fd : fillers)
+            ::close(fd);
+        if (spare >= 0)
+            ::close(spare);
+        setrlimit(RLIMIT_NOFILE, &saved);
+    }
+    bool full() const { return ::fcntl(spare, F_DUPFD_CLOEXEC, 0) < 0 && errno == EMFILE; }
+    // Frees one descriptor.
+    void release()
+    {
+        if (!fillers.empty()) {
+            ::close(fillers.back());
+            fillers.pop_back();
+        }
+    }
+
+private:
+    rlimit saved {};
+    int spare = -1;
+    std::vector<int> fillers;
+};
+
+double processCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 // Reads one whole frame from a raw socket: header fields and body.
 struct Frame
@@ -70,6 +131,8 @@ private slots:
     void startAndStop();
     void failedListenIsLogged();
     void acceptsAgainAfterAcceptError();
+    void noSpinAtTheDescriptorLimit();
+    void idleOperatorLinksKeepNoTimer();
     void deferredAnswer_data();
     void deferredAnswer();
     void operatorLeavesWhileAnswerPending();
@@ -346,6 +409,72 @@ void TestTarvoServer::acceptsAgainAfterAcceptError()
 
     OperatorLink link(port);
     QTRY_COMPARE_WITH_TIMEOUT(server->clients.size(), 1, 5000);
+}
+
+void TestTarvoServer::noSpinAtTheDescriptorLimit()
+{
+    const quint16 port = startServer();
+    // One operator in first: the listener has accepted before (and found
+    // its backlog empty), as it has in a server that runs for a while.
+    OperatorLink first(port);
+    QTRY_COMPARE(server->clients.size(), 1);
+    int accepted = 0;
+    connect(server.get(), &TarvoServer::clientChanged, this, [&] { ++accepted; });
+
+    // An operator connects while the process has no descriptor left to
+    // take its socket: the connection waits in the listener's backlog.
+    const int waiting = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(waiting >= 0);
+    const auto closeWaiting = qScopeGuard([waiting] { ::close(waiting); });
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    QCOMPARE(::connect(waiting, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    {
+        DescriptorExhaustion exhaustion;
+        QVERIFY(exhaustion.full());
+
+        // Over a second of the event loop the server neither spins on the
+        // listener nor repeats itself in the log.
+        const quint64 attemptsBefore = server->listener.acceptAttempts();
+        const double cpuBefore = processCpuSeconds();
+        QElapsedTimer window;
+        window.start();
+        QTest::qWait(1500);
+        const double cpuShare = (processCpuSeconds() - cpuBefore) / (window.elapsed() / 1000.0);
+        QVERIFY2(cpuShare < 0.3, qPrintable(QStringLiteral("cpu share %1").arg(cpuShare)));
+        // A retry a second at most while no descriptor frees.
+        QVERIFY(server->listener.acceptAttempts() - attemptsBefore <= 4);
+        QVERIFY(server->listener.isWaitingForDescriptor());
+        QCOMPARE(log->count(QStringLiteral("Server::acceptError(")), 1);
+        QCOMPARE(first.call("PARAM;target:general;GET:heartbeat;").type,
+                 RpcMessage::ResponseMessage);
+        QCOMPARE(accepted, 0);
+
+        // One descriptor frees: the waiting operator is taken.
+        exhaustion.release();
+        QTRY_VERIFY_WITH_TIMEOUT(accepted > 0, 10000);
+    }
+    QCOMPARE(server->clients.size(), 2);
+}
+
+void TestTarvoServer::idleOperatorLinksKeepNoTimer()
+{
+    // Every timer started or stopped costs the event loop time in proportion
+    // to all timers: thousands of operator links that each kept one made
+    // their coming and going cost the square of their number.
+    const quint16 port = startServer();
+    OperatorLink first(port);
+    OperatorLink second(port);
+    QTRY_COMPARE(server->clients.size(), 2);
+    QCOMPARE(first.call("PARAM;target:general;GET:heartbeat;").type, RpcMessage::ResponseMessage);
+    for (const TarvoClient *client : std::as_const(server->clients)) {
+        const QList<QTimer *> timers =
+            client->connection.findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(timers.size(), 1);
+        QVERIFY(!timers.first()->isActive());
+    }
 }
 
 void TestTarvoServer::deferredAnswer_data()
