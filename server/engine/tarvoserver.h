@@ -7,6 +7,7 @@
 #include "phonebook.h"
 #include "rpcasynccall.h"
 #include "rpcconnection.h"
+#include "rpcmemorybudget.h"
 
 #include <QMap>
 #include <QObject>
@@ -16,6 +17,7 @@
 #include <string_view>
 
 class CommandMessage;
+class QXmlStreamAttributes;
 class QXmlStreamReader;
 class RpcMessage;
 class ServerOptions;
@@ -100,6 +102,13 @@ public:
 
     bool started = false;
     quint16 listeningPort = 7000;
+    // What all links together may hold (unsent bytes and incomplete incoming
+    // frames) while the server runs; set from the "memoryBudget" attribute of
+    // <server>, in MiB.
+    static constexpr qint64 defaultMemoryBudget = qint64(256) * 1024 * 1024;
+    qint64 memoryBudget = defaultMemoryBudget;
+    // Counts what the operators' and the codecs' links hold.
+    RpcMemoryBudget linkMemory;
     QString password;
     QString textFieldsFile;
     Listener listener;
@@ -113,6 +122,7 @@ public:
 
 private:
     void readDevice(QXmlStreamReader &xml);
+    void readMemoryBudget(const QXmlStreamAttributes &attributes);
     void readPreset(QXmlStreamReader &xml);
     void raiseOpenFileLimit();
 
