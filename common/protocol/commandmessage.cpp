@@ -12,8 +12,8 @@ namespace {
 const std::string sharedEmptyText{CommandKeywords::Empty};
 
 // Finds the next occurrence of either of two bytes. Each byte's position is
-// remembered until the scan passes it, so a long text is searched once for
-// each byte whatever the number of fields.
+// remembered until the scan passes it, so a long text is searched about once
+// for each byte whatever the number of fields.
 class TwoByteFinder
 {
 public:
@@ -24,18 +24,20 @@ public:
 
     const char *next(const char *from)
     {
-        refresh(from, m_a, m_nextA, m_haveA);
-        refresh(from, m_b, m_nextB, m_haveB);
+        refresh(from, m_a, m_nextA, m_haveA, m_end);
+        // The second byte is looked for only before the first: a text read
+        // in slices would otherwise be searched to its end for every slice.
+        refresh(from, m_b, m_nextB, m_haveB, m_nextA);
         return m_nextA < m_nextB ? m_nextA : m_nextB;
     }
 
 private:
-    void refresh(const char *from, char c, const char *&pos, bool &have)
+    void refresh(const char *from, char c, const char *&pos, bool &have, const char *limit)
     {
         if (have && pos >= from)
             return;
-        const void *hit = std::memchr(from, c, static_cast<std::size_t>(m_end - from));
-        pos = hit ? static_cast<const char *>(hit) : m_end;
+        const void *hit = std::memchr(from, c, static_cast<std::size_t>(limit - from));
+        pos = hit ? static_cast<const char *>(hit) : limit;
         have = true;
     }
 
