@@ -2,6 +2,7 @@
 
 #include "commandkeywords.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -11,8 +12,8 @@ namespace {
 const std::string sharedEmptyText{CommandKeywords::Empty};
 
 // Finds the next occurrence of either of two bytes. Each byte's position is
-// remembered until the scan passes it, so a long text is searched once for
-// each byte whatever the number of fields.
+// remembered until the scan passes it, so a long text is searched about once
+// for each byte whatever the number of fields.
 class TwoByteFinder
 {
 public:
@@ -23,18 +24,20 @@ public:
 
     const char *next(const char *from)
     {
-        refresh(from, m_a, m_nextA, m_haveA);
-        refresh(from, m_b, m_nextB, m_haveB);
+        refresh(from, m_a, m_nextA, m_haveA, m_end);
+        // The second byte is looked for only before the first: a text read
+        // in slices would otherwise be searched to its end for every slice.
+        refresh(from, m_b, m_nextB, m_haveB, m_nextA);
         return m_nextA < m_nextB ? m_nextA : m_nextB;
     }
 
 private:
-    void refresh(const char *from, char c, const char *&pos, bool &have)
+    void refresh(const char *from, char c, const char *&pos, bool &have, const char *limit)
     {
         if (have && pos >= from)
             return;
-        const void *hit = std::memchr(from, c, static_cast<std::size_t>(m_end - from));
-        pos = hit ? static_cast<const char *>(hit) : m_end;
+        const void *hit = std::memchr(from, c, static_cast<std::size_t>(limit - from));
+        pos = hit ? static_cast<const char *>(hit) : limit;
         have = true;
     }
 
@@ -210,14 +213,7 @@ int CommandMessage::serialize(std::string &output) const
     if (kindToken.empty())
         return -1;
 
-    std::size_t size = kindToken.size() + 1;
-    for (const auto &[key, value] : fields)
-        size += key.size() + value.size() + 2;
-    for (const std::string &item : getItems)
-        size += item.size() + 5;
-    for (const std::string &item : listItems)
-        size += item.size() + 6;
-
+    const std::size_t size = textSize();
     std::string text;
     text.reserve(size + size / 16);
     text += kindToken;
@@ -244,6 +240,18 @@ int CommandMessage::serialize(std::string &output) const
     return 0;
 }
 
+std::size_t CommandMessage::textSize() const
+{
+    std::size_t size = kindText(kind).size() + 1;
+    for (const auto &[key, value] : fields)
+        size += key.size() + value.size() + 2;
+    for (const std::string &item : getItems)
+        size += item.size() + 5;
+    for (const std::string &item : listItems)
+        size += item.size() + 6;
+    return size;
+}
+
 std::string CommandMessage::toString() const
 {
     std::string text;
@@ -257,6 +265,16 @@ int CommandMessage::parse(std::string_view text)
     // parsing into a message that is used again allocates little.
     FieldMap spare;
     spare.swap(fields);
+    std::size_t position = 0;
+    if (parseKind(text, position) != 0)
+        return -1;
+    readFields(text, position, text.size(), spare);
+    return 0;
+}
+
+int CommandMessage::parseKind(std::string_view text, std::size_t &position)
+{
+    fields.clear();
     getItems.clear();
     listItems.clear();
 
@@ -274,15 +292,31 @@ int CommandMessage::parse(std::string_view text)
     if (parsedKind == NoKind)
         return -1;
     kind = parsedKind;
+    position = static_cast<std::size_t>(semicolon + 1 - text.data());
+    return 0;
+}
 
+bool CommandMessage::parseFields(std::string_view text, std::size_t &position, std::size_t maxBytes)
+{
+    FieldMap spare;
+    position = readFields(text, position, maxBytes, spare);
+    return position >= text.size();
+}
+
+std::size_t CommandMessage::readFields(std::string_view text, std::size_t position,
+                                       std::size_t maxBytes, FieldMap &spare)
+{
+    const char *p = text.data() + std::min(position, text.size());
+    const char *const end = text.data() + text.size();
+    // A field is never cut: the step ends after the field that passes the limit.
+    const char *const limit = maxBytes >= static_cast<std::size_t>(end - p) ? end : p + maxBytes;
     TwoByteFinder finder(end, ';', '\\');
     std::string unescaped;
-    p = semicolon + 1;
     for (;;) {
         // A run of ";" and "\" between fields is skipped as a whole.
         while (p < end && (*p == ';' || *p == '\\'))
             ++p;
-        if (p == end)
+        if (p == end || p >= limit)
             break;
 
         const char *stop = finder.next(p);
@@ -311,7 +345,7 @@ int CommandMessage::parse(std::string_view text)
         }
         addParsedField(unescaped, spare);
     }
-    return 0;
+    return static_cast<std::size_t>(p - text.data());
 }
 
 void CommandMessage::addParsedField(std::string_view text, FieldMap &spare)

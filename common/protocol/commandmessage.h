@@ -70,11 +70,22 @@ public:
     // 0 and the text replacing the output's content; -1 (output untouched)
     // for a kind outside ParamKind..EventKind.
     int serialize(std::string &output) const;
+    // The length of the serialised text before escapes: what the message
+    // costs to hold, in bytes, give or take its nodes.
+    std::size_t textSize() const;
     // Convenience form of serialize: the text, or an empty text on failure.
     std::string toString() const;
     // 0, or -1 when the text has no valid kind token (the message is then
     // empty and keeps its previous kind).
     int parse(std::string_view text);
+    // parse() in steps, for a text so long that parsing it at once would
+    // hold up everything else: parseKind() empties the message and reads the
+    // kind (as parse(), 0 or -1), and sets position after it; each
+    // parseFields() then reads the fields from position on, stopping after
+    // the field that passes maxBytes more, and moves position on. True once
+    // the whole text was read. The text must stay the same between steps.
+    int parseKind(std::string_view text, std::size_t &position);
+    bool parseFields(std::string_view text, std::size_t &position, std::size_t maxBytes);
 
     friend bool operator==(const CommandMessage &a, const CommandMessage &b);
     friend bool operator!=(const CommandMessage &a, const CommandMessage &b) { return !(a == b); }
@@ -85,6 +96,10 @@ public:
     FieldMap fields;
 
 private:
+    // Reads fields from position until the end or past maxBytes more; the
+    // position after the last field read.
+    std::size_t readFields(std::string_view text, std::size_t position, std::size_t maxBytes,
+                           FieldMap &spare);
     void addParsedField(std::string_view text, FieldMap &spare);
     void insertParsedField(std::string_view key, std::string_view value, FieldMap &spare);
 };

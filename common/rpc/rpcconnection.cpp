@@ -5,13 +5,17 @@
 #include "rpcasynccalldata.h"
 #include "rpcasynccallwatcherhelper.h"
 #include "rpclogtext.h"
+#include "rpcmemorybudget.h"
 
 #include <QLoggingCategory>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <climits>
+#include <cstdlib>
 #include <vector>
+
+#include <poll.h>
 
 namespace {
 
@@ -65,6 +69,24 @@ RpcConnection::~RpcConnection()
     QObject::disconnect(socket, nullptr, this, nullptr);
     QObject::disconnect(timer, nullptr, this, nullptr);
     disconnect();
+    dropSlicedParse();
+    setMemoryBudget(nullptr);
+}
+
+void RpcConnection::setMemoryBudget(RpcMemoryBudget *budget)
+{
+    if (budget == memoryBudget)
+        return;
+    if (memoryBudget) {
+        memoryBudget->update(countedBytes, 0);
+        memoryBudget->leave(this);
+    }
+    memoryBudget = budget;
+    resumeReading();
+    if (memoryBudget) {
+        memoryBudget->enter(this);
+        memoryBudget->update(0, countedBytes);
+    }
 }
 
 qint64 RpcConnection::softOutputBound()
@@ -209,15 +231,22 @@ bool RpcConnection::writeFrame(const QByteArray &frame)
 {
     if (overflowed || socket->write(frame) < 0)
         return false;
-    if (socket->bytesToWrite() <= hardBound)
+    if (socket->bytesToWrite() <= hardBound) {
+        reportHeldBytes();
         return true;
-    // The peer has not taken what it was sent for a long while. Dropped on
-    // the next pass, not here: the writer may be deep inside this link's
-    // own handlers.
-    overflowed = true;
+    }
+    // The peer has not taken what it was sent for a long while.
     Log::info(logText("RpcConnection", "send",
                       QStringLiteral(", peer does not read: %1 bytes unsent, link dropped")
                           .arg(socket->bytesToWrite())));
+    dropLater();
+    return true;
+}
+
+void RpcConnection::dropLater()
+{
+    overflowed = true;
+    reportHeldBytes();
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -225,6 +254,67 @@ bool RpcConnection::writeFrame(const QByteArray &frame)
                 socket->abort();
         },
         Qt::QueuedConnection);
+}
+
+void RpcConnection::dropOverBudget()
+{
+    if (overflowed)
+        return;
+    Log::info(logText("RpcConnection", "dropOverBudget",
+                      QStringLiteral(", server memory budget of %1 bytes exceeded: link holds "
+                                     "%2 bytes, dropped")
+                          .arg(memoryBudget ? memoryBudget->budget() : 0)
+                          .arg(countedBytes)));
+    dropLater();
+}
+
+void RpcConnection::resumeReading()
+{
+    if (!heldBackByBudget)
+        return;
+    heldBackByBudget = false;
+    QMetaObject::invokeMethod(this, &RpcConnection::socketRead, Qt::QueuedConnection);
+}
+
+void RpcConnection::reportHeldBytes()
+{
+    // A link being dropped frees all it holds on the next pass.
+    const qint64 held = overflowed || !active
+                            ? 0
+                            : socket->bytesToWrite() + socket->bytesAvailable() + parser.heldBytes()
+                                  + (slicedFrame ? qint64(slicedHeader.length) : 0)
+                                  + inputBehindSlicedFrame.size();
+    if (held == countedBytes)
+        return;
+    const qint64 before = countedBytes;
+    countedBytes = held;
+    if (memoryBudget)
+        memoryBudget->update(before, held);
+}
+
+void RpcConnection::dropIfPeerLeft()
+{
+    pollfd descriptor{};
+    descriptor.fd = int(socket->socketDescriptor());
+    descriptor.events = POLLRDHUP;
+    if (descriptor.fd < 0 || ::poll(&descriptor, 1, 0) != 1
+        || !(descriptor.revents & (POLLRDHUP | POLLHUP | POLLERR)))
+        return;
+    logDebug("RpcConnection", "timerEvent",
+             QStringLiteral(", peer left while reading was held back: %1 bytes dropped")
+                 .arg(countedBytes));
+    dropLater();
+}
+
+bool RpcConnection::holdBackForBudget()
+{
+    if (!memoryBudget || memoryBudget->admitsRead(this))
+        return false;
+    if (!heldBackByBudget) {
+        heldBackByBudget = true;
+        logDebug("RpcConnection", "socketRead",
+                 QStringLiteral(", reading held back: %1 bytes held").arg(countedBytes));
+    }
     return true;
 }
 
@@ -236,6 +326,8 @@ void RpcConnection::disconnect()
     logDebug("RpcClientConnection", "disconnect", QStringLiteral(", disconnecting from host"));
     timer->stop();
     parser.reset();
+    dropSlicedParse();
+    reportHeldBytes();
     deferredSignals.clear();
     cancelPendingCalls();
     // A handler of the cancelled calls may have started the link again.
@@ -321,23 +413,40 @@ void RpcConnection::notifyDeferredSignals()
 void RpcConnection::socketRead()
 {
     // Everything available now, in blocks of a fixed size: the link keeps
-    // nothing of the stream between reads. A handler that stops or restarts
-    // the link resets the parser, and the rest of the read, which belongs to
-    // the old link, is not parsed; a stopped link reads and drops.
+    // nothing of the stream between reads but what follows a frame being
+    // parsed in slices. A handler that stops or restarts the link resets
+    // the parser, and the rest of the read, which belongs to the old link,
+    // is not parsed; a stopped link reads and drops.
     char block[16384];
     const quint32 generation = parser.generation();
-    while (parser.generation() == generation) {
+    if (active && !slicedFrame && !inputBehindSlicedFrame.isEmpty()) {
+        const QByteArray behind = std::move(inputBehindSlicedFrame);
+        inputBehindSlicedFrame.clear();
+        parser.feed(behind.constData(), int(behind.size()));
+        if (slicedFrame && parser.generation() == generation)
+            inputBehindSlicedFrame = behind.mid(parser.consumed());
+    }
+    while (parser.generation() == generation && !overflowed && !slicedFrame) {
         // The peer has not taken the answers to what it sent so far: the
         // rest waits (in the system, which then holds the peer back).
         if (active && socket->bytesToWrite() > softBound) {
             readingPaused = true;
             break;
         }
+        reportHeldBytes();
+        // The links together hold too much, this one among the most.
+        if (active && holdBackForBudget())
+            break;
         const qint64 count = socket->read(block, sizeof(block));
         if (count <= 0)
             break;
-        if (active)
-            parser.feed(block, int(count));
+        if (!active)
+            continue;
+        parser.feed(block, int(count));
+        // The rest of the block waits for the frame's last slice.
+        if (slicedFrame && parser.generation() == generation)
+            inputBehindSlicedFrame = QByteArray(block + parser.consumed(),
+                                                qsizetype(count) - parser.consumed());
     }
     // Answers written by the handlers go out now, together, instead of at
     // the socket's next write notification: that would cost every exchange
@@ -346,10 +455,62 @@ void RpcConnection::socketRead()
     // this read were handled and every new call was entered as pending.
     if (socket->bytesToWrite() > 0)
         socket->flush();
+    reportHeldBytes();
+}
+
+void RpcConnection::beginSlicedParse(const RpcFrameHeader &header, char *frame)
+{
+    slicedFrame = frame;
+    slicedHeader = header;
+    slicedPosition = 0;
+    slicedMessage = RpcMessage();
+    slicedMessage.id = header.id;
+    slicedMessage.type = RpcMessage::MessageType(header.type);
+    QMetaObject::invokeMethod(this, &RpcConnection::continueSlicedParse, Qt::QueuedConnection);
+}
+
+void RpcConnection::continueSlicedParse()
+{
+    if (!slicedFrame)
+        return;
+    const std::string_view bodyText(slicedFrame + rpcFrameHeaderSize,
+                                    slicedHeader.length - rpcFrameHeaderSize);
+    const bool malformed =
+        slicedPosition == 0 && slicedMessage.body.parseKind(bodyText, slicedPosition) != 0;
+    if (!malformed && !slicedMessage.body.parseFields(bodyText, slicedPosition, parseSliceBytes)) {
+        QMetaObject::invokeMethod(this, &RpcConnection::continueSlicedParse,
+                                  Qt::QueuedConnection);
+        return;
+    }
+    RpcMessage message = std::move(slicedMessage);
+    slicedMessage = RpcMessage();
+    char *frame = slicedFrame;
+    slicedFrame = nullptr;
+    // Reading goes on behind the frame on the next pass, after its handlers.
+    QMetaObject::invokeMethod(this, &RpcConnection::socketRead, Qt::QueuedConnection);
+    if (malformed)
+        notifyErrorOccurred(MalformedMessageError);
+    else
+        deliverMessage(message, std::string_view(frame + rpcFrameHeaderSize,
+                                                 slicedHeader.length - rpcFrameHeaderSize));
+    std::free(frame);
+    notifyDeferredSignals();
+    if (socket->bytesToWrite() > 0)
+        socket->flush();
+    reportHeldBytes();
+}
+
+void RpcConnection::dropSlicedParse()
+{
+    std::free(slicedFrame);
+    slicedFrame = nullptr;
+    slicedMessage = RpcMessage();
+    inputBehindSlicedFrame.clear();
 }
 
 void RpcConnection::socketBytesWritten()
 {
+    reportHeldBytes();
     // Half the soft bound, so that reading does not flap on and off at it.
     if (!readingPaused || socket->bytesToWrite() > softBound / 2)
         return;
@@ -380,6 +541,10 @@ void RpcConnection::parserReady(const char *frame)
     switch (header.type) {
     case RpcMessage::RequestMessage:
     case RpcMessage::SignalMessage: {
+        if (bodyLength > parseSliceBytes) {
+            beginSlicedParse(header, parser.takeFrame());
+            return;
+        }
         RpcMessage message;
         if (bodyLength == 0 || message.body.parse(bodyText) != 0) {
             notifyErrorOccurred(MalformedMessageError);
@@ -387,17 +552,7 @@ void RpcConnection::parserReady(const char *frame)
         }
         message.id = header.id;
         message.type = RpcMessage::MessageType(header.type);
-        if (debugWanted()) {
-            Log::debug(logText("RpcConnection", "parserReady",
-                               QStringLiteral(", message=") + rpcLogText(message.body, bodyText)));
-        }
-        if (message.type == RpcMessage::SignalMessage && deferSignals && !pendingCalls.empty()) {
-            logDebug("RpcConnection", "parserReady",
-                     QStringLiteral(", enqueue message id=%1").arg(header.id));
-            deferredSignals.push_back(std::move(message));
-        } else {
-            notifyMessageReceived(message);
-        }
+        deliverMessage(message, bodyText);
         break;
     }
     case RpcMessage::ErrorMessage: {
@@ -420,6 +575,21 @@ void RpcConnection::parserReady(const char *frame)
         break;
     }
     notifyDeferredSignals();
+}
+
+void RpcConnection::deliverMessage(RpcMessage &message, std::string_view bodyText)
+{
+    if (debugWanted()) {
+        Log::debug(logText("RpcConnection", "parserReady",
+                           QStringLiteral(", message=") + rpcLogText(message.body, bodyText)));
+    }
+    if (message.type == RpcMessage::SignalMessage && deferSignals && !pendingCalls.empty()) {
+        logDebug("RpcConnection", "parserReady",
+                 QStringLiteral(", enqueue message id=%1").arg(message.id));
+        deferredSignals.push_back(std::move(message));
+    } else {
+        notifyMessageReceived(message);
+    }
 }
 
 void RpcConnection::handleResponse(quint32 id, const char *frame, quint32 length)
@@ -520,6 +690,8 @@ void RpcConnection::failCall(RpcAsyncCall &call, int code)
 
 void RpcConnection::timerEvent()
 {
+    if (heldBackByBudget)
+        dropIfPeerLeft();
     std::vector<RpcAsyncCall> expired;
     for (auto it = pendingCalls.begin(); it != pendingCalls.end();) {
         if (it->second.data() && it->second.data()->isTimedOut()) {
@@ -545,6 +717,7 @@ void RpcConnection::socketConnected()
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     readingPaused = false;
     overflowed = false;
+    heldBackByBudget = false;
     state = ConnectedState;
     notifyStateChanged(ConnectedState);
 }
@@ -566,6 +739,9 @@ void RpcConnection::socketChanged(QAbstractSocket::SocketState socketState)
     if (newState == state)
         return;
     state = newState;
+    if (newState == UnconnectedState)
+        dropSlicedParse();
+    reportHeldBytes();
     notifyStateChanged(newState);
     deferredSignals.clear();
     cancelPendingCalls();

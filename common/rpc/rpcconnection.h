@@ -11,9 +11,11 @@
 
 #include <deque>
 #include <map>
+#include <string_view>
 #include <string>
 
 class QTcpSocket;
+class RpcMemoryBudget;
 class QTimer;
 
 // One TCP link carrying frames both ways: calls with ids, time-outs and
@@ -90,6 +92,9 @@ public:
     // amount of memory, whatever it asks and whatever is sent to it.
     static constexpr qint64 defaultSoftOutputBound = 4 * 1024 * 1024;
     static constexpr qint64 defaultHardOutputBound = 32 * 1024 * 1024;
+    // Request and signal bodies above this size are parsed in slices of
+    // this size.
+    static constexpr quint32 parseSliceBytes = 512 * 1024;
     static qint64 softOutputBound();
     static qint64 hardOutputBound();
     static void setOutputBoundsForTesting(qint64 soft, qint64 hard);
@@ -97,6 +102,21 @@ public:
     qint64 unsentBytes() const;
     // Reading is held back while the peer takes its answers.
     bool isReadingPaused() const { return readingPaused; }
+
+    // Counts what the link holds against the budget (none: not counted).
+    // The budget must outlive the link or let it go first.
+    void setMemoryBudget(RpcMemoryBudget *budget);
+    // What the link holds as the memory budget counts it: unsent bytes,
+    // bytes the socket took ahead of the parser, and the part of an
+    // incoming frame collected so far.
+    qint64 heldBytes() const { return countedBytes; }
+    // Reading is held back while the links together hold too much.
+    bool isReadingHeldBack() const { return heldBackByBudget; }
+    // Used by the memory budget: the link is dropped on the next pass and
+    // counts as holding nothing from now on.
+    void dropOverBudget();
+    // Used by the memory budget: reading goes on, on the next pass.
+    void resumeReading();
 
     // Used by the frame parser.
     void parserReady(const char *frame);
@@ -155,6 +175,36 @@ private:
     // Writes one frame unless the link is over its hard bound; false when
     // the frame was not taken.
     bool writeFrame(const QByteArray &frame);
+    // Takes no more frames and aborts the socket on the next pass, not at
+    // once: the caller may be deep inside this link's own handlers.
+    void dropLater();
+    // Tells the memory budget what the link holds now.
+    void reportHeldBytes();
+    // Reading stops when the memory budget asks for it; true when it did.
+    bool holdBackForBudget();
+    // A link that reads nothing does not see its peer leave: asked on every
+    // tick while reading is held back.
+    void dropIfPeerLeft();
+    // Hands a request or signal to its receivers, or defers a signal.
+    void deliverMessage(RpcMessage &message, std::string_view bodyText);
+    // A large request or signal is parsed a slice per pass of the event
+    // loop, so that one peer's big frame does not hold up every other link;
+    // meanwhile this link reads nothing more.
+    void beginSlicedParse(const RpcFrameHeader &header, char *frame);
+    void continueSlicedParse();
+    void dropSlicedParse();
+
+    // The frame being parsed in slices (null when none), the body's
+    // position reached, and what the link read behind it.
+    char *slicedFrame = nullptr;
+    RpcFrameHeader slicedHeader;
+    std::size_t slicedPosition = 0;
+    RpcMessage slicedMessage;
+    QByteArray inputBehindSlicedFrame;
+
+    RpcMemoryBudget *memoryBudget = nullptr;
+    qint64 countedBytes = 0;
+    bool heldBackByBudget = false;
     void finishCall(RpcAsyncCall &call, int status, int code);
     void handleResponse(quint32 id, const char *frame, quint32 length);
 };

@@ -31,6 +31,7 @@ void RpcFrameParser::clear(int newState)
     state = newState;
     received = 0;
     expected = 0;
+    capacity = 0;
 }
 
 void RpcFrameParser::notifyReady(const char *frame)
@@ -54,8 +55,35 @@ void RpcFrameParser::fail(int failedState)
     notifyError(failedState);
 }
 
+char *RpcFrameParser::takeFrame()
+{
+    char *frame = buffer;
+    buffer = nullptr;
+    capacity = 0;
+    frameTaken = true;
+    return frame;
+}
+
+bool RpcFrameParser::grow(quint32 needed)
+{
+    if (needed <= capacity)
+        return true;
+    // Doubling, so that a frame arriving in small pieces is copied a few
+    // times only; never beyond the frame's own length.
+    constexpr quint32 firstBodyBlock = 64 * 1024;
+    quint32 size = std::max({needed, firstBodyBlock, capacity < expected / 2 ? capacity * 2 : expected});
+    size = std::min(size, expected);
+    char *grown = static_cast<char *>(std::realloc(buffer, size));
+    if (!grown)
+        return false;
+    buffer = grown;
+    capacity = size;
+    return true;
+}
+
 int RpcFrameParser::feed(const char *data, int size)
 {
+    consumedBytes = 0;
     if (size <= 0 || state < 0)
         return state;
 
@@ -69,15 +97,21 @@ int RpcFrameParser::feed(const char *data, int size)
                 return state;
             }
             expected = rpcFrameHeaderSize;
+            capacity = rpcFrameHeaderSize;
             received = 0;
             state = ReadingHeader;
         }
 
         const quint32 count = std::min(remaining, expected - received);
+        if (!grow(received + count)) {
+            fail(AllocationFailed);
+            return state;
+        }
         std::memcpy(buffer + received, input, count);
         received += count;
         input += count;
         remaining -= count;
+        consumedBytes = size - int(remaining);
         if (received < expected)
             break;
 
@@ -99,19 +133,16 @@ int RpcFrameParser::feed(const char *data, int size)
                 fail(AllocationFailed);
                 return state;
             }
-            char *grown = static_cast<char *>(std::realloc(buffer, length));
-            if (!grown) {
-                fail(AllocationFailed);
-                return state;
-            }
-            buffer = grown;
             expected = length;
             state = ReadingBody;
         } else {
+            frameTaken = false;
             notifyReady(buffer);
             if (resets != resetsBefore)
                 return state;
             clear(Idle);
+            if (frameTaken)
+                return state;
         }
     }
     return state;

@@ -6,9 +6,11 @@
 class RpcConnection;
 
 // Cuts the byte stream of one link into frames. Each frame is collected in one
-// heap block (24 bytes for the header, grown once to the announced length),
-// handed to the owner in place and freed right after; an idle parser holds no
-// memory. After a failure every byte is dropped until reset() is called.
+// heap block (24 bytes for the header, then grown as the body arrives, up to
+// the announced length), handed to the owner in place and freed right after;
+// an idle parser holds no memory, and a peer that announces a large frame
+// costs only what it has sent of it. After a failure every byte is dropped
+// until reset() is called.
 class RpcFrameParser
 {
 public:
@@ -33,8 +35,16 @@ public:
     int feed(const char *data, int size);
     void reset();
 
+    // From inside a notification: the owner keeps the frame's block (freed
+    // with std::free) and feed() returns after this frame; consumed() then
+    // tells how much of its input was taken.
+    char *takeFrame();
+    int consumed() const { return consumedBytes; }
+
     int currentState() const { return state; }
     bool hasBuffer() const { return buffer != nullptr; }
+    // The bytes the frame being collected occupies.
+    quint32 heldBytes() const { return capacity; }
     // Grows with every call of reset(): tells a reader whether the link
     // restarted while it was feeding.
     quint32 generation() const { return resets; }
@@ -51,13 +61,18 @@ protected:
 private:
     void clear(int newState);
     void fail(int failedState);
+    // Room for at least the next bytes of the body; false when out of memory.
+    bool grow(quint32 needed);
 
     RpcConnection *owner;
     int state = Idle;
     quint32 received = 0;
     quint32 expected = 0;
+    quint32 capacity = 0;
     char *buffer = nullptr;
     quint32 resets = 0;
+    bool frameTaken = false;
+    int consumedBytes = 0;
 };
 
 #endif // TARVO_RPCFRAMEPARSER_H

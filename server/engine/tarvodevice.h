@@ -9,6 +9,7 @@
 #include "tarvoabstractdevice.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -196,8 +197,10 @@ public:
     QTimer timer;
     // The command queue; its head is the command running on the link.
     QList<RpcDelegateCall *> commands;
-    // How many operators' requests one codec's queue holds at most.
+    // How many operators' requests one codec's queue holds at most, and how
+    // many bytes of them.
     static constexpr int maxQueuedOperatorRequests = 1000;
+    static constexpr qint64 maxQueuedOperatorBytes = 16 * 1024 * 1024;
     RpcClientConnection connection;
 
 protected:
@@ -261,6 +264,8 @@ private:
     void handleNetworkInfo(const CommandMessage &message);
 
     void runQueue();
+    // Takes a command off the queue's books: its request no longer counts.
+    void forgetCommand(RpcDelegateCall *command);
     void startCommand(RpcDelegateCall *command);
     RpcAsyncCall queueOwnRequest(const CommandMessage &request, int requestCode);
     void queueOwn(RpcDelegateCall *command);
@@ -280,6 +285,9 @@ private:
     bool linked = false;
     // The head of the queue has been started and has not finished.
     bool headStarted = false;
+    // The bytes of the operators' requests in the queue, by command.
+    QHash<RpcDelegateCall *, qint64> operatorRequestBytes;
+    qint64 queuedOperatorBytes = 0;
     // runQueue() is starting commands further up the stack.
     bool runningQueue = false;
 };

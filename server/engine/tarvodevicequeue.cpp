@@ -24,11 +24,17 @@ RpcAsyncCall TarvoDevice::enqueueOperatorCommand(RpcDelegateCall *command)
     // Far above what any operator position asks of one codec: a queue this
     // long only comes from a client gone wrong, and each entry may hold its
     // operator's answer for seconds.
-    if (commands.size() - ownCommands.size() >= maxQueuedOperatorRequests) {
+    // Bytes too: a thousand requests of megabytes each would hold gigabytes
+    // for as long as the codec takes. One request always gets in.
+    const qint64 bytes = qint64(command->request.textSize());
+    if (commands.size() - ownCommands.size() >= maxQueuedOperatorRequests
+        || (queuedOperatorBytes > 0 && queuedOperatorBytes + bytes > maxQueuedOperatorBytes)) {
         const CommandMessage request = command->request;
         delete command;
         return TarvoServer::errorReply(request, CommandKeywords::Cause115ResourceBusy);
     }
+    operatorRequestBytes.insert(command, bytes);
+    queuedOperatorBytes += bytes;
     // The handle is taken first: a command that finishes inside enqueue()
     // has already been handed over for deletion when it returns.
     const RpcAsyncCall call = *command;
@@ -92,7 +98,7 @@ void TarvoDevice::commandCompleted(RpcDelegateCall *command)
     QObject::disconnect(command, nullptr, this, nullptr);
     command->deleteLater();
     // A handler queued its successor behind this command: that is started now.
-    commands.removeOne(command);
+    forgetCommand(command);
     if (isHead) {
         headStarted = false;
         runQueue();
@@ -103,7 +109,8 @@ void TarvoDevice::abortPendingCommands(int errorCode)
 {
     Log::debug(logPrefix() + QStringLiteral("abortPendingCommands()"));
     while (!commands.isEmpty()) {
-        RpcDelegateCall *command = commands.takeFirst();
+        RpcDelegateCall *command = commands.first();
+        forgetCommand(command);
         ownCommands.remove(command);
         headStarted = false;
         QObject::disconnect(command, nullptr, nullptr, nullptr);
@@ -112,6 +119,12 @@ void TarvoDevice::abortPendingCommands(int errorCode)
         // very exchange whose failure led here.
         command->deleteLater();
     }
+}
+
+void TarvoDevice::forgetCommand(RpcDelegateCall *command)
+{
+    commands.removeOne(command);
+    queuedOperatorBytes -= operatorRequestBytes.take(command);
 }
 
 RpcAsyncCall TarvoDevice::sendCommand(std::string_view codecText, int requestCode)

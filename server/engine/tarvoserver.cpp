@@ -103,6 +103,7 @@ void TarvoServer::start()
         return;
     started = true;
     raiseOpenFileLimit();
+    linkMemory.setBudget(memoryBudget);
     // IPv4 only: a dual-stack listener would show operators as
     // "::ffff:a.b.c.d" in the log, the client list and datagram targets.
     if (!listener.open(QHostAddress::AnyIPv4, listeningPort)) {
@@ -139,6 +140,7 @@ void TarvoServer::stop()
 void TarvoServer::acceptClient(qintptr socketDescriptor)
 {
     auto *client = new TarvoClient(this);
+    client->connection.setMemoryBudget(&linkMemory);
     if (!client->accept(socketDescriptor)) {
         delete client;
         return;
@@ -390,6 +392,7 @@ int TarvoServer::readConfiguration(const QString &fileName, ServerOptions &optio
                 && port <= 65535)
                 listeningPort = quint16(port);
             readLogLimits(attributes, options);
+            readMemoryBudget(attributes);
             xml.skipCurrentElement();
         } else if (name == QLatin1String("applicationOptions")) {
             while (xml.readNextStartElement()) {
@@ -424,6 +427,22 @@ int TarvoServer::readConfiguration(const QString &fileName, ServerOptions &optio
         }
     }
     return 0;
+}
+
+void TarvoServer::readMemoryBudget(const QXmlStreamAttributes &attributes)
+{
+    // In MiB; a value that is no positive number keeps the default.
+    int mebibytes = 0;
+    if (!attributes.hasAttribute(QLatin1String("memoryBudget")))
+        return;
+    if (decimalAttribute(attributes, QLatin1String("memoryBudget"), mebibytes) && mebibytes >= 1) {
+        memoryBudget = qint64(mebibytes) * 1024 * 1024;
+        return;
+    }
+    Log::error(QStringLiteral("Server::readConfiguration() memoryBudget \"%1\" is not a number of "
+                              "MiB; %2 MiB kept")
+                   .arg(attributes.value(QLatin1String("memoryBudget")))
+                   .arg(memoryBudget / (1024 * 1024)));
 }
 
 void TarvoServer::readDevice(QXmlStreamReader &xml)
@@ -467,6 +486,7 @@ void TarvoServer::readDevice(QXmlStreamReader &xml)
     }
 
     auto *device = new TarvoDevice(id, this);
+    device->connection.setMemoryBudget(&linkMemory);
     device->setAddress(normalised);
     device->setPort(quint16(port));
     device->setDatagramPort(localPort);

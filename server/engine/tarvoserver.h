@@ -7,6 +7,7 @@
 #include "phonebook.h"
 #include "rpcasynccall.h"
 #include "rpcconnection.h"
+#include "rpcmemorybudget.h"
 #include "tarvolistener.h"
 
 #include <QMap>
@@ -17,6 +18,7 @@
 #include <string_view>
 
 class CommandMessage;
+class QXmlStreamAttributes;
 class QXmlStreamReader;
 class RpcMessage;
 class ServerOptions;
@@ -95,6 +97,13 @@ public:
 
     bool started = false;
     quint16 listeningPort = 7000;
+    // What all links together may hold (unsent bytes and incomplete incoming
+    // frames) while the server runs; set from the "memoryBudget" attribute of
+    // <server>, in MiB.
+    static constexpr qint64 defaultMemoryBudget = qint64(256) * 1024 * 1024;
+    qint64 memoryBudget = defaultMemoryBudget;
+    // Counts what the operators' and the codecs' links hold.
+    RpcMemoryBudget linkMemory;
     QString password;
     QString textFieldsFile;
     TarvoListener listener;
@@ -109,6 +118,7 @@ public:
 private:
     void writeDueTextFields();
     void readDevice(QXmlStreamReader &xml);
+    void readMemoryBudget(const QXmlStreamAttributes &attributes);
     void readPreset(QXmlStreamReader &xml);
     void raiseOpenFileLimit();
     // The datagram targets are rebuilt once per pass of the event loop,

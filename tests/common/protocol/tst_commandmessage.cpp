@@ -47,6 +47,8 @@ class TestCommandMessage : public QObject
 private slots:
     void parse_data();
     void parse();
+    void parseInSlices_data();
+    void parseInSlices();
     void parseFailureKeepsKindAndEmpties();
     void constructFromBadTextIsNoKind();
     void serialize_data();
@@ -114,6 +116,32 @@ void TestCommandMessage::parse()
     CommandMessage message;
     QCOMPARE(message.parse(view(text)), result);
     QCOMPARE(describe(message), expected);
+}
+
+void TestCommandMessage::parseInSlices_data()
+{
+    parse_data();
+}
+
+void TestCommandMessage::parseInSlices()
+{
+    // Whatever the slice, the steps read what parse() reads at once: a field
+    // with escapes is never cut, nor one that runs past the slice.
+    QFETCH(QByteArray, text);
+    QFETCH(int, result);
+    QFETCH(QByteArray, expected);
+    for (const std::size_t slice : {std::size_t(1), std::size_t(2), std::size_t(5), std::size_t(4096)}) {
+        CommandMessage message(CommandMessage::DoKind);
+        message.setField("old", "field");
+        std::size_t position = 0;
+        QCOMPARE(message.parseKind(view(text), position), result);
+        int steps = 0;
+        if (result == 0) {
+            while (!message.parseFields(view(text), position, slice))
+                QVERIFY(++steps < text.size() + 2);
+        }
+        QCOMPARE(describe(message), result == 0 ? expected : QByteArray("2"));
+    }
 }
 
 void TestCommandMessage::parseFailureKeepsKindAndEmpties()

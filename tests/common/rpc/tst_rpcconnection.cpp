@@ -118,6 +118,8 @@ private slots:
     void reportsMalformedFrames_data();
     void reportsMalformedFrames();
     void reassemblesSplitAndJoinedFrames();
+    void parsesLargeFramesInSlices_data();
+    void parsesLargeFramesInSlices();
     void frameErrorStopsReadingUntilReset_data();
     void frameErrorStopsReadingUntilReset();
     void timesOutCalls();
@@ -421,6 +423,57 @@ void TestRpcConnection::reassemblesSplitAndJoinedFrames()
     QCOMPARE(received.at(0).at(0).value<RpcMessage>().id, 1);
     QCOMPARE(received.at(2).at(0).value<RpcMessage>().id, 2);
     QCOMPARE(received.at(3).at(0).value<RpcMessage>().id, 1);
+}
+
+void TestRpcConnection::parsesLargeFramesInSlices_data()
+{
+    QTest::addColumn<bool>("bytewiseTail");
+    QTest::addColumn<bool>("malformed");
+    QTest::newRow("joined") << false << false;
+    QTest::newRow("tail in pieces") << true << false;
+    QTest::newRow("kind that does not parse") << false << true;
+}
+
+void TestRpcConnection::parsesLargeFramesInSlices()
+{
+    // A request far above one slice, with escapes and many items, followed
+    // in the same write by a signal and a request: all arrive whole and in
+    // order; one that does not parse is reported and the link goes on.
+    QFETCH(bool, bytewiseTail);
+    QFETCH(bool, malformed);
+    connectClient();
+    QSignalSpy received(client, &RpcConnection::messageReceived);
+    QSignalSpy errors(client, &RpcConnection::errorOccurred);
+    std::string big = malformed ? "param;" : "PARAM;target:general;note:a\\;b;";
+    while (big.size() < 3 * RpcConnection::parseSliceBytes)
+        big += "GET:item" + std::to_string(big.size()) + ";";
+    big += "last:x\\:y;";
+    const QByteArray tail =
+        FakePeer::frame(-1, 4, 0, "EVENT;eventType:x;") + FakePeer::frame(9, 1, 0, "DO;a:1;");
+    if (bytewiseTail) {
+        peer->write(FakePeer::frame(8, 1, 0, QByteArray::fromStdString(big)));
+        peer->writeBytewise(tail);
+    } else {
+        peer->write(FakePeer::frame(8, 1, 0, QByteArray::fromStdString(big)) + tail);
+    }
+    const int expected = malformed ? 2 : 3;
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), expected, 20000);
+    int index = 0;
+    if (!malformed) {
+        const RpcMessage request = received.at(index++).at(0).value<RpcMessage>();
+        QCOMPARE(request.id, 8);
+        QVERIFY(request.body == CommandMessage(std::string_view(big)));
+        QCOMPARE(request.body.value("note"), std::string_view("a;b"));
+        QCOMPARE(request.body.value("last"), std::string_view("x:y"));
+        QVERIFY(request.body.getItems.size() > 100000);
+    } else {
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(int(errors.first().first().value<RpcConnection::ConnectionError>()),
+                 int(RpcConnection::MalformedMessageError));
+    }
+    QCOMPARE(received.at(index++).at(0).value<RpcMessage>().type, RpcMessage::SignalMessage);
+    QCOMPARE(received.at(index).at(0).value<RpcMessage>().id, 9);
+    QCOMPARE(client->state, int(RpcConnection::ConnectedState));
 }
 
 void TestRpcConnection::frameErrorStopsReadingUntilReset_data()

@@ -73,6 +73,7 @@ private slots:
     void handlerEnqueuesWhileItsCommandIsHead();
     void longQueueOfInstantCommandsRunsWithoutRecursion();
     void operatorRequestsBeyondTheBoundAreRefused();
+    void operatorBytesBeyondTheBoundAreRefused();
     void abortCancelsWithoutCompletion();
     void onlyOwnCommandsReachReplyHandlers();
     void unparsableTextQueuesNothing();
@@ -217,6 +218,52 @@ void TestCommandQueue::operatorRequestsBeyondTheBoundAreRefused()
     QVERIFY(!next.isFinished());
     QVERIFY(accepted.first().isCompleted());
     QCOMPARE(log.size(), 2);
+    device.abortPendingCommands(RpcConnection::CanceledError);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestCommandQueue::operatorBytesBeyondTheBoundAreRefused()
+{
+    // Dials with 6 MiB of numbers behind a codec that does not answer: two
+    // fit within the byte bound, the third is refused although the count is
+    // far from its bound; room again once the head is done or aborted.
+    TarvoDevice device(1, nullptr);
+    QStringList log;
+    const std::string numbers(6 * 1024 * 1024, '1');
+    auto dial = [&](int id) {
+        auto *command = new ProbeCommand(id, ProbeCommand::Wait, log);
+        command->request = CommandMessage(CommandMessage::DoKind);
+        command->request.setField("target", "device.1");
+        command->request.setField("action", "setupCall");
+        command->request.setField("numbers", numbers);
+        return device.enqueueOperatorCommand(command);
+    };
+    auto isBusy = [](const RpcAsyncCall &call) {
+        return call.isCompleted()
+               && call.data()->response.value(CommandKeywords::KeyCause)
+                      == CommandKeywords::Cause115ResourceBusy;
+    };
+    QVERIFY(!dial(1).isFinished());
+    QVERIFY(!dial(2).isFinished());
+    const RpcAsyncCall refused = dial(3);
+    QVERIFY(isBusy(refused));
+    // The refusal carries the request back, numbers and all, as any refusal.
+    QCOMPARE(refused.data()->response.value("numbers").size(), numbers.size());
+    QCOMPARE(device.commands.size(), 2);
+    // A small request still fits.
+    auto *small = new ProbeCommand(4, ProbeCommand::Wait, log);
+    small->request = CommandMessage(std::string_view("PARAM;target:device.1;GET:deviceState;"));
+    QVERIFY(!device.enqueueOperatorCommand(small).isFinished());
+
+    static_cast<ProbeCommand *>(device.commands.first())->answer();
+    QVERIFY(!dial(5).isFinished());
+    QVERIFY(isBusy(dial(6)));
+    device.abortPendingCommands(RpcConnection::CanceledError);
+    QVERIFY(device.commands.isEmpty());
+    // The books are clear again once the queue is empty.
+    QVERIFY(!dial(7).isFinished());
+    QVERIFY(!dial(8).isFinished());
+    QVERIFY(isBusy(dial(9)));
     device.abortPendingCommands(RpcConnection::CanceledError);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -20,6 +20,8 @@ private slots:
     void rootAndVersion();
     void options_data();
     void options();
+    void memoryBudget_data();
+    void memoryBudget();
     void devices_data();
     void devices();
     void deviceChildren();
@@ -185,6 +187,45 @@ void TestConfiguration::options()
                  .arg(server.listeningPort)
                  .arg(server.password),
              expected);
+}
+
+void TestConfiguration::memoryBudget_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qint64>("mebibytes");
+    QTest::addColumn<bool>("logged");
+
+    QTest::newRow("absent") << QByteArray("<server listeningPort=\"7100\"/>") << qint64(256)
+                            << false;
+    QTest::newRow("set") << QByteArray("<server memoryBudget=\"64\"/>") << qint64(64) << false;
+    QTest::newRow("later server wins")
+        << QByteArray("<server memoryBudget=\"64\"/><server memoryBudget=\"32\"/>") << qint64(32)
+        << false;
+    QTest::newRow("zero keeps") << QByteArray("<server memoryBudget=\"0\"/>") << qint64(256)
+                                << true;
+    QTest::newRow("text keeps") << QByteArray("<server memoryBudget=\"lots\"/>") << qint64(256)
+                                << true;
+}
+
+void TestConfiguration::memoryBudget()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, mebibytes);
+    QFETCH(bool, logged);
+    const QString path = write("<?xml version=\"1.0\"?><settings version=\"1\">" + content
+                               + "</settings>");
+    LogRecorder log;
+    TarvoServer server;
+    ServerOptions options;
+    QCOMPARE(server.readConfiguration(path, options), 0);
+    QCOMPARE(server.memoryBudget, mebibytes * 1024 * 1024);
+    QCOMPARE(log.count(QStringLiteral("memoryBudget")), logged ? 1 : 0);
+    // It takes effect when the server starts.
+    QCOMPARE(server.linkMemory.budget(), qint64(0));
+    server.listeningPort = 0;
+    server.start();
+    QCOMPARE(server.linkMemory.budget(), mebibytes * 1024 * 1024);
+    server.stop();
 }
 
 void TestConfiguration::devices_data()

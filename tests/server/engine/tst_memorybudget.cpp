@@ -1,0 +1,252 @@
+#include "logrecorder.h"
+#include "operatorlink.h"
+#include "rpcmessage.h"
+#include "tarvoclient.h"
+#include "tarvoserver.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr qint64 mebibyte = 1024 * 1024;
+
+// The resident size of this process, from the kernel.
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// A hostile peer on a plain socket, so that what it sends or leaves unread
+// costs this process no memory of its own: only the server's part counts.
+class RawPeer
+{
+public:
+    RawPeer(quint16 port, int receiveBuffer)
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
+        const int sendBuffer = 64 * 1024;
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof(sendBuffer));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // The listener's backlog takes the connection before the server
+        // accepts it on its event loop.
+        connected = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+        sockaddr_in local{};
+        socklen_t length = sizeof(local);
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &length);
+        localPort = ntohs(local.sin_port);
+    }
+    ~RawPeer() { ::close(fd); }
+
+    // Sends what the system takes now of data up to end.
+    void pump(const QByteArray &data, qint64 end)
+    {
+        while (sent < end) {
+            const ssize_t n =
+                ::send(fd, data.constData() + sent, std::size_t(qMin<qint64>(end - sent, 256 * 1024)),
+                       MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0)
+                sent += n;
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                return;
+        }
+    }
+
+    // Collects what the server sent so far.
+    void receive()
+    {
+        char block[4096];
+        ssize_t n = 0;
+        while ((n = ::recv(fd, block, sizeof(block), MSG_DONTWAIT)) > 0)
+            received.append(block, qsizetype(n));
+    }
+
+    int fd = -1;
+    bool connected = false;
+    quint16 localPort = 0;
+    qint64 sent = 0;
+    QByteArray received;
+};
+
+} // namespace
+
+// The memory all links of the server hold together stays within the budget
+// whatever hostile peers do, and the operators who behave keep being served.
+class TestMemoryBudget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void nonReadingOperatorsUnderBroadcasts();
+    void partialFramesAreHeldBack();
+
+private:
+    std::unique_ptr<LogRecorder> log;
+    std::unique_ptr<TarvoServer> server;
+};
+
+void TestMemoryBudget::init()
+{
+    // Debug lines would copy every message whole into the recorder, and
+    // this test measures memory.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    log = std::make_unique<LogRecorder>();
+    server = std::make_unique<TarvoServer>();
+    server->listeningPort = 0;
+}
+
+void TestMemoryBudget::cleanup()
+{
+    server.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    log.reset();
+    QLoggingCategory::setFilterRules(QString());
+}
+
+void TestMemoryBudget::nonReadingOperatorsUnderBroadcasts()
+{
+    // Eight operators read nothing while text fields of 1 MiB go to every
+    // operator. Each alone stays far below its own bound of 32 MiB; together
+    // they reach the budget, and the ones holding the most are dropped. The
+    // operator who reads gets every event and its answers.
+    constexpr qint64 budget = 16 * mebibyte;
+    server->memoryBudget = budget;
+    server->start();
+    const quint16 port = server->listener.serverPort();
+    OperatorLink valid(port);
+    std::vector<std::unique_ptr<RawPeer>> stalled;
+    for (int i = 0; i < 8; ++i) {
+        stalled.push_back(std::make_unique<RawPeer>(port, 4096));
+        QVERIFY(stalled.back()->connected);
+    }
+    QTRY_COMPARE(server->clients.size(), 9);
+
+    CommandMessage body(CommandMessage::EventKind);
+    body.setField("eventType", "textField");
+    body.setField("text", std::string(std::size_t(mebibyte), 'x'));
+    const qint64 residentBefore = residentBytes();
+    qint64 residentPeak = residentBefore;
+    qint64 heldPeak = 0;
+    for (int sent = 1; sent <= 40; ++sent) {
+        server->broadcast(RpcMessage::createSignal(body));
+        heldPeak = qMax(heldPeak, server->linkMemory.heldBytes());
+        residentPeak = qMax(residentPeak, residentBytes());
+        QTRY_COMPARE_WITH_TIMEOUT(valid.signalMessages.size(), 1, 20000);
+        valid.signalMessages.clear();
+    }
+    QVERIFY2(heldPeak <= budget, qPrintable(QString::number(heldPeak)));
+    QTRY_COMPARE_WITH_TIMEOUT(server->clients.size(), 1, 20000);
+    QVERIFY(log->count(QStringLiteral("memory budget of 16777216 bytes exceeded")) >= 1);
+    QCOMPARE(valid.call("PARAM;target:general;GET:heartbeat;").body.value("heartbeat"),
+             std::string_view("alive"));
+#if !defined(__SANITIZE_ADDRESS__)
+    // Without the budget each would have held up to 32 MiB.
+    QVERIFY2(residentPeak - residentBefore < budget + 48 * mebibyte,
+             qPrintable(QString::number((residentPeak - residentBefore) / mebibyte)));
+#endif
+}
+
+void TestMemoryBudget::partialFramesAreHeldBack()
+{
+    // Twelve peers each send a 16 MiB frame less its last byte. Near the
+    // budget a link holding much reads on only by having the one holding the
+    // most dropped; the one holding the most waits. The operator who behaves
+    // is answered meanwhile, and a whole 16 MiB frame is read once the
+    // hostile peers are gone.
+    constexpr qint64 budget = 32 * mebibyte;
+    constexpr int peers = 12;
+    server->memoryBudget = budget;
+    server->start();
+    const quint16 port = server->listener.serverPort();
+    OperatorLink valid(port);
+
+    QByteArray frame(qsizetype(rpcMaxFrameLength), 'x');
+    RpcFrameHeader header;
+    header.length = rpcMaxFrameLength;
+    header.id = 7;
+    header.type = RpcMessage::RequestMessage;
+    header.write(frame.data());
+    const QByteArray request("PARAM;target:general;GET:heartbeat;pad:");
+    frame.replace(rpcFrameHeaderSize, request.size(), request);
+    const qint64 almost = frame.size() - 1;
+
+    const qint64 residentBefore = residentBytes();
+    std::vector<std::unique_ptr<RawPeer>> hostile;
+    for (int i = 0; i < peers; ++i) {
+        hostile.push_back(std::make_unique<RawPeer>(port, 64 * 1024));
+        QVERIFY(hostile.back()->connected);
+    }
+    QTRY_COMPARE(server->clients.size(), peers + 1);
+
+    // Settled once every hostile link left on the server is held back, or
+    // every peer sent all it had.
+    qint64 residentPeak = residentBefore;
+    qint64 heldPeak = 0;
+    auto settled = [&] {
+        bool allSent = true;
+        for (auto &peer : hostile) {
+            peer->pump(frame, almost);
+            allSent = allSent && peer->sent == almost;
+        }
+        QCoreApplication::processEvents();
+        heldPeak = qMax(heldPeak, server->linkMemory.heldBytes());
+        residentPeak = qMax(residentPeak, residentBytes());
+        int heldBack = 0;
+        for (const TarvoClient *client : std::as_const(server->clients))
+            heldBack += client->connection.isReadingHeldBack() ? 1 : 0;
+        return heldBack == server->clients.size() - 1 || allSent;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 120000);
+    QVERIFY2(heldPeak <= budget, qPrintable(QString::number(heldPeak)));
+    QVERIFY(server->clients.size() < peers + 1);
+    QVERIFY(log->count(QStringLiteral("memory budget of 33554432 bytes exceeded")) >= 1);
+    QCOMPARE(valid.call("PARAM;target:general;GET:heartbeat;").body.value("heartbeat"),
+             std::string_view("alive"));
+#if !defined(__SANITIZE_ADDRESS__)
+    // Without the budget the server would hold 192 MiB.
+    QVERIFY2(residentPeak - residentBefore < budget + 48 * mebibyte,
+             qPrintable(QString::number((residentPeak - residentBefore) / mebibyte)));
+#endif
+
+    // What the hostile links held is given back when they go.
+    hostile.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(server->clients.size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(server->linkMemory.heldBytes(), qint64(0), 20000);
+    RawPeer whole(port, 64 * 1024);
+    QVERIFY(whole.connected);
+    QTRY_VERIFY_WITH_TIMEOUT((whole.pump(frame, frame.size()), whole.receive(),
+                              whole.received.size() >= rpcFrameHeaderSize),
+                             60000);
+    const RpcFrameHeader answer = RpcFrameHeader::read(whole.received.constData());
+    QCOMPARE(answer.id, 7);
+    QCOMPARE(answer.type, quint32(RpcMessage::ResponseMessage));
+}
+
+QTEST_GUILESS_MAIN(TestMemoryBudget)
+#include "tst_memorybudget.moc"
