@@ -314,6 +314,10 @@ bool RpcConnection::holdBackForBudget()
         heldBackByBudget = true;
         logDebug("RpcConnection", "socketRead",
                  QStringLiteral(", reading held back: %1 bytes held").arg(countedBytes));
+        // The tick notices a peer that leaves while nothing is read; a link
+        // that ticks only for its calls needs it started here.
+        if (!timer->isActive())
+            startTick();
     }
     return true;
 }

@@ -33,6 +33,6 @@ bool RpcServerConnection::accept(qintptr socketDescriptor)
 void RpcServerConnection::timerEvent()
 {
     RpcConnection::timerEvent();
-    if (pendingCalls.empty())
+    if (pendingCalls.empty() && !isReadingHeldBack())
         timer->stop();
 }
