@@ -11,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -226,10 +227,8 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     headerLayout->addWidget(nameLabel, 1, Qt::AlignHCenter);
     upperLayout->addWidget(header);
 
-    QFrame *settings;
-    QVBoxLayout *settingsLayout = plainFrame<QVBoxLayout>(settings);
-    settings->setFixedHeight(56);
-    auto *grid = new QFrame;
+    QVBoxLayout *settingsLayout = plainFrame<QVBoxLayout>(settingsBlock);
+    auto *grid = settingsGrid = new QFrame;
     makeGrey(grid);
     auto *gridLayout = new QGridLayout(grid);
     gridLayout->setContentsMargins(1, 1, 1, 1);
@@ -268,7 +267,7 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     settingsLayout->addWidget(grid);
     hideableFrames.append(grid);
 
-    auto *statusFrame = new QFrame;
+    statusFrame = new QFrame;
     makeGrey(statusFrame);
     auto *statusLayout = new QVBoxLayout(statusFrame);
     statusLayout->setContentsMargins(2, 0, 0, 1);
@@ -279,10 +278,8 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     statusLine->setFocusPolicy(Qt::NoFocus);
     statusLayout->addWidget(statusLine);
     settingsLayout->addWidget(statusFrame);
-    // At least as tall as its lines need in this style and font, so that
-    // no combo or line is squeezed.
-    settings->setFixedHeight(qMax(56, settings->sizeHint().height()));
-    upperLayout->addWidget(settings);
+    fitSettingsBlock();
+    upperLayout->addWidget(settingsBlock);
     mainLayout->addWidget(upper);
 
     // Middle block: the free text beside the meters.
@@ -372,6 +369,23 @@ CodecWidget::~CodecWidget() = default;
 QString CodecWidget::statusText(int state)
 {
     return tr(statusTexts[lookOf(state)]);
+}
+
+// A fixed height, so that hiding the grid in single codec mode moves
+// nothing; at least as tall as the lines need, so that no combo or line is
+// squeezed. The panel is built before it joins the window's style sheet,
+// which changes what combos and captions need: measured again then.
+void CodecWidget::fitSettingsBlock()
+{
+    const int lines = settingsGrid->sizeHint().height() + statusFrame->sizeHint().height();
+    settingsBlock->setFixedHeight(qMax(56, lines + 2 * settingsBlock->frameWidth()));
+}
+
+void CodecWidget::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::StyleChange)
+        fitSettingsBlock();
 }
 
 void CodecWidget::setState(int state)

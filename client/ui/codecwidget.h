@@ -112,6 +112,9 @@ public:
     AudioLevelWidget *txMeter;
     AudioLevelWidget *rxMeter;
     QFrame *middleBlock;
+    QFrame *settingsBlock;
+    QFrame *settingsGrid;
+    QFrame *statusFrame;
 
     // The call to dial; only its first number is used.
     CallHistoryEntry callInfo;
@@ -138,6 +141,10 @@ private:
 
     void connectControls();
     void applyState(int state);
+    // The settings block as tall as its lines need in the style the panel
+    // is shown in, whether they are shown or not.
+    void fitSettingsBlock();
+    void changeEvent(QEvent *event) override;
     void showCall(const TarvoWidget &device, const class TarvoAudioConnection &connection);
     void showIdle(const TarvoWidget &device);
     void colourBadges(const TarvoWidget &device);
