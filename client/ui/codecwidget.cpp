@@ -347,16 +347,6 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     hideableFrames.append(callFrame);
     mainLayout->addWidget(bottom, 0, Qt::AlignBottom);
 
-    // The frames that show the state's colour: all but the grey blocks, what
-    // they hold, and the text field.
-    for (QFrame *frame : findChildren<QFrame *>()) {
-        bool grey = frame == textField;
-        for (QWidget *up = frame; up != this && !grey; up = up->parentWidget())
-            grey = up->objectName() == QLatin1String("greyBlock");
-        if (!grey)
-            stateFrames.append(frame);
-    }
-
     // The panel starts in state 0, so its look is set here once: setState
     // only sets changes.
     applyState(CodecDisplayState::DisplayNotConnected);
@@ -397,14 +387,8 @@ void CodecWidget::setState(int state)
 void CodecWidget::applyState(int state)
 {
     displayState = state;
-    if ((state == CodecDisplayState::DisplayNotConnected || !neutralFrame)
-        && PanelStyle::setProperty(this, PanelStyle::stateProperty, lookOf(state))) {
-        // The frames below read the property through the codec panel.
-        for (QFrame *frame : std::as_const(stateFrames)) {
-            if (frame->testAttribute(Qt::WA_WState_Polished))
-                PanelStyle::repolish(frame);
-        }
-    }
+    if (state == CodecDisplayState::DisplayNotConnected || !neutralFrame)
+        PanelStyle::setState(this, lookOf(state));
     if (state >= CodecDisplayState::DisplayNotConnected && state <= CodecDisplayState::DisplayInitFailed) {
         PanelStyle::setBadge(sipLabel, PanelStyle::GreyBadge);
         if (secondSipLabel)

@@ -120,8 +120,6 @@ public:
     CallHistoryEntry callInfo;
     // Network grid, phone-book button, party lines, call button.
     QList<QWidget *> hideableFrames;
-    // The frames that show the display state's colour.
-    QList<QFrame *> stateFrames;
 
 private slots:
     // The operator's actions (codecwidgetcontrols.cpp).

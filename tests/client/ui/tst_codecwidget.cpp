@@ -319,8 +319,7 @@ void TestCodecWidget::otherDisplayStates()
     // The same state again changes neither colour nor text.
     codec->setState(9);
     codec->statusLine->setText(QStringLiteral("marker"));
-    codec->setProperty(PanelStyle::stateProperty, 0);
-    PanelStyle::repolish(codec);
+    PanelStyle::setState(codec, 0);
     codec->setState(9);
     QCOMPARE(codec->statusLine->text(), QStringLiteral("marker"));
     QCOMPARE(colourOf(codec), QStringLiteral("240,240,240"));
@@ -353,8 +352,7 @@ void TestCodecWidget::neutralFrame()
     // State 0 always paints its colour.
     codec->setState(CodecDisplayState::DisplayInitFailed);
     QCOMPARE(colourOf(codec), QStringLiteral("240,240,240"));
-    codec->setProperty(PanelStyle::stateProperty, 5);
-    PanelStyle::repolish(codec);
+    PanelStyle::setState(codec, 5);
     QCOMPARE(colourOf(codec), QStringLiteral("212,44,44"));
     codec->setState(CodecDisplayState::DisplayNotConnected);
     QCOMPARE(colourOf(codec), QStringLiteral("240,240,240"));
