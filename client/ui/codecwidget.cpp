@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -376,6 +377,12 @@ void CodecWidget::changeEvent(QEvent *event)
     QFrame::changeEvent(event);
     if (event->type() == QEvent::StyleChange)
         fitSettingsBlock();
+}
+
+void CodecWidget::paintEvent(QPaintEvent *event)
+{
+    QPainter(this).fillRect(rect(), PanelStyle::stateColour(this));
+    QFrame::paintEvent(event);
 }
 
 void CodecWidget::setState(int state)

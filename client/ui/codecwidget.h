@@ -143,6 +143,7 @@ private:
     // is shown in, whether they are shown or not.
     void fitSettingsBlock();
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void showCall(const TarvoWidget &device, const class TarvoAudioConnection &connection);
     void showIdle(const TarvoWidget &device);
     void colourBadges(const TarvoWidget &device);

@@ -2,7 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
-#include <QPalette>
+#include <QList>
 #include <QStringList>
 #include <QStyle>
 #include <QVariant>
@@ -75,12 +75,22 @@ bool PanelStyle::setState(QWidget *widget, int look)
     if (current.isValid() && current.toInt() == look)
         return false;
     widget->setProperty(stateProperty, look);
-    const QStringList rgb = QString::fromLatin1(stateColours[look]).split(QLatin1Char(','));
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, QColor(rgb.at(0).toInt(), rgb.at(1).toInt(), rgb.at(2).toInt()));
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
+    widget->update();
     return true;
+}
+
+QColor PanelStyle::stateColour(const QWidget *widget)
+{
+    static const QList<QColor> colours = [] {
+        QList<QColor> list;
+        for (const char *rgb : stateColours) {
+            const QStringList parts = QString::fromLatin1(rgb).split(QLatin1Char(','));
+            list.append(QColor(parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2).toInt()));
+        }
+        return list;
+    }();
+    const int look = widget->property(stateProperty).toInt();
+    return colours.value(look, colours.first());
 }
 
 void PanelStyle::setBadge(QWidget *label, Badge badge)

@@ -9,6 +9,7 @@
 #include "tarvowidget.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -23,11 +24,16 @@ namespace {
 const QStringList networks = {QStringLiteral("eth.0"), QStringLiteral("isdn.1"), QStringLiteral("ll.1"),
                               QStringLiteral("mobile.0"), QStringLiteral("wifi.0")};
 
-// The background the style sheets give a widget, as "r,g,b".
+// The background the style sheets give a widget, as "r,g,b"; a codec
+// panel's, as painted in its bottom margin.
 QString colourOf(const QWidget *widget)
 {
     widget->ensurePolished();
-    const QColor colour = widget->palette().color(widget->backgroundRole());
+    QColor colour = widget->palette().color(widget->backgroundRole());
+    if (qobject_cast<const CodecWidget *>(widget)) {
+        const QImage picture = const_cast<QWidget *>(widget)->grab().toImage();
+        colour = picture.pixelColor(2, picture.height() - 2);
+    }
     return QStringLiteral("%1,%2,%3").arg(colour.red()).arg(colour.green()).arg(colour.blue());
 }
 
