@@ -11,10 +11,12 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -226,10 +228,8 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     headerLayout->addWidget(nameLabel, 1, Qt::AlignHCenter);
     upperLayout->addWidget(header);
 
-    QFrame *settings;
-    QVBoxLayout *settingsLayout = plainFrame<QVBoxLayout>(settings);
-    settings->setFixedHeight(56);
-    auto *grid = new QFrame;
+    QVBoxLayout *settingsLayout = plainFrame<QVBoxLayout>(settingsBlock);
+    auto *grid = settingsGrid = new QFrame;
     makeGrey(grid);
     auto *gridLayout = new QGridLayout(grid);
     gridLayout->setContentsMargins(1, 1, 1, 1);
@@ -268,7 +268,7 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     settingsLayout->addWidget(grid);
     hideableFrames.append(grid);
 
-    auto *statusFrame = new QFrame;
+    statusFrame = new QFrame;
     makeGrey(statusFrame);
     auto *statusLayout = new QVBoxLayout(statusFrame);
     statusLayout->setContentsMargins(2, 0, 0, 1);
@@ -279,10 +279,8 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     statusLine->setFocusPolicy(Qt::NoFocus);
     statusLayout->addWidget(statusLine);
     settingsLayout->addWidget(statusFrame);
-    // At least as tall as its lines need in this style and font, so that
-    // no combo or line is squeezed.
-    settings->setFixedHeight(qMax(56, settings->sizeHint().height()));
-    upperLayout->addWidget(settings);
+    fitSettingsBlock();
+    upperLayout->addWidget(settingsBlock);
     mainLayout->addWidget(upper);
 
     // Middle block: the free text beside the meters.
@@ -350,16 +348,6 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     hideableFrames.append(callFrame);
     mainLayout->addWidget(bottom, 0, Qt::AlignBottom);
 
-    // The frames that show the state's colour: all but the grey blocks, what
-    // they hold, and the text field.
-    for (QFrame *frame : findChildren<QFrame *>()) {
-        bool grey = frame == textField;
-        for (QWidget *up = frame; up != this && !grey; up = up->parentWidget())
-            grey = up->objectName() == QLatin1String("greyBlock");
-        if (!grey)
-            stateFrames.append(frame);
-    }
-
     // The panel starts in state 0, so its look is set here once: setState
     // only sets changes.
     applyState(CodecDisplayState::DisplayNotConnected);
@@ -374,6 +362,29 @@ QString CodecWidget::statusText(int state)
     return tr(statusTexts[lookOf(state)]);
 }
 
+// A fixed height, so that hiding the grid in single codec mode moves
+// nothing; at least as tall as the lines need, so that no combo or line is
+// squeezed. The panel is built before it joins the window's style sheet,
+// which changes what combos and captions need: measured again then.
+void CodecWidget::fitSettingsBlock()
+{
+    const int lines = settingsGrid->sizeHint().height() + statusFrame->sizeHint().height();
+    settingsBlock->setFixedHeight(qMax(56, lines + 2 * settingsBlock->frameWidth()));
+}
+
+void CodecWidget::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::StyleChange)
+        fitSettingsBlock();
+}
+
+void CodecWidget::paintEvent(QPaintEvent *event)
+{
+    QPainter(this).fillRect(rect(), PanelStyle::stateColour(this));
+    QFrame::paintEvent(event);
+}
+
 void CodecWidget::setState(int state)
 {
     if (state != displayState)
@@ -383,14 +394,8 @@ void CodecWidget::setState(int state)
 void CodecWidget::applyState(int state)
 {
     displayState = state;
-    if ((state == CodecDisplayState::DisplayNotConnected || !neutralFrame)
-        && PanelStyle::setProperty(this, PanelStyle::stateProperty, lookOf(state))) {
-        // The frames below read the property through the codec panel.
-        for (QFrame *frame : std::as_const(stateFrames)) {
-            if (frame->testAttribute(Qt::WA_WState_Polished))
-                PanelStyle::repolish(frame);
-        }
-    }
+    if (state == CodecDisplayState::DisplayNotConnected || !neutralFrame)
+        PanelStyle::setState(this, lookOf(state));
     if (state >= CodecDisplayState::DisplayNotConnected && state <= CodecDisplayState::DisplayInitFailed) {
         PanelStyle::setBadge(sipLabel, PanelStyle::GreyBadge);
         if (secondSipLabel)

@@ -112,13 +112,14 @@ public:
     AudioLevelWidget *txMeter;
     AudioLevelWidget *rxMeter;
     QFrame *middleBlock;
+    QFrame *settingsBlock;
+    QFrame *settingsGrid;
+    QFrame *statusFrame;
 
     // The call to dial; only its first number is used.
     CallHistoryEntry callInfo;
     // Network grid, phone-book button, party lines, call button.
     QList<QWidget *> hideableFrames;
-    // The frames that show the display state's colour.
-    QList<QFrame *> stateFrames;
 
 private slots:
     // The operator's actions (codecwidgetcontrols.cpp).
@@ -138,6 +139,11 @@ private:
 
     void connectControls();
     void applyState(int state);
+    // The settings block as tall as its lines need in the style the panel
+    // is shown in, whether they are shown or not.
+    void fitSettingsBlock();
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void showCall(const TarvoWidget &device, const class TarvoAudioConnection &connection);
     void showIdle(const TarvoWidget &device);
     void colourBadges(const TarvoWidget &device);

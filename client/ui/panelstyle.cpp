@@ -1,6 +1,9 @@
 #include "panelstyle.h"
 
+#include <QColor>
 #include <QIcon>
+#include <QList>
+#include <QStringList>
 #include <QStyle>
 #include <QVariant>
 #include <QWidget>
@@ -17,17 +20,11 @@ const char *const badgeColours[] = {"166,166,166", "212,44,44", "34,149,31", "17
 // A rule's declarations reach every frame below the widget it selects,
 // labels and text fields too, as a sheet set on that widget used to. The
 // more specific selector wins where two colour the same widget, and each
-// widget's own rule is the most specific of all: object names (the grey
-// blocks, the title bar and the text field) outweigh the state's property.
+// widget's own rule is the most specific of all. The state's colour is no
+// rule: see setState.
 QString buildSheet()
 {
     QString sheet = QStringLiteral("#titleBar, #titleBar QFrame { background: rgb(116,113,111); }\n");
-    for (int state = 0; state < int(std::size(stateColours)); ++state) {
-        sheet += QStringLiteral("CodecWidget[panelState=\"%1\"], CodecWidget[panelState=\"%1\"] QFrame "
-                                "{ background: rgb(%2); }\n")
-                     .arg(state)
-                     .arg(QLatin1String(stateColours[state]));
-    }
     sheet += QStringLiteral("QFrame#greyBlock, #greyBlock QFrame { background: rgb(166,166,166); }\n");
     for (int badge = 0; badge < int(std::size(badgeColours)); ++badge) {
         sheet += QStringLiteral("#greyBlock QLabel[badge=\"%1\"] { background: rgb(%2); }\n")
@@ -70,6 +67,30 @@ bool PanelStyle::setProperty(QWidget *widget, const char *name, int value)
     if (widget->testAttribute(Qt::WA_WState_Polished))
         repolish(widget);
     return true;
+}
+
+bool PanelStyle::setState(QWidget *widget, int look)
+{
+    const QVariant current = widget->property(stateProperty);
+    if (current.isValid() && current.toInt() == look)
+        return false;
+    widget->setProperty(stateProperty, look);
+    widget->update();
+    return true;
+}
+
+QColor PanelStyle::stateColour(const QWidget *widget)
+{
+    static const QList<QColor> colours = [] {
+        QList<QColor> list;
+        for (const char *rgb : stateColours) {
+            const QStringList parts = QString::fromLatin1(rgb).split(QLatin1Char(','));
+            list.append(QColor(parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2).toInt()));
+        }
+        return list;
+    }();
+    const int look = widget->property(stateProperty).toInt();
+    return colours.value(look, colours.first());
 }
 
 void PanelStyle::setBadge(QWidget *label, Badge badge)

@@ -3,6 +3,7 @@
 
 #include <QString>
 
+class QColor;
 class QIcon;
 class QWidget;
 
@@ -12,7 +13,10 @@ class QWidget;
 // widget that holds the panels (the main window's central widget) carries
 // the one sheet below, whose rules select on object names and on dynamic
 // properties, and a change of colour sets a property and repolishes the
-// widgets that take it. A panel is built without any sheet and takes the
+// widgets that take it. The codec panel's state colour, which changes with
+// every call, is painted by the codec panel itself instead: the frames it
+// holds are transparent and show it, and a change repaints without
+// restyling, or sending a palette to, a single widget. A panel is built without any sheet and takes the
 // style once, as it joins its holder: built under the sheet, every widget
 // added would be styled (and a combo box would build its popup) one at a
 // time. The panels' icons are loaded once for all of them here too.
@@ -38,6 +42,10 @@ public:
     // only when it is polished already: before that, polishing reads it.
     static bool setProperty(QWidget *widget, const char *name, int value);
     static void setBadge(QWidget *label, Badge badge);
+    // Sets the display state (0 to 9) whose colour the codec panel paints;
+    // false, and nothing repainted, when it shows that state already.
+    static bool setState(QWidget *codecPanel, int look);
+    static QColor stateColour(const QWidget *codecPanel);
     // Makes the style read the widget's rules again.
     static void repolish(QWidget *widget);
     static const QIcon &icon(Icon which);

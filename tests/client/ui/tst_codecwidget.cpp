@@ -9,6 +9,7 @@
 #include "tarvowidget.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -23,11 +24,16 @@ namespace {
 const QStringList networks = {QStringLiteral("eth.0"), QStringLiteral("isdn.1"), QStringLiteral("ll.1"),
                               QStringLiteral("mobile.0"), QStringLiteral("wifi.0")};
 
-// The background the style sheets give a widget, as "r,g,b".
+// The background the style sheets give a widget, as "r,g,b"; a codec
+// panel's, as painted in its bottom margin.
 QString colourOf(const QWidget *widget)
 {
     widget->ensurePolished();
-    const QColor colour = widget->palette().color(widget->backgroundRole());
+    QColor colour = widget->palette().color(widget->backgroundRole());
+    if (qobject_cast<const CodecWidget *>(widget)) {
+        const QImage picture = const_cast<QWidget *>(widget)->grab().toImage();
+        colour = picture.pixelColor(2, picture.height() - 2);
+    }
     return QStringLiteral("%1,%2,%3").arg(colour.red()).arg(colour.green()).arg(colour.blue());
 }
 
@@ -319,8 +325,7 @@ void TestCodecWidget::otherDisplayStates()
     // The same state again changes neither colour nor text.
     codec->setState(9);
     codec->statusLine->setText(QStringLiteral("marker"));
-    codec->setProperty(PanelStyle::stateProperty, 0);
-    PanelStyle::repolish(codec);
+    PanelStyle::setState(codec, 0);
     codec->setState(9);
     QCOMPARE(codec->statusLine->text(), QStringLiteral("marker"));
     QCOMPARE(colourOf(codec), QStringLiteral("240,240,240"));
@@ -353,8 +358,7 @@ void TestCodecWidget::neutralFrame()
     // State 0 always paints its colour.
     codec->setState(CodecDisplayState::DisplayInitFailed);
     QCOMPARE(colourOf(codec), QStringLiteral("240,240,240"));
-    codec->setProperty(PanelStyle::stateProperty, 5);
-    PanelStyle::repolish(codec);
+    PanelStyle::setState(codec, 5);
     QCOMPARE(colourOf(codec), QStringLiteral("212,44,44"));
     codec->setState(CodecDisplayState::DisplayNotConnected);
     QCOMPARE(colourOf(codec), QStringLiteral("240,240,240"));
