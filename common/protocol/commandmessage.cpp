@@ -209,35 +209,74 @@ CommandMessage::Operation CommandMessage::operation() const
 
 int CommandMessage::serialize(std::string &output) const
 {
-    const std::string_view kindToken = kindText(kind);
-    if (kindToken.empty())
+    if (kindText(kind).empty())
         return -1;
-
     const std::size_t size = textSize();
     std::string text;
     text.reserve(size + size / 16);
-    text += kindToken;
-    text += ';';
-    for (const auto &[key, value] : fields) {
-        text += key;
-        text += keySeparator;
-        escapeText(value, text, ";");
-        text += ';';
-    }
-    for (const std::string &item : getItems) {
-        text += CommandKeywords::ItemGet;
-        text += keySeparator;
-        text += item;
-        text += ';';
-    }
-    for (const std::string &item : listItems) {
-        text += CommandKeywords::ItemList;
-        text += keySeparator;
-        text += item;
-        text += ';';
-    }
+    writeText(text, std::string::npos, {}, {});
     output.swap(text);
     return 0;
+}
+
+std::size_t CommandMessage::serializeStart(std::string &output, std::size_t maxBytes,
+                                           std::string_view maskKey, std::string_view mask) const
+{
+    output.clear();
+    if (kindText(kind).empty())
+        return 0;
+    writeText(output, maxBytes, maskKey, mask);
+    if (output.size() > maxBytes)
+        output.resize(maxBytes);
+
+    // The whole length: the raw sizes plus one byte per escape, counted
+    // without building anything.
+    std::size_t size = textSize();
+    for (const auto &[key, value] : fields) {
+        if (!maskKey.empty() && key == maskKey) {
+            size = size - value.size() + mask.size();
+            size += escapeCount(mask, ";");
+        } else {
+            size += escapeCount(value, ";");
+        }
+    }
+    return size;
+}
+
+void CommandMessage::writeText(std::string &text, std::size_t maxBytes, std::string_view maskKey,
+                               std::string_view mask) const
+{
+    // Each piece is appended only while the text is short of maxBytes, and a
+    // long value only in the part that can still show: the text written
+    // reaches past maxBytes by at most a few bytes, whatever the message holds.
+    const auto full = [&] { return text.size() >= maxBytes; };
+    const auto room = [&] { return maxBytes - text.size(); };
+    const auto add = [&](std::string_view piece) { text += piece.substr(0, room()); };
+    add(kindText(kind));
+    add(";");
+    for (const auto &[key, value] : fields) {
+        if (full())
+            return;
+        add(key);
+        add(std::string_view(&keySeparator, 1));
+        const std::string_view shown =
+            !maskKey.empty() && key == maskKey ? mask : std::string_view(value);
+        // Escaping only lengthens a text, so its first room() bytes suffice.
+        escapeText(shown.substr(0, room()), text, ";");
+        add(";");
+    }
+    const auto addItems = [&](const ItemList &items, std::string_view keyword) {
+        for (const std::string &item : items) {
+            if (full())
+                return;
+            add(keyword);
+            add(std::string_view(&keySeparator, 1));
+            add(item);
+            add(";");
+        }
+    };
+    addItems(getItems, CommandKeywords::ItemGet);
+    addItems(listItems, CommandKeywords::ItemList);
 }
 
 std::size_t CommandMessage::textSize() const
@@ -387,6 +426,28 @@ bool operator==(const CommandMessage &a, const CommandMessage &b)
 {
     return a.kind == b.kind && a.fields == b.fields && a.getItems == b.getItems
            && a.listItems == b.listItems;
+}
+
+std::size_t escapeCount(std::string_view text, std::string_view specials)
+{
+    // memchr, since a log line may ask this of a body of many MiB.
+    const auto count = [text](char c) {
+        std::size_t n = 0;
+        const char *p = text.data();
+        const char *const end = p + text.size();
+        while (p < end) {
+            const void *hit = std::memchr(p, c, std::size_t(end - p));
+            if (!hit)
+                break;
+            ++n;
+            p = static_cast<const char *>(hit) + 1;
+        }
+        return n;
+    };
+    std::size_t total = count('\\');
+    for (const char c : specials)
+        total += c == '\\' ? 0 : count(c);
+    return total;
 }
 
 void escapeText(std::string_view text, std::string &output, std::string_view specials)

@@ -70,6 +70,12 @@ public:
     // 0 and the text replacing the output's content; -1 (output untouched)
     // for a kind outside ParamKind..EventKind.
     int serialize(std::string &output) const;
+    // The first maxBytes bytes of serialize()'s text, built without the rest
+    // however long the message; the value of the field maskKey (when not
+    // empty) is written as mask. Returns the length the whole text would
+    // have (0, output empty, for a kind outside ParamKind..EventKind).
+    std::size_t serializeStart(std::string &output, std::size_t maxBytes,
+                               std::string_view maskKey = {}, std::string_view mask = {}) const;
     // The length of the serialised text before escapes: what the message
     // costs to hold, in bytes, give or take its nodes.
     std::size_t textSize() const;
@@ -96,6 +102,9 @@ public:
     FieldMap fields;
 
 private:
+    // Appends the serialised text to text, stopping soon after maxBytes.
+    void writeText(std::string &text, std::size_t maxBytes, std::string_view maskKey,
+                   std::string_view mask) const;
     // Reads fields from position until the end or past maxBytes more; the
     // position after the last field read.
     std::size_t readFields(std::string_view text, std::size_t position, std::size_t maxBytes,
@@ -104,6 +113,8 @@ private:
     void insertParsedField(std::string_view key, std::string_view value, FieldMap &spare);
 };
 
+// How many "\" escapeText() would add to text.
+std::size_t escapeCount(std::string_view text, std::string_view specials);
 // Appends text to output with "\" before every "\" and every special character.
 void escapeText(std::string_view text, std::string &output, std::string_view specials);
 

@@ -13,10 +13,11 @@
 inline constexpr std::size_t rpcLogTextBytes = 1024;
 
 // The text of a message body as log lines show it: the value of a "password"
-// field is written as "***". The mask is applied to a copy of the parsed
-// message, which is then serialised, so that no escaping inside the value can
-// hide the secret; the text is cut after the mask, so no cut can show part of
-// a secret. Bytes are taken as Latin-1, one character each.
+// field is written as "***". The mask takes the value's place while the parsed
+// message is serialised, so that no escaping inside the value can hide the
+// secret; the text is cut after the mask, so no cut can show part of
+// a secret. Only the shown start is ever built, however long the body.
+// Bytes are taken as Latin-1, one character each.
 QString rpcLogText(const CommandMessage &body);
 
 // The same for a body whose serialised text is at hand: the text is used as

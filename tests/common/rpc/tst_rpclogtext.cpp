@@ -3,7 +3,36 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
+
+// Bytes requested from operator new while counting is on: a log line of a
+// long body must not build a copy of it.
+namespace {
+std::atomic<bool> countingAllocations{false};
+std::atomic<std::size_t> allocatedBytes{0};
+} // namespace
+
+void *operator new(std::size_t size)
+{
+    if (countingAllocations.load(std::memory_order_relaxed))
+        allocatedBytes.fetch_add(size, std::memory_order_relaxed);
+    if (void *p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void *p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void *p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 // How message bodies appear in log lines: bounded in length, never with a
 // password's value.
@@ -14,6 +43,10 @@ class TestRpcLogText : public QObject
 private slots:
     void boundedText_data();
     void boundedText();
+    void cutMatchesWholeText_data();
+    void cutMatchesWholeText();
+    void longBodyNotCopied_data();
+    void longBodyNotCopied();
 };
 
 namespace {
@@ -71,6 +104,84 @@ void TestRpcLogText::boundedText()
         QVERIFY2(line.endsWith(tail), qPrintable(line.right(40)));
         QCOMPARE(line.size(), qsizetype(rpcLogTextBytes) + tail.size());
     }
+}
+
+void TestRpcLogText::cutMatchesWholeText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+
+    const auto filler = [](int size, char c) { return QByteArray(size, c); };
+    // A password whose value starts just before, at and after the bound: the
+    // mask is cut, never the secret shown.
+    for (const int before : {1000, 1010, 1013, 1016, 1020, 1030}) {
+        QTest::addRow("password at %d", before)
+            << QByteArray("DO;a:" + filler(before, 'a') + ";password:" + filler(3000, 'S')
+                          + ";z:" + filler(40, 'z') + ";");
+    }
+    // Escapes on both sides of the bound, in a value and in the password.
+    QTest::newRow("escapes across the bound")
+        << QByteArray("DO;a:" + QByteArray(700, 'a') + QByteArray("\\;\\\\").repeated(200)
+                      + ";password:S\\;S\\\\S;");
+    // Many GET items after a short field: only the start is written.
+    QTest::newRow("many items") << QByteArray("PARAM;password:S;" + QByteArray("get:item;").repeated(500));
+    QTest::newRow("no password, escapes")
+        << QByteArray("DO;a:" + QByteArray("x\\;").repeated(2000) + ";");
+}
+
+// The shown start and length are those of the whole masked text: the old way
+// of masking a copy, serialising all of it and cutting.
+void TestRpcLogText::cutMatchesWholeText()
+{
+    QFETCH(QByteArray, text);
+
+    CommandMessage body;
+    QCOMPARE(body.parse(std::string_view(text.constData(), std::size_t(text.size()))), 0);
+    CommandMessage masked = body;
+    if (masked.hasField("password"))
+        masked.setField("password", "***");
+    const std::string whole = masked.toString();
+    QString expected = QString::fromLatin1(whole.data(), qsizetype(std::min(whole.size(), rpcLogTextBytes)));
+    if (whole.size() > rpcLogTextBytes)
+        expected += QStringLiteral("\u2026 (%1 bytes)").arg(whole.size());
+
+    const std::string own = body.toString();
+    for (const QString &line : {rpcLogText(body), rpcLogText(body, own)}) {
+        QVERIFY(!line.contains(QLatin1Char('S')));
+        QCOMPARE(line, expected);
+    }
+}
+
+void TestRpcLogText::longBodyNotCopied_data()
+{
+    QTest::addColumn<bool>("withPassword");
+    QTest::addColumn<bool>("withText");
+
+    QTest::newRow("body alone") << false << false;
+    QTest::newRow("body alone, password") << true << false;
+    QTest::newRow("with its text, password") << true << true;
+}
+
+// A 16 MiB body is logged without building a copy of it: the bytes allocated
+// stay far below the body's size.
+void TestRpcLogText::longBodyNotCopied()
+{
+    QFETCH(bool, withPassword);
+    QFETCH(bool, withText);
+
+    const std::size_t size = 16 * 1024 * 1024;
+    const std::string text = bodyOfSize(size, withPassword);
+    CommandMessage body;
+    QCOMPARE(body.parse(text), 0);
+
+    allocatedBytes = 0;
+    countingAllocations = true;
+    const QString line = withText ? rpcLogText(body, text) : rpcLogText(body);
+    countingAllocations = false;
+
+    QVERIFY2(allocatedBytes.load() < 64 * 1024, QByteArray::number(qulonglong(allocatedBytes.load())));
+    QVERIFY(!line.contains(QLatin1String("secret")));
+    const std::size_t whole = withPassword ? size - 3 : size;
+    QVERIFY(line.endsWith(QStringLiteral("\u2026 (%1 bytes)").arg(whole)));
 }
 
 QTEST_GUILESS_MAIN(TestRpcLogText)
