@@ -298,7 +298,7 @@ std::string CommandMessage::toString() const
     return text;
 }
 
-int CommandMessage::parse(std::string_view text)
+int CommandMessage::parse(std::string_view text, std::size_t maxItems)
 {
     // The old fields' nodes and strings are reused for the new ones, so that
     // parsing into a message that is used again allocates little.
@@ -307,7 +307,7 @@ int CommandMessage::parse(std::string_view text)
     std::size_t position = 0;
     if (parseKind(text, position) != 0)
         return -1;
-    readFields(text, position, text.size(), spare);
+    readFields(text, position, text.size(), maxItems, spare);
     return 0;
 }
 
@@ -335,15 +335,17 @@ int CommandMessage::parseKind(std::string_view text, std::size_t &position)
     return 0;
 }
 
-bool CommandMessage::parseFields(std::string_view text, std::size_t &position, std::size_t maxBytes)
+bool CommandMessage::parseFields(std::string_view text, std::size_t &position, std::size_t maxBytes,
+                                 std::size_t maxItems)
 {
     FieldMap spare;
-    position = readFields(text, position, maxBytes, spare);
+    position = readFields(text, position, maxBytes, maxItems, spare);
     return position >= text.size();
 }
 
 std::size_t CommandMessage::readFields(std::string_view text, std::size_t position,
-                                       std::size_t maxBytes, FieldMap &spare)
+                                       std::size_t maxBytes, std::size_t maxItems,
+                                       FieldMap &spare)
 {
     const char *p = text.data() + std::min(position, text.size());
     const char *const end = text.data() + text.size();
@@ -360,7 +362,8 @@ std::size_t CommandMessage::readFields(std::string_view text, std::size_t positi
 
         const char *stop = finder.next(p);
         if (stop == end || *stop == ';') {
-            addParsedField(std::string_view(p, static_cast<std::size_t>(stop - p)), spare);
+            addParsedField(std::string_view(p, static_cast<std::size_t>(stop - p)), maxItems,
+                           spare);
             p = stop;
             continue;
         }
@@ -382,12 +385,12 @@ std::size_t CommandMessage::readFields(std::string_view text, std::size_t positi
             unescaped.append(p, stop);
             p = stop;
         }
-        addParsedField(unescaped, spare);
+        addParsedField(unescaped, maxItems, spare);
     }
     return static_cast<std::size_t>(p - text.data());
 }
 
-void CommandMessage::addParsedField(std::string_view text, FieldMap &spare)
+void CommandMessage::addParsedField(std::string_view text, std::size_t maxItems, FieldMap &spare)
 {
     std::size_t keyStart = 0;
     while (keyStart < text.size() && text[keyStart] == keySeparator)
@@ -399,6 +402,9 @@ void CommandMessage::addParsedField(std::string_view text, FieldMap &spare)
                                                            ? std::string_view::npos
                                                            : colon - keyStart);
     const std::string_view value = colon == std::string_view::npos ? text : text.substr(colon + 1);
+    const bool isItem = key == CommandKeywords::ItemGet || key == CommandKeywords::ItemList;
+    if (isItem && getItems.size() + listItems.size() > maxItems)
+        return; // one past the bound already shows the message is over it
     if (key == CommandKeywords::ItemGet)
         addGet(value);
     else if (key == CommandKeywords::ItemList)

@@ -24,6 +24,8 @@ public:
     enum FieldMode : int { InsertField = 0, ReplaceField = 1, AppendField = 2 };
 
     using ItemList = std::vector<std::string>;
+    // No bound on the GET and LIST items a parse keeps.
+    static constexpr std::size_t noItemLimit = static_cast<std::size_t>(-1);
 
     // Byte-wise order on unsigned bytes, a key that is a prefix of a longer
     // key first. Inline, since keys are short and mostly differ early; it
@@ -82,16 +84,20 @@ public:
     // Convenience form of serialize: the text, or an empty text on failure.
     std::string toString() const;
     // 0, or -1 when the text has no valid kind token (the message is then
-    // empty and keeps its previous kind).
-    int parse(std::string_view text);
+    // empty and keeps its previous kind). Of the GET and LIST items, together,
+    // at most maxItems + 1 are kept: the message still shows that it asks for
+    // more than maxItems, without holding every item of a huge text.
+    int parse(std::string_view text, std::size_t maxItems = noItemLimit);
     // parse() in steps, for a text so long that parsing it at once would
     // hold up everything else: parseKind() empties the message and reads the
     // kind (as parse(), 0 or -1), and sets position after it; each
     // parseFields() then reads the fields from position on, stopping after
     // the field that passes maxBytes more, and moves position on. True once
     // the whole text was read. The text must stay the same between steps.
+    // maxItems bounds the items kept as for parse().
     int parseKind(std::string_view text, std::size_t &position);
-    bool parseFields(std::string_view text, std::size_t &position, std::size_t maxBytes);
+    bool parseFields(std::string_view text, std::size_t &position, std::size_t maxBytes,
+                     std::size_t maxItems = noItemLimit);
 
     friend bool operator==(const CommandMessage &a, const CommandMessage &b);
     friend bool operator!=(const CommandMessage &a, const CommandMessage &b) { return !(a == b); }
@@ -108,8 +114,8 @@ private:
     // Reads fields from position until the end or past maxBytes more; the
     // position after the last field read.
     std::size_t readFields(std::string_view text, std::size_t position, std::size_t maxBytes,
-                           FieldMap &spare);
-    void addParsedField(std::string_view text, FieldMap &spare);
+                           std::size_t maxItems, FieldMap &spare);
+    void addParsedField(std::string_view text, std::size_t maxItems, FieldMap &spare);
     void insertParsedField(std::string_view key, std::string_view value, FieldMap &spare);
 };
 

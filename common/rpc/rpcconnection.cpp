@@ -481,7 +481,8 @@ void RpcConnection::continueSlicedParse()
                                     slicedHeader.length - rpcFrameHeaderSize);
     const bool malformed =
         slicedPosition == 0 && slicedMessage.body.parseKind(bodyText, slicedPosition) != 0;
-    if (!malformed && !slicedMessage.body.parseFields(bodyText, slicedPosition, parseSliceBytes)) {
+    if (!malformed && !slicedMessage.body.parseFields(bodyText, slicedPosition, parseSliceBytes,
+                                                      itemLimit)) {
         QMetaObject::invokeMethod(this, &RpcConnection::continueSlicedParse,
                                   Qt::QueuedConnection);
         return;
@@ -550,7 +551,7 @@ void RpcConnection::parserReady(const char *frame)
             return;
         }
         RpcMessage message;
-        if (bodyLength == 0 || message.body.parse(bodyText) != 0) {
+        if (bodyLength == 0 || message.body.parse(bodyText, itemLimit) != 0) {
             notifyErrorOccurred(MalformedMessageError);
             break;
         }

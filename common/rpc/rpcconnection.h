@@ -103,6 +103,11 @@ public:
     // Reading is held back while the peer takes its answers.
     bool isReadingPaused() const { return readingPaused; }
 
+    // Incoming requests and signals keep at most limit + 1 GET and LIST
+    // items together (CommandMessage::parse): a peer held to a bound on
+    // items cannot make the link collect millions of them first.
+    void setItemLimit(std::size_t limit) { itemLimit = limit; }
+
     // Counts what the link holds against the budget (none: not counted).
     // The budget must outlive the link or let it go first.
     void setMemoryBudget(RpcMemoryBudget *budget);
@@ -202,6 +207,7 @@ private:
     RpcMessage slicedMessage;
     QByteArray inputBehindSlicedFrame;
 
+    std::size_t itemLimit = CommandMessage::noItemLimit;
     RpcMemoryBudget *memoryBudget = nullptr;
     qint64 countedBytes = 0;
     bool heldBackByBudget = false;

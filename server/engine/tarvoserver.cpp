@@ -141,6 +141,8 @@ void TarvoServer::acceptClient(qintptr socketDescriptor)
 {
     auto *client = new TarvoClient(this);
     client->connection.setMemoryBudget(&linkMemory);
+    // A request over the bound is refused whatever it holds beyond it.
+    client->connection.setItemLimit(std::size_t(maxRequestItems));
     if (!client->accept(socketDescriptor)) {
         delete client;
         return;

@@ -49,6 +49,8 @@ private slots:
     void parse();
     void parseInSlices_data();
     void parseInSlices();
+    void itemLimit_data();
+    void itemLimit();
     void parseFailureKeepsKindAndEmpties();
     void constructFromBadTextIsNoKind();
     void serialize_data();
@@ -141,6 +143,47 @@ void TestCommandMessage::parseInSlices()
                 QVERIFY(++steps < text.size() + 2);
         }
         QCOMPARE(describe(message), result == 0 ? expected : QByteArray("2"));
+    }
+}
+
+void TestCommandMessage::itemLimit_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray items = "PARAM;GET:a;LIST:b;t:1;GET:;GET:c;LIST:d;u:2;GET:e;";
+    QTest::newRow("no limit") << items << -1 << QByteArray("1|t=1|u=2|G:a|G:c|G:e|L:b|L:d");
+    QTest::newRow("at the limit") << items << 5 << QByteArray("1|t=1|u=2|G:a|G:c|G:e|L:b|L:d");
+    QTest::newRow("one under the items") << items << 4 << QByteArray("1|t=1|u=2|G:a|G:c|G:e|L:b|L:d");
+    // One past the limit is kept, so the message still shows it is over;
+    // fields after the dropped items are still read.
+    QTest::newRow("over the limit") << items << 2 << QByteArray("1|t=1|u=2|G:a|G:c|L:b");
+    QTest::newRow("limit 0") << items << 0 << QByteArray("1|t=1|u=2|G:a");
+    QTest::newRow("empty items not counted") << QByteArray("PARAM;GET:;LIST:;GET:x;GET:y;GET:z;") << 1
+                                             << QByteArray("1|G:x|G:y");
+}
+
+void TestCommandMessage::itemLimit()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, limit);
+    QFETCH(QByteArray, expected);
+    const std::size_t maxItems = limit < 0 ? CommandMessage::noItemLimit : std::size_t(limit);
+
+    CommandMessage whole;
+    QCOMPARE(whole.parse(view(text), maxItems), 0);
+    QCOMPARE(describe(whole), expected);
+
+    // In slices the bound holds across the steps.
+    for (const std::size_t slice : {std::size_t(1), std::size_t(7), std::size_t(4096)}) {
+        CommandMessage message;
+        std::size_t position = 0;
+        QCOMPARE(message.parseKind(view(text), position), 0);
+        int steps = 0;
+        while (!message.parseFields(view(text), position, slice, maxItems))
+            QVERIFY(++steps < text.size() + 2);
+        QCOMPARE(describe(message), expected);
     }
 }
 

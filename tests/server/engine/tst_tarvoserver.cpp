@@ -21,7 +21,11 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <fcntl.h>
@@ -30,6 +34,34 @@
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
+
+namespace {
+// The largest single block asked of operator new while counting is on.
+std::atomic<bool> countingAllocations{false};
+std::atomic<std::size_t> largestAllocation{0};
+} // namespace
+
+void *operator new(std::size_t size)
+{
+    if (countingAllocations.load(std::memory_order_relaxed)) {
+        std::size_t seen = largestAllocation.load(std::memory_order_relaxed);
+        while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
+        }
+    }
+    if (void *p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void *p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void *p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -137,6 +169,8 @@ private slots:
     void deferredAnswer();
     void operatorLeavesWhileAnswerPending();
     void passwordMaskedInLog();
+    void requestItemsCollectedUpToTheBound_data();
+    void requestItemsCollectedUpToTheBound();
     void phoneBookImportAndExport();
 
 private:
@@ -531,6 +565,77 @@ void TestTarvoServer::operatorLeavesWhileAnswerPending()
     command->answer();
     QVERIFY(command->isCompleted());
     QCOMPARE(log->count(QStringLiteral("::messageCompleted(")), 0);
+}
+
+void TestTarvoServer::requestItemsCollectedUpToTheBound_data()
+{
+    QTest::addColumn<int>("gets");
+    QTest::addColumn<int>("lists");
+    QTest::addColumn<bool>("refused");
+
+    // Under 512 KiB a body is parsed at once, above in slices.
+    QTest::newRow("at the bound") << TarvoServer::maxRequestItems << 0 << false;
+    QTest::newRow("one over, parsed at once") << 600 << 401 << true;
+    QTest::newRow("1.4 M gets, parsed in slices") << 1400000 << 0 << true;
+    QTest::newRow("1.4 M lists after gets, in slices") << 500 << 1400000 << true;
+}
+
+// An operator's request of far more items than the server answers is
+// refused as one just over the bound, without first collecting every item:
+// no block near the size of millions of item strings is ever allocated.
+void TestTarvoServer::requestItemsCollectedUpToTheBound()
+{
+    QFETCH(int, gets);
+    QFETCH(int, lists);
+    QFETCH(bool, refused);
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, startServer());
+    QVERIFY(socket.waitForConnected(5000));
+    QTRY_COMPARE(server->clients.size(), 1);
+
+    std::string body = "PARAM;target:general;";
+    body.reserve(std::size_t(gets + lists) * 7 + 64);
+    // Short items, so that 1.4 M of them fit in one frame.
+    for (int i = 0; i < gets; ++i)
+        body += i == 0 ? "GET:heartbeat;" : "GET:h;";
+    for (int i = 0; i < lists; ++i)
+        body += "LIST:x;";
+    body += "tail:kept;";
+    const QByteArray frame = frameBytes(9, RpcMessage::RequestMessage, body);
+    body = std::string();
+
+    largestAllocation = 0;
+    countingAllocations = true;
+    auto stopCounting = qScopeGuard([] { countingAllocations = false; });
+    socket.write(frame);
+    Frame answer;
+    QVERIFY(QTest::qWaitFor([&] { return socket.bytesAvailable() >= rpcFrameHeaderSize; },
+                            60000));
+    QVERIFY(readFrame(socket, answer));
+    countingAllocations = false;
+
+    QCOMPARE(answer.header.id, 9);
+    QCOMPARE(answer.header.type, quint32(RpcMessage::ResponseMessage));
+    if (refused) {
+        // The same answer however far over the bound: fields after the
+        // dropped items were read, the items are not echoed.
+        QCOMPARE(answer.body, QByteArray("PARAM;cause:105-invalid value;return:ERROR;"
+                                         "tail:kept;target:general;"));
+    } else {
+        QCOMPARE(answer.body,
+                 QByteArray("PARAM;h:102-unknown parameter;heartbeat:alive;return:OK;"));
+    }
+    // Collecting the items would take a vector of 1.4 M strings (tens of
+    // MiB in one block); the bounded parse needs none above 1 MiB.
+    QVERIFY2(largestAllocation.load() < std::size_t(1024 * 1024),
+             qPrintable(QString::number(largestAllocation.load())));
+
+    // The link goes on serving.
+    socket.write(frameBytes(10, RpcMessage::RequestMessage, "PARAM;target:general;GET:heartbeat;"));
+    QVERIFY(readFrame(socket, answer));
+    QCOMPARE(answer.header.id, 10);
+    QCOMPARE(answer.body, QByteArray("PARAM;heartbeat:alive;return:OK;"));
 }
 
 void TestTarvoServer::passwordMaskedInLog()
