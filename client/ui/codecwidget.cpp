@@ -52,7 +52,7 @@ int lookOf(int state)
 // colour.
 void makeGrey(QFrame *block)
 {
-    block->setObjectName(QStringLiteral("greyBlock"));
+    PanelStyle::fill(block, PanelStyle::GreyBlock);
 }
 
 // A frame without a shape and a layout with no margins and no spacing, the
@@ -106,9 +106,14 @@ QLineEdit *partyLine(CodecWidget *owner, int pointSize)
 {
     auto *line = new CodecWidgetUI::QLineEditEx(owner);
     line->setFrame(false);
+    // Without a frame the style leaves the field unpainted and pads it to a
+    // framed field's height: a white band just the text's height (and a
+    // pixel each side) instead.
+    line->setAutoFillBackground(true);
     line->setReadOnly(true);
     line->setAlignment(Qt::AlignCenter);
     line->setFont(raisedFont(line->font(), pointSize));
+    line->setFixedHeight(qMax(line->fontMetrics().height(), 14) + 2);
     return line;
 }
 
@@ -238,7 +243,7 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     for (int column = 0; column < 4; ++column)
         gridLayout->setColumnStretch(column, stretches[column]);
     auto *networkLabel = new QLabel(tr("Network"));
-    PanelStyle::setLook(networkLabel, "green");
+    PanelStyle::setLook(networkLabel, PanelStyle::GreenCaption);
     networkCombo = new QComboBox;
     auto *presetLabel = new QLabel(tr("Preset"));
     presetCombo = new QComboBox;
@@ -246,7 +251,7 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     algorithmLabel = new ElidedLabel;
     algorithmLabel->setTextFormat(Qt::PlainText);
     for (QLabel *label : {presetLabel, algorithmCaption, static_cast<QLabel *>(algorithmLabel)})
-        PanelStyle::setLook(label, "red");
+        PanelStyle::setLook(label, PanelStyle::RedCaption);
     // Both as wide as the longest network name: a fixed width, so that no
     // list the server sends changes the panel's size. A preset name longer
     // than that is shown whole in the tooltip and the open list.
@@ -289,7 +294,6 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     middleLayout->setContentsMargins(2, 2, 0, 0);
     textField = new CodecWidgetUI::QPlainTextEditEx(this);
     textField->setFrameStyle(QFrame::NoFrame);
-    textField->setObjectName(QStringLiteral("textField"));
     textField->setFont(raisedFont(boldFont(textField->font()), options.textPointSize));
     if (options.textLineCount > 0) {
         const int lines = qMin(options.textLineCount, DeviceWidgetOptions::maxTextLineCount);

@@ -1,10 +1,14 @@
 #include "panelstyle.h"
 
 #include <QColor>
+#include <QEvent>
+#include <QFrame>
 #include <QIcon>
+#include <QPainter>
+#include <QLabel>
+#include <QPalette>
 #include <QList>
 #include <QStringList>
-#include <QStyle>
 #include <QVariant>
 #include <QWidget>
 
@@ -12,61 +16,74 @@
 
 namespace {
 
+constexpr char blockProperty[] = "panelBlock";
+
 // The codec panel's background in each display state.
 const char *const stateColours[] = {"240,240,240", "240,240,240", "166,166,166", "166,166,166", "234,222,22",
                                     "212,44,44",   "240,101,101", "234,177,102", "178,207,175", "34,149,31"};
 const char *const badgeColours[] = {"166,166,166", "212,44,44", "34,149,31", "178,207,175"};
 
-// A rule's declarations reach every frame below the widget it selects,
-// labels and text fields too, as a sheet set on that widget used to. The
-// more specific selector wins where two colour the same widget, and each
-// widget's own rule is the most specific of all. The state's colour is no
-// rule: see setState.
-QString buildSheet()
+// A block's colour as a style sheet background gave it: the frame's shades
+// are derived from it, so a raised or sunken edge looks as it did.
+QPalette blockPalette(QPalette palette, const QColor &colour)
 {
-    QString sheet = QStringLiteral("#titleBar, #titleBar QFrame { background: rgb(116,113,111); }\n");
-    sheet += QStringLiteral("QFrame#greyBlock, #greyBlock QFrame { background: rgb(166,166,166); }\n");
-    for (int badge = 0; badge < int(std::size(badgeColours)); ++badge) {
-        sheet += QStringLiteral("#greyBlock QLabel[badge=\"%1\"] { background: rgb(%2); }\n")
-                     .arg(badge)
-                     .arg(QLatin1String(badgeColours[badge]));
+    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::Light, colour.lighter(115));
+    palette.setColor(QPalette::Midlight, colour.lighter(107));
+    palette.setColor(QPalette::Dark, colour.darker(150));
+    palette.setColor(QPalette::Shadow, colour.darker(300));
+    return palette;
+}
+
+QColor colourOf(const char *rgb)
+{
+    const QStringList parts = QString::fromLatin1(rgb).split(QLatin1Char(','));
+    return QColor(parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2).toInt());
+}
+
+const QColor blockColours[] = {QColor(116, 113, 111), QColor(166, 166, 166)};
+
+// Paints a block's background under what the block draws itself; its
+// palette stays the one its children inherit.
+class BlockPainter : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto *widget = static_cast<QWidget *>(watched);
+            QPainter(widget).fillRect(widget->rect(), blockColours[widget->property(blockProperty).toInt()]);
+        }
+        return false;
     }
-    const QString caption = QStringLiteral(
-        "#greyBlock QLabel[look=\"%1\"] { background: rgb(%2); border-width: 1px; "
-        "border-color: rgb(%2); border-style: solid; border-radius: 3px; }\n");
-    sheet += caption.arg(QLatin1String("green"), QLatin1String("195,214,155"));
-    sheet += caption.arg(QLatin1String("red"), QLatin1String("255,128,128"));
-    sheet += QStringLiteral("QPlainTextEdit#textField { background: white; }\n");
-    return sheet;
+};
+
+// The caption's rounded box; a sheet on the caption alone, no other widget.
+QString captionSheet(const char *rgb)
+{
+    return QStringLiteral("QLabel { background: rgb(%1); border-width: 1px; border-color: rgb(%1); "
+                          "border-style: solid; border-radius: 3px; }")
+        .arg(QLatin1String(rgb));
 }
 
 } // namespace
 
-const QString &PanelStyle::sheet()
+void PanelStyle::fill(QFrame *frame, Block block)
 {
-    static const QString text = buildSheet();
-    return text;
+    static BlockPainter painter;
+    frame->setProperty(blockProperty, int(block));
+    frame->installEventFilter(&painter);
+    // The edge's shades follow the colour; a palette would reach the
+    // children too, so only a block with an edge gets one, and it holds
+    // nothing that draws with these roles.
+    if (frame->frameShape() != QFrame::NoFrame)
+        frame->setPalette(blockPalette(frame->palette(), blockColours[block]));
 }
 
-void PanelStyle::applyTo(QWidget *widget)
+void PanelStyle::setLook(QLabel *label, Look look)
 {
-    widget->setStyleSheet(sheet());
-}
-
-void PanelStyle::setLook(QWidget *widget, const char *look)
-{
-    widget->setProperty(lookProperty, QLatin1String(look));
-}
-
-bool PanelStyle::setProperty(QWidget *widget, const char *name, int value)
-{
-    const QVariant current = widget->property(name);
-    if (current.isValid() && current.toInt() == value)
-        return false;
-    widget->setProperty(name, value);
-    if (widget->testAttribute(Qt::WA_WState_Polished))
-        repolish(widget);
-    return true;
+    static const QString sheets[] = {captionSheet("195,214,155"), captionSheet("255,128,128")};
+    label->setStyleSheet(sheets[look]);
 }
 
 bool PanelStyle::setState(QWidget *widget, int look)
@@ -83,10 +100,8 @@ QColor PanelStyle::stateColour(const QWidget *widget)
 {
     static const QList<QColor> colours = [] {
         QList<QColor> list;
-        for (const char *rgb : stateColours) {
-            const QStringList parts = QString::fromLatin1(rgb).split(QLatin1Char(','));
-            list.append(QColor(parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2).toInt()));
-        }
+        for (const char *rgb : stateColours)
+            list.append(colourOf(rgb));
         return list;
     }();
     const int look = widget->property(stateProperty).toInt();
@@ -95,15 +110,12 @@ QColor PanelStyle::stateColour(const QWidget *widget)
 
 void PanelStyle::setBadge(QWidget *label, Badge badge)
 {
-    setProperty(label, badgeProperty, badge);
-}
-
-void PanelStyle::repolish(QWidget *widget)
-{
-    QStyle *style = widget->style();
-    style->unpolish(widget);
-    style->polish(widget);
-    widget->update();
+    const QVariant current = label->property(badgeProperty);
+    if (current.isValid() && current.toInt() == badge)
+        return;
+    label->setProperty(badgeProperty, int(badge));
+    label->setPalette(blockPalette(label->palette(), colourOf(badgeColours[badge])));
+    label->setAutoFillBackground(true);
 }
 
 const QIcon &PanelStyle::icon(Icon which)

@@ -134,7 +134,6 @@ void TarvoManClt::setupForm()
     resize(139, 57);
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralwidget"));
-    PanelStyle::applyTo(central);
     setCentralWidget(central);
     auto *menu = new QMenuBar(this);
     menu->setObjectName(QStringLiteral("menubar"));

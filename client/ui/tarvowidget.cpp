@@ -3,6 +3,7 @@
 #include "codecwidget.h"
 #include "elidedlabel.h"
 #include "networkid.h"
+#include "panelstyle.h"
 #include "rpcasynccallwatcher.h"
 
 #include <QHBoxLayout>
@@ -34,7 +35,7 @@ TarvoWidget::TarvoWidget(TarvoClient *link, unsigned deviceId, const DeviceWidge
 
     auto *titleBar = new QFrame;
     titleBar->setFrameStyle(0);
-    titleBar->setObjectName(QStringLiteral("titleBar"));
+    PanelStyle::fill(titleBar, PanelStyle::TitleBlock);
     titleBar->setFixedHeight(27);
     auto *titleLayout = new QHBoxLayout(titleBar);
     titleLayout->setContentsMargins(10, 0, 2, 0);

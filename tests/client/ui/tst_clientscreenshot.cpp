@@ -171,7 +171,6 @@ void TestClientScreenshot::restartDialog()
 void TestClientScreenshot::panelInCall()
 {
     TarvoWidget panel(nullptr, 4, DeviceWidgetOptions());
-    PanelStyle::applyTo(&panel);
     makeReady(&panel, CodecMode::Double, QStringLiteral("Device 4"));
     TarvoAudioConnection *call = PanelModel::addCall(&panel, 0, QStringLiteral("eth.0"), CommStatus::Connected,
                                                      CallStatus::Established, CallDirection::Outgoing,

@@ -53,7 +53,6 @@ struct Device
         DeviceWidgetOptions options;
         options.widgetOptions = widgetOptions;
         panel = std::make_unique<TarvoWidget>(&client, 7, options);
-        PanelStyle::applyTo(panel.get());
     }
 
     // Ready, on the network, in the mode, with G.722 as the only preset of

@@ -112,7 +112,6 @@ void TestPanelLook::look()
     // As the window holds it: the panel built first, then put in the
     // widget that carries the sheet.
     QWidget holder;
-    PanelStyle::applyTo(&holder);
     auto *layout = new QVBoxLayout(&holder);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *built = new TarvoWidget(nullptr, 3, options);

@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -40,6 +41,7 @@ private slots:
     void deviceList_data();
     void deviceList();
     void secondListInitialisesAgain();
+    void panelsOutsideStyleSheets();
     void ownRequestFailures_data();
     void ownRequestFailures();
     void heartbeatAnswers_data();
@@ -168,6 +170,31 @@ void TestTarvoManClt::deviceList()
     QVERIFY(window->timer1->isActive());
     QCOMPARE(window->timer1->interval(), 10000);
     QVERIFY(!window->timer1->isSingleShot());
+}
+
+// A style sheet over a widget gives it a style sheet style with caches of its
+// own: a hundred panels under one were slow to build and heavy. Only the
+// captions, each with its own small sheet, may have one.
+void TestTarvoManClt::panelsOutsideStyleSheets()
+{
+    ClientFixture fixture;
+    const std::unique_ptr<TarvoManClt> window =
+        fixture.makeSupervisedWindow("<device id=\"3\"/>", ClientFixture::deviceRecords({3}));
+    QVERIFY(window);
+    QCOMPARE(window->devices.size(), 1);
+    TarvoWidget *panel = window->devices.first();
+    QList<QWidget *> widgets = panel->findChildren<QWidget *>();
+    widgets.append(panel);
+    int captions = 0;
+    for (QWidget *widget : std::as_const(widgets)) {
+        widget->ensurePolished();
+        const bool sheetStyle = qstrcmp(widget->style()->metaObject()->className(), "QStyleSheetStyle") == 0;
+        const bool ownSheet = !widget->styleSheet().isEmpty() && qobject_cast<QLabel *>(widget);
+        captions += ownSheet;
+        QVERIFY2(!sheetStyle || ownSheet, widget->metaObject()->className());
+    }
+    // Network, Preset, Algorithm and the algorithm's name in both codecs.
+    QCOMPARE(captions, 8);
 }
 
 void TestTarvoManClt::secondListInitialisesAgain()

@@ -131,7 +131,6 @@ void TestTarvoWidgetInit::readyPanel()
     DeviceWidgetOptions widgetOptions;
     widgetOptions.textPersistence = persistence;
     TarvoWidget panel(client, 7, widgetOptions);
-    PanelStyle::applyTo(&panel);
     runChain(panel);
 
     QCOMPARE(panel.panelState, int(PanelState::PanelReady));
