@@ -17,7 +17,6 @@
 #include "benchsupport.h"
 #include "codecwidget.h"
 #include "commandkeywords.h"
-#include "panelstyle.h"
 #include "rpcmessage.h"
 #include "tarvoclient.h"
 #include "tarvowidget.h"
@@ -141,7 +140,6 @@ void BM_ClientLevels(benchmark::State &state)
     client.datagramPort = datagramPort;
 
     QWidget window;
-    PanelStyle::applyTo(&window);
     auto *grid = new QGridLayout(&window);
     QList<TarvoWidget *> panels;
     DeviceWidgetOptions options;
