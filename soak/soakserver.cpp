@@ -9,11 +9,7 @@
 #include <QTcpSocket>
 #include <QThread>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace {
 
@@ -40,6 +36,9 @@ SoakServer::SoakServer(const QString &program)
         asan += QLatin1Char(':');
     environment.insert(QStringLiteral("ASAN_OPTIONS"),
                        asan + QStringLiteral("quarantine_size_mb=8"));
+    // A lock of its own: the soak runs beside a demonstration or a test.
+    environment.insert(QString::fromLatin1(SingleApplicationInstance::lockFileVariable),
+                       directory.filePath(QStringLiteral("TarvoManSvr.lock")));
     process.setProcessEnvironment(environment);
 }
 
@@ -75,46 +74,28 @@ bool SoakServer::configure(const std::vector<quint16> &codecPorts, int historyCa
     return true;
 }
 
-bool SoakServer::lockHeldElsewhere() const
-{
-    const int fd = ::open(SingleApplicationInstance::defaultLockPath,
-                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
-}
-
 bool SoakServer::start(int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
-    // Only one server runs per machine: another one (a test or a demonstration
-    // beside this run) is waited for; a second instance would refuse to start.
-    while (clock.elapsed() < timeoutMs) {
-        while (lockHeldElsewhere() && clock.elapsed() < timeoutMs)
-            QThread::msleep(200);
-        process.start(executable, {});
-        if (!process.waitForStarted(10000)) {
-            lastError = QStringLiteral("the program did not start: %1").arg(process.errorString());
-            return false;
-        }
-        QElapsedTimer attempt;
-        attempt.start();
-        while (attempt.elapsed() < 20000 && process.state() == QProcess::Running) {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, listeningPort);
-            if (probe.waitForConnected(500))
-                return true;
-            QThread::msleep(100);
-        }
-        // Refused as a second instance (its box waits for a click) or not
-        // listening: try again once the lock is free.
-        process.kill();
-        process.waitForFinished(5000);
+    process.start(executable, {});
+    if (!process.waitForStarted(10000)) {
+        lastError = QStringLiteral("the program did not start: %1").arg(process.errorString());
+        return false;
     }
-    lastError = QStringLiteral("the server did not take links within %1 ms").arg(timeoutMs);
+    while (clock.elapsed() < timeoutMs && process.state() == QProcess::Running) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, listeningPort);
+        if (probe.waitForConnected(500))
+            return true;
+        QThread::msleep(100);
+    }
+    lastError = process.state() == QProcess::Running
+                    ? QStringLiteral("the server did not take links within %1 ms").arg(timeoutMs)
+                    : QStringLiteral("the server ended at start with status %1")
+                          .arg(process.exitCode());
+    process.kill();
+    process.waitForFinished(5000);
     return false;
 }
 

@@ -39,8 +39,6 @@ public:
     QString error() const { return lastError; }
 
 private:
-    bool lockHeldElsewhere() const;
-
     QTemporaryDir directory;
     QString executable;
     quint16 listeningPort = 0;

@@ -8,7 +8,7 @@ namespace {
 
 // Taken before main and held until the process ends. It lives here, not in
 // the library, so that test programs never take the machine's lock.
-const SingleApplicationInstance instance;
+const SingleApplicationInstance instance(SingleApplicationInstance::lockPath());
 
 } // namespace
 

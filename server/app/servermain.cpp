@@ -91,7 +91,7 @@ int serverMain(QApplication &application, bool anotherInstanceRunning, int guard
     if (guardError != 0) {
         Log::info(QStringLiteral("SingleApplicationInstance(path=%1) running without the "
                                  "single-instance lock: %2")
-                      .arg(QString::fromLocal8Bit(SingleApplicationInstance::defaultLockPath),
+                      .arg(QString::fromLocal8Bit(SingleApplicationInstance::lockPath()),
                            qt_error_string(guardError)));
     }
     window->show();

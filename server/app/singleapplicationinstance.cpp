@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -52,9 +53,15 @@ int openLockFile(const char *path)
 
 } // namespace
 
-SingleApplicationInstance::SingleApplicationInstance(const char *lockPath)
+const char *SingleApplicationInstance::lockPath()
 {
-    handle = openLockFile(lockPath);
+    const char *path = std::getenv(lockFileVariable);
+    return path && *path ? path : defaultLockPath;
+}
+
+SingleApplicationInstance::SingleApplicationInstance(const char *path)
+{
+    handle = openLockFile(path);
     if (handle < 0) {
         lastError = errno;
         return;

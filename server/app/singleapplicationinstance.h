@@ -4,7 +4,7 @@
 #include <QtGlobal>
 
 // One server per machine. The guard is an exclusive flock on a lock file at
-// a fixed path in /tmp, taken when the guard is constructed and held until
+// a fixed path in /tmp (another path only for tests, see lockPath()), taken when the guard is constructed and held until
 // the process ends: the kernel drops the lock with the process, a crash
 // included, so the file is never deleted (deleting it would let two
 // processes lock two different files). Plain POSIX, no Qt: the program's
@@ -16,12 +16,18 @@ public:
     // two versions of the server would not see each other.
     static constexpr const char *defaultLockPath =
         "/tmp/TarvoManSvr-D2B4EDA9-C1CC-4AFC-BE02-C560D2712B8C.lock";
+    // Names another lock file instead, when set and not empty: a testing aid,
+    // so that tests and a demonstration on the same machine each hold their own.
+    static constexpr const char *lockFileVariable = "TARVOMANSVR_LOCK_FILE";
+
+    // The lock file the program uses: the variable's file when set, else the default.
+    static const char *lockPath();
 
     // The texts of the refusal, in the translation context of this class.
     static const char *const refusalTitle;
     static const char *const refusalText;
 
-    explicit SingleApplicationInstance(const char *lockPath = defaultLockPath);
+    explicit SingleApplicationInstance(const char *path = defaultLockPath);
     ~SingleApplicationInstance();
 
     SingleApplicationInstance(const SingleApplicationInstance &) = delete;

@@ -24,6 +24,8 @@ private slots:
     void lockFileOfAnotherOwnerIsOpenedAsItIs();
     void pathThatIsNoRegularFileIsNotUsed_data();
     void pathThatIsNoRegularFileIsNotUsed();
+    void lockPathFollowsTheVariableOnlyWhenSet_data();
+    void lockPathFollowsTheVariableOnlyWhenSet();
 };
 
 void TestSingleApplicationInstance::secondInstanceRefusedUntilTheFirstEnds()
@@ -119,6 +121,38 @@ void TestSingleApplicationInstance::pathThatIsNoRegularFileIsNotUsed()
     const auto [handle, lastError] = outcome.get();
     QCOMPARE(handle, -1);
     QCOMPARE(lastError, error);
+}
+
+void TestSingleApplicationInstance::lockPathFollowsTheVariableOnlyWhenSet_data()
+{
+    QTest::addColumn<bool>("set");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray machine(SingleApplicationInstance::defaultLockPath);
+    QTest::newRow("unset") << false << QByteArray() << machine;
+    QTest::newRow("empty") << true << QByteArray() << machine;
+    QTest::newRow("a file") << true << QByteArray("/tmp/own-test.lock")
+                            << QByteArray("/tmp/own-test.lock");
+}
+
+void TestSingleApplicationInstance::lockPathFollowsTheVariableOnlyWhenSet()
+{
+    QFETCH(bool, set);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, expected);
+    const char *name = SingleApplicationInstance::lockFileVariable;
+    const QByteArray before = qgetenv(name);
+    const bool wasSet = qEnvironmentVariableIsSet(name);
+    if (set)
+        qputenv(name, value);
+    else
+        qunsetenv(name);
+    const QByteArray path(SingleApplicationInstance::lockPath());
+    if (wasSet)
+        qputenv(name, before);
+    else
+        qunsetenv(name);
+    QCOMPARE(path, expected);
 }
 
 QTEST_GUILESS_MAIN(TestSingleApplicationInstance)
