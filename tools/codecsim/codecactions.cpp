@@ -55,7 +55,21 @@ void CodecActions::answered(const CommandMessage &request, const CommandMessage 
 {
     if (reply.value(KeyReturn) != ReturnOk)
         return;
+    if (request.kind == CommandMessage::ParamKind) {
+        // A default network taken (no objection under its key) that is a
+        // mobile one: the codec reports how that network is registered.
+        const std::string_view network = request.value(KeyDefaultNetwork);
+        if (request.value(KeyTarget) == TargetNetwork && !network.empty()
+            && reply.value(KeyDefaultNetwork).empty())
+            codec->reportMobileRegistration();
+        return;
+    }
     const std::string_view action = request.value(KeyAction);
+    if (action == ActionSubscribe) {
+        if (request.value(KeyInfo) == EventNetworkInfo)
+            codec->reportMobileRegistration();
+        return;
+    }
     if (action == ActionCon) {
         const int id = stringToInt(reply.value(KeyId));
         const auto it = activeCalls.find(id);

@@ -37,7 +37,8 @@ public:
     // key and left as they were; the others are applied to the profile.
     CommandMessage answer(const CommandMessage &request);
     // What follows the answer once it is on the link: call events, the
-    // release, the reboot.
+    // release, the reboot, the mobile registration after a subscription to
+    // network information or a new default network.
     void answered(const CommandMessage &request, const CommandMessage &reply);
 
     // A settings key the codec objects to with the cause, until cleared.

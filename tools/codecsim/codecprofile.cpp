@@ -1,5 +1,7 @@
 #include "codecprofile.h"
 
+#include "commandkeywords.h"
+
 QStringList CodecProfile::names()
 {
     return {QStringLiteral("single"), QStringLiteral("double"), QStringLiteral("mobile"),
@@ -53,4 +55,26 @@ CodecProfile CodecProfile::named(const QString &name, bool *ok)
     if (ok)
         *ok = known;
     return profile;
+}
+
+QStringList CodecProfile::registrationNames()
+{
+    return {QStringLiteral("registered"), QStringLiteral("unregistered"), QStringLiteral("pin")};
+}
+
+bool CodecProfile::setRegistration(const QString &name)
+{
+    if (name == QLatin1String("registered")) {
+        mobileRegistration = "home";
+        mobileOperator = "Tarvo Mobile";
+    } else if (name == QLatin1String("unregistered")) {
+        mobileRegistration = CommandKeywords::Cause123NotRegistered;
+        mobileOperator.clear();
+    } else if (name == QLatin1String("pin")) {
+        mobileRegistration = CommandKeywords::Cause122PinRequired;
+        mobileOperator.clear();
+    } else {
+        return false;
+    }
+    return true;
 }

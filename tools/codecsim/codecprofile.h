@@ -18,6 +18,12 @@ public:
     static QStringList names();
     // The profile of that name; the default profile and ok false for any other name.
     static CodecProfile named(const QString &name, bool *ok = nullptr);
+    // The mobile registrations the command-line program accepts: registered
+    // (on the home network), unregistered, pin (the SIM waits for its PIN).
+    static QStringList registrationNames();
+    // Sets the mobile registration and operator of that name; false, and
+    // nothing changed, for any other name.
+    bool setRegistration(const QString &name);
 
     std::string model = "tarvo6";
     std::string version = "4.2.1";
@@ -41,6 +47,12 @@ public:
     std::string eimVersion = "2.1.0";
     // What "LIST:mode" answers for one of the codec's mobile networks.
     std::string mobileModes = "data,gsm_voice";
+    // The registration of the mobile networks with their operator, as the
+    // network-info report carries it: "home" or "roaming" with the
+    // operator's name, or the cause that keeps the codec off the network
+    // ("123-not registered", "122-pin required") and no operator.
+    std::string mobileRegistration = "home";
+    std::string mobileOperator = "Tarvo Mobile";
     // The id of the open data connection of a mobile network; a network
     // without an entry has none.
     std::map<std::string, std::string> mobileDataIds;

@@ -72,6 +72,11 @@ void runCommand(const QByteArray &line, const std::vector<SimulatedCodec *> &cod
                                rest == "on" ? SimulatedCodec::Ignore : SimulatedCodec::Answer);
         } else if (command == "delay" && rest.toInt() >= 0) {
             codec->setReplyDelay(rest.toInt());
+        } else if (command == "registration"
+                   && CodecProfile::registrationNames().contains(QString::fromLatin1(rest))) {
+            CodecProfile changed = codec->profile();
+            changed.setRegistration(QString::fromLatin1(rest));
+            codec->setMobileRegistration(changed.mobileRegistration, changed.mobileOperator);
         } else {
             fail(QStringLiteral("unknown command: %1").arg(QString::fromLatin1(trimmed)));
             return;
@@ -93,7 +98,9 @@ int main(int argc, char *argv[])
         "  signal <which> <EVENT or INFO text>   send a signal on the control link\n"
         "  close <which>                          drop the control link\n"
         "  silent <which> on|off                  stop or resume answering\n"
-        "  delay <which> <ms>                     answer that much later"));
+        "  delay <which> <ms>                     answer that much later\n"
+        "  registration <which> registered|unregistered|pin\n"
+        "                                         change the mobile registration"));
     parser.addHelpOption();
     const QCommandLineOption countOption(QStringLiteral("count"),
                                          QStringLiteral("Number of codecs (default 1)."),
@@ -119,11 +126,15 @@ int main(int argc, char *argv[])
         QStringLiteral("fixed-levels"),
         QStringLiteral("With --audio-levels, send the same levels in every datagram (-10, -11, "
                        "-20, -21), as benchmarks need."));
+    const QCommandLineOption registrationOption(
+        QStringLiteral("mobile-registration"),
+        QStringLiteral("Registration of the mobile networks: %1 (default registered).")
+            .arg(CodecProfile::registrationNames().join(QStringLiteral(", "))),
+        QStringLiteral("STATE"), QStringLiteral("registered"));
     const QCommandLineOption verboseOption(
         QStringLiteral("verbose"), QStringLiteral("Print every link change and request."));
-    parser.addOptions(
-        {countOption, portOption, profileOption, delayOption, levelsOption, fixedLevelsOption,
-         verboseOption});
+    parser.addOptions({countOption, portOption, profileOption, delayOption, levelsOption,
+                       fixedLevelsOption, registrationOption, verboseOption});
     parser.process(app);
 
     bool ok = false;
@@ -133,9 +144,12 @@ int main(int argc, char *argv[])
     const int firstPort = parser.value(portOption).toInt(&ok);
     if (!ok || firstPort < 0 || (firstPort > 0 && firstPort + count - 1 > 65535))
         return fail(QStringLiteral("--first-port leaves no room for %1 codecs").arg(count));
-    const CodecProfile profile = CodecProfile::named(parser.value(profileOption), &ok);
+    CodecProfile profile = CodecProfile::named(parser.value(profileOption), &ok);
     if (!ok)
         return fail(QStringLiteral("unknown profile %1").arg(parser.value(profileOption)));
+    if (!profile.setRegistration(parser.value(registrationOption)))
+        return fail(QStringLiteral("unknown mobile registration %1")
+                        .arg(parser.value(registrationOption)));
     const int delay = parser.value(delayOption).toInt(&ok);
     if (!ok || delay < 0)
         return fail(QStringLiteral("--delay needs a number of milliseconds"));

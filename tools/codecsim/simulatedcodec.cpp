@@ -147,6 +147,7 @@ void SimulatedCodec::dropLink()
 {
     RpcServerConnection *old = link;
     link = nullptr;
+    networkInfoSubscribed = false;
     levelPort = 0;
     levelPeriod = 0;
     updateLevelTimer();
@@ -178,7 +179,8 @@ void SimulatedCodec::messageReceived(RpcServerConnection *from, const RpcMessage
     }
     const RpcMessage answerMessage = reply(message, kind, how);
     const bool action =
-        ((kind >= SetNetwork && kind <= Reboot) || kind == RequestCommEvents) && how == Answer;
+        ((kind >= SetNetwork && kind <= Reboot) || kind == RequestCommEvents || kind == Subscribe)
+        && how == Answer;
     CodecActions *after = action ? codecActions : nullptr;
     const CommandMessage request = message.body;
     if (replyDelay > 0) {
@@ -430,6 +432,8 @@ std::string SimulatedCodec::codingValues(const CommandMessage &request,
 
 void SimulatedCodec::subscribe(const CommandMessage &request)
 {
+    if (request.value(KeyInfo) == EventNetworkInfo)
+        networkInfoSubscribed = true;
     if (request.value(KeyEventType) != EventAudioLevels)
         return;
     const int port = stringToInt(request.value(KeyPort));
@@ -494,6 +498,29 @@ void SimulatedCodec::sendAudioLevels()
     body.setField(KeyRxRight, intToString(levels[3]));
     datagramSocket->writeDatagram(RpcMessage::createSignal(body).toByteArray(),
                                   QHostAddress(link->address), levelPort);
+}
+
+void SimulatedCodec::setMobileRegistration(const std::string &state,
+                                           const std::string &operatorName)
+{
+    if (codecProfile.mobileRegistration == state && codecProfile.mobileOperator == operatorName)
+        return;
+    codecProfile.mobileRegistration = state;
+    codecProfile.mobileOperator = operatorName;
+    reportMobileRegistration();
+}
+
+bool SimulatedCodec::reportMobileRegistration()
+{
+    if (!link || !networkInfoSubscribed || !startsWith(codecProfile.defaultNetwork, "mobile."))
+        return false;
+    CommandMessage info(CommandMessage::InfoKind);
+    info.setField(KeyInfoType, EventNetworkInfo);
+    info.setField(KeyInfoSource, codecProfile.defaultNetwork);
+    info.setField(KeyRegistrationState, codecProfile.mobileRegistration);
+    if (!codecProfile.mobileOperator.empty())
+        info.setField(KeyOperatorLong, codecProfile.mobileOperator);
+    return sendSignal(info);
 }
 
 bool SimulatedCodec::sendSignal(const CommandMessage &body)

@@ -100,6 +100,16 @@ public:
     // Settings, calls and restarts.
     CodecActions *actions() const { return codecActions; }
 
+    // Changes the registration of the mobile networks (see CodecProfile) and,
+    // when it changed, reports it as a codec does.
+    void setMobileRegistration(const std::string &state, const std::string &operatorName);
+    // Sends the INFO on the default network's mobile registration: only while
+    // the server is subscribed to network information and the default
+    // network is a mobile one, as a codec does; false when nothing was sent.
+    // Sent on subscription, when the default network becomes a mobile one
+    // and when the registration changes.
+    bool reportMobileRegistration();
+
     // Sends an EVENT or INFO body as a signal message; false without a link
     // or for a body that does not parse.
     bool sendSignal(const CommandMessage &body);
@@ -166,6 +176,7 @@ private:
     bool sendingLevels = false;
     quint16 levelPort = 0;
     int levelPeriod = 0;
+    bool networkInfoSubscribed = false; // by the current link
     QTimer *levelTimer = nullptr;
     QUdpSocket *datagramSocket = nullptr;
 };

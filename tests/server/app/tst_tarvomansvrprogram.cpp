@@ -21,11 +21,10 @@
 
 namespace {
 
-// True while some process holds the machine's server lock, as a demo that
-// runs beside the tests does.
-bool serverLockHeld()
+// True while some process holds the lock file.
+bool lockHeld(const QString &path)
 {
-    const int fd = ::open(SingleApplicationInstance::defaultLockPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
@@ -72,6 +71,15 @@ int listedCalls(RpcClientConnection &link)
                            : int(std::count(entries.begin(), entries.end(), recordSeparator)) + 1;
 }
 
+// One operator request, answered or not within the time.
+RpcMessage ask(RpcClientConnection &link, const char *text)
+{
+    const RpcAsyncCall call =
+        link.asyncCall(RpcMessage::createRequest(CommandMessage(std::string_view(text))), 10);
+    (void)QTest::qWaitFor([&call] { return call.isFinished(); }, 20000);
+    return RpcMessage::fromAsyncCall(call);
+}
+
 QString readText(const QString &path)
 {
     QFile file(path);
@@ -88,13 +96,11 @@ class TestTarvoManSvrProgram : public QObject
 
 private slots:
     void startsLinksAndLogs();
+    void mobileUnitReadyAgainAfterNetworkSwitch();
 };
 
 void TestTarvoManSvrProgram::startsLinksAndLogs()
 {
-    if (serverLockHeld())
-        QSKIP("a TarvoManSvr runs on this machine");
-
     QTemporaryDir dir;
     const QString program = dir.filePath(QStringLiteral("TarvoManSvr"));
     // The server's files lie beside its executable: a copy in a scratch directory.
@@ -115,6 +121,10 @@ void TestTarvoManSvrProgram::startsLinksAndLogs()
     QProcess server;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // A lock of its own, so that a server running on this machine (a
+    // demonstration) neither stops this one nor is disturbed by it.
+    const QString lock = dir.filePath(QStringLiteral("TarvoManSvr.lock"));
+    environment.insert(QString::fromLatin1(SingleApplicationInstance::lockFileVariable), lock);
     server.setProcessEnvironment(environment);
     server.start(program, {QStringLiteral("de")});
     QVERIFY(server.waitForStarted());
@@ -130,8 +140,9 @@ void TestTarvoManSvrProgram::startsLinksAndLogs()
                        "connectionChanged\\(state=3\\)\" \\n")
             .arg(codec.port()));
     QTRY_VERIFY_WITH_TIMEOUT(linked.match(readText(newestLog(dir.path()))).hasMatch(), 20000);
-    // A second instance, started without a display while the first runs,
-    // says why on standard error and ends: no box waits for an answer.
+    QVERIFY(lockHeld(lock));
+    // A second instance on the same lock, started without a display while
+    // the first runs, says why on standard error and ends: no box waits for an answer.
     QTemporaryDir otherDir;
     const QString other = otherDir.filePath(QStringLiteral("TarvoManSvr"));
     QVERIFY(QFile::copy(QStringLiteral(TARVO_SERVER_PROGRAM), other));
@@ -192,7 +203,93 @@ void TestTarvoManSvrProgram::startsLinksAndLogs()
     QVERIFY(written.read());
     QCOMPARE(written.entries.size(), 2);
     // The kernel released the lock with the process.
-    QVERIFY(!serverLockHeld());
+    QVERIFY(!lockHeld(lock));
+}
+
+void TestTarvoManSvrProgram::mobileUnitReadyAgainAfterNetworkSwitch()
+{
+    // Both programs as the demonstration runs them: a mobile unit switched
+    // to Ethernet and back is ready again once its codec has reported the
+    // registration; one whose codec waits for its PIN says so instead.
+    QProcess codecs;
+    codecs.start(QStringLiteral(TARVO_CODECSIM_PROGRAM),
+                 {QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--first-port"),
+                  QStringLiteral("0"), QStringLiteral("--profile"), QStringLiteral("mobile"),
+                  QStringLiteral("--mobile-registration"), QStringLiteral("pin")});
+    QVERIFY(codecs.waitForStarted());
+    QByteArray listing;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            listing += codecs.readAllStandardOutput();
+            return listing.contains("codecs ready");
+        },
+        20000));
+    QList<QByteArray> ports;
+    const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+    for (auto it = listening.globalMatch(QString::fromLatin1(listing)); it.hasNext();)
+        ports << it.next().captured(1).toLatin1();
+    QCOMPARE(ports.size(), 2);
+    // The first codec is registered from now on, by its command.
+    QVERIFY(codecs.write("registration 1 registered\n") > 0);
+
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("TarvoManSvr"));
+    QVERIFY(QFile::copy(QStringLiteral(TARVO_SERVER_PROGRAM), program));
+    const quint16 serverPort = freePort();
+    QFile configuration(dir.filePath(QStringLiteral("TarvoManSvr.xml")));
+    QVERIFY(configuration.open(QIODevice::WriteOnly));
+    configuration.write("<?xml version=\"1.0\"?>\n<settings version=\"1\">\n"
+                        "  <server listeningPort=\"" + QByteArray::number(serverPort) + "\"/>\n"
+                        "  <knownDevices>\n"
+                        "    <device id=\"1\" address=\"127.0.0.1\" port=\"" + ports[0]
+                        + "\" datagramPort=\"0\"/>\n"
+                        "    <device id=\"2\" address=\"127.0.0.1\" port=\"" + ports[1]
+                        + "\" datagramPort=\"0\"/>\n"
+                        "  </knownDevices>\n</settings>");
+    configuration.close();
+    QProcess server;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QString::fromLatin1(SingleApplicationInstance::lockFileVariable),
+                       dir.filePath(QStringLiteral("TarvoManSvr.lock")));
+    server.setProcessEnvironment(environment);
+    server.start(program, {QStringLiteral("en")});
+    QVERIFY(server.waitForStarted());
+
+    RpcClientConnection link;
+    link.connect(QStringLiteral("127.0.0.1"), serverPort);
+    QTRY_COMPARE_WITH_TIMEOUT(link.state, int(RpcConnection::ConnectedState), 20000);
+    const auto state = [&link](int device) {
+        const QByteArray request =
+            "PARAM;target:device." + QByteArray::number(device) + ";GET:deviceState;";
+        const RpcMessage answer = ask(link, request.constData());
+        const std::string_view value = answer.body.value("deviceState");
+        return QByteArray(value.data(), qsizetype(value.size()));
+    };
+    const auto setNetwork = [&link](int device, const char *network) {
+        const QByteArray request = "PARAM;defaultNetwork:" + QByteArray(network)
+                                   + ";target:device." + QByteArray::number(device) + ";";
+        return ask(link, request.constData()).body.value("return") == std::string_view("OK");
+    };
+    // Identified: on a mobile default network, with the closing step done.
+    QTRY_COMPARE_WITH_TIMEOUT(state(1), QByteArray("0"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(state(2), QByteArray("0"), 30000);
+
+    for (int device : {1, 2}) {
+        QVERIFY(setNetwork(device, "eth.1"));
+        QCOMPARE(state(device), QByteArray("0"));
+        QVERIFY(setNetwork(device, "mobile.1"));
+    }
+    // Registered: ready again; waiting for the PIN: "PIN required" (6), not
+    // left "not ready" (1).
+    QTRY_COMPARE_WITH_TIMEOUT(state(1), QByteArray("0"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(state(2), QByteArray("6"), 20000);
+
+    server.terminate();
+    QVERIFY(server.waitForFinished(20000));
+    QCOMPARE(server.exitCode(), 0);
+    codecs.kill();
+    QVERIFY(codecs.waitForFinished(20000));
 }
 
 QTEST_GUILESS_MAIN(TestTarvoManSvrProgram)

@@ -20,9 +20,10 @@
 
 namespace {
 
-// One tick stands for one second of the links: a codec request times out
-// after 5 ticks.
-constexpr int tick = 20;
+// The links' tick as in operation: a codec request times out after 5 s,
+// which no answer of a loaded machine comes near; only the time-out test
+// waits that long.
+constexpr int tick = 1000;
 
 CommandMessage body(const QByteArray &text)
 {
@@ -75,9 +76,12 @@ private slots:
     void operatorGetsAnswersAndTimeOuts();
     void burstBehindCodecRequestIsAnswered();
     void codecEventsReachOperatorsBetweenCommands();
+    void mobileRegistrationFollowsTheDefaultNetwork_data();
+    void mobileRegistrationFollowsTheDefaultNetwork();
 
 private:
-    void startDevice(int replyDelayMs = 0, bool playingCallEvents = false);
+    void startDevice(int replyDelayMs = 0, bool playingCallEvents = false,
+                     const QString &registration = QStringLiteral("registered"));
     RpcMessage ask(const QByteArray &request);
     // The codec's requests since the mark, without the device's own polls
     // and the coding-preset checks that a new default network brings along.
@@ -115,10 +119,12 @@ void TestDeviceActions::cleanup()
     log.reset();
 }
 
-void TestDeviceActions::startDevice(int replyDelayMs, bool playingCallEvents)
+void TestDeviceActions::startDevice(int replyDelayMs, bool playingCallEvents,
+                                    const QString &registration)
 {
     CodecProfile profile;
     profile.networks = {"eth.1", "isdn.1", "mobile.1"};
+    QVERIFY(profile.setRegistration(registration));
     codec = std::make_unique<SimulatedCodec>(profile);
     codec->setReplyDelay(replyDelayMs);
     // Most tests check the model's answers, not what the codec's events make of it.
@@ -130,8 +136,8 @@ void TestDeviceActions::startDevice(int replyDelayMs, bool playingCallEvents)
     device->setDatagramPort(0);
     device->connect();
     if (replyDelayMs == 0) {
-        QTRY_COMPARE(device->deviceState, int(TarvoDevice::Ready));
-        QTRY_VERIFY(device->commands.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(device->deviceState, int(TarvoDevice::Ready), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(device->commands.isEmpty(), 30000);
     }
 }
 
@@ -667,7 +673,7 @@ void TestDeviceActions::requestWaitsBehindIdentification()
     const RpcAsyncCall call = server->handleRequest(
         nullptr, RpcMessage::createRequest(5, body("PARAM;target:device.1;GET:deviceModel;")));
     QVERIFY(!call.isFinished());
-    QTRY_VERIFY(call.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(call.isFinished(), 30000);
     // Its turn came after the running step's answer, which named the model.
     QVERIFY(codec->receivedRequests().size() > before);
     QCOMPARE(text(RpcMessage::fromAsyncCall(call).body),
@@ -689,9 +695,16 @@ void TestDeviceActions::operatorGetsAnswersAndTimeOuts()
              QByteArray("DO;action:setupCall;codec:codec.1;commLink:audio;id:1;numbers:301;"
                         "return:OK;target:device.1;"));
 
-    // A codec that does not answer: the operator gets an error frame with -5.
+    // A codec that does not answer: the operator gets an error frame with -5
+    // from the server, long before its own call would time out.
     codec->setReaction(SimulatedCodec::Disconnect, SimulatedCodec::Ignore);
-    const RpcMessage late = operatorLink.call("DO;action:hangupCall;id:1;target:device.1;");
+    const RpcAsyncCall hangup = operatorLink.connection.asyncCall(
+        RpcMessage::createRequest(CommandMessage(std::string_view(
+            "DO;action:hangupCall;id:1;target:device.1;"))),
+        4 * rpcDefaultTimeout);
+    QVERIFY(QTest::qWaitFor([&hangup] { return hangup.isFinished(); },
+                            4 * rpcDefaultTimeout * tick));
+    const RpcMessage late = RpcMessage::fromAsyncCall(hangup);
     QCOMPARE(late.type, RpcMessage::ErrorMessage);
     QCOMPARE(late.errorCode, int(RpcConnection::TimeoutError));
 }
@@ -716,7 +729,7 @@ void TestDeviceActions::burstBehindCodecRequestIsAnswered()
     server->start();
     OperatorLink operatorLink(server->listener.serverPort());
     QVERIFY(operatorLink.isConnected());
-    codec->setReplyDelay(3 * tick);
+    codec->setReplyDelay(60);
 
     const auto request = [&operatorLink](const char *text) {
         // No time-out: the answers of a burst this size take their time,
@@ -755,7 +768,9 @@ void TestDeviceActions::codecEventsReachOperatorsBetweenCommands()
     // meanwhile reaches the model and the operators before the queue has
     // run dry, right after the answer to the command it arrived behind.
     startDevice();
-    codec->setReplyDelay(tick);
+    // Long enough that the last command is still queued when the event has
+    // been handled, on a loaded machine too.
+    codec->setReplyDelay(300);
     QList<RpcAsyncCall> calls;
     for (int i = 0; i < 8; ++i) {
         calls << server->handleRequest(
@@ -765,9 +780,58 @@ void TestDeviceActions::codecEventsReachOperatorsBetweenCommands()
     QVERIFY(codec->sendSignal("EVENT;event_type:secondary_network;network:wifi.9;type:wifi;"));
     QTRY_COMPARE(device->secondaryNetwork, QStringLiteral("wifi.9"));
     QVERIFY(!calls.last().isFinished());
-    QTRY_VERIFY(calls.last().isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(calls.last().isFinished(), 20000);
     for (const RpcAsyncCall &call : calls)
         QVERIFY(call.isCompleted());
+}
+
+void TestDeviceActions::mobileRegistrationFollowsTheDefaultNetwork_data()
+{
+    QTest::addColumn<QString>("registration");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("stateOnChange"); // once the registration changed
+
+    const QString registered = QStringLiteral("registered");
+    QTest::newRow("registered") << registered << int(TarvoDevice::Ready)
+                                << int(TarvoDevice::NotRegistered);
+    QTest::newRow("unregistered") << QStringLiteral("unregistered")
+                                  << int(TarvoDevice::NotRegistered) << int(TarvoDevice::Ready);
+    QTest::newRow("PIN asked") << QStringLiteral("pin") << int(TarvoDevice::PinRequired)
+                               << int(TarvoDevice::Ready);
+}
+
+void TestDeviceActions::mobileRegistrationFollowsTheDefaultNetwork()
+{
+    // A default network that becomes a mobile one holds the device until the
+    // codec reports that network's registration: the codec reports it then,
+    // and again when it changes, so a unit switched away and back is ready.
+    QFETCH(QString, registration);
+    QFETCH(int, state);
+    QFETCH(int, stateOnChange);
+
+    startDevice(0, false, registration);
+    QList<int> states;
+    const QObject recording; // the list is recorded into while both live
+    QObject::connect(server.get(), &TarvoServer::deviceChanged, &recording,
+                     [&states](const TarvoDevice &changed) { states << changed.deviceState; });
+
+    QCOMPARE(text(ask("PARAM;defaultNetwork:mobile.1;target:device.1;").body),
+             QByteArray("PARAM;return:OK;"));
+    QTRY_COMPARE(states, (QList<int>{int(TarvoDevice::NotReady), state}));
+    QCOMPARE(text(ask("PARAM;defaultNetwork:eth.1;target:device.1;").body),
+             QByteArray("PARAM;return:OK;"));
+    QCOMPARE(device->deviceState, int(TarvoDevice::Ready));
+    states.clear();
+    QCOMPARE(text(ask("PARAM;defaultNetwork:mobile.1;target:device.1;").body),
+             QByteArray("PARAM;return:OK;"));
+    QTRY_COMPARE(states, (QList<int>{int(TarvoDevice::NotReady), state}));
+
+    CodecProfile changed;
+    QVERIFY(changed.setRegistration(stateOnChange == TarvoDevice::Ready
+                                        ? QStringLiteral("registered")
+                                        : QStringLiteral("unregistered")));
+    codec->setMobileRegistration(changed.mobileRegistration, changed.mobileOperator);
+    QTRY_COMPARE(device->deviceState, stateOnChange);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceActions)

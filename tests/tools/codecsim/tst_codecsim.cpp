@@ -16,9 +16,12 @@
 
 namespace {
 
-// One tick stands for one second of the links: time-outs and reconnections
-// take milliseconds.
+// One tick stands for one second of the links: reconnections take
+// milliseconds. Calls that expect an answer wait far longer than any loaded
+// machine takes to give it; only calls that no answer can reach (the codec
+// ignores them or answers far later) wait a single tick.
 constexpr int tick = 20;
+constexpr int answerTicks = 5000 / tick;
 
 CommandMessage body(const QByteArray &text)
 {
@@ -68,10 +71,11 @@ private slots:
     void carriesOutActions();
     void callEndsWithHangUp();
     void rebootDropsLinkAndComesBack();
+    void reportsMobileRegistration();
 
 private:
     void start(const CodecProfile &codecProfile = CodecProfile());
-    RpcMessage exchange(const QByteArray &request, int timeoutSeconds = 5);
+    RpcMessage exchange(const QByteArray &request, int timeoutTicks = answerTicks);
 
     std::unique_ptr<SimulatedCodec> codec;
     std::unique_ptr<RpcClientConnection> server;
@@ -102,12 +106,12 @@ void TestSimulatedCodec::start(const CodecProfile &codecProfile)
 }
 
 // The message that ends the call: a response, or an error reply with its code.
-RpcMessage TestSimulatedCodec::exchange(const QByteArray &request, int timeoutSeconds)
+RpcMessage TestSimulatedCodec::exchange(const QByteArray &request, int timeoutTicks)
 {
     QSignalSpy completed(server.get(), &RpcConnection::messageCompleted);
     const RpcAsyncCall call =
-        server->asyncCall(RpcMessage::createRequest(body(request)), timeoutSeconds);
-    if (call.errorCode() != 0 || !completed.wait(5000))
+        server->asyncCall(RpcMessage::createRequest(body(request)), timeoutTicks);
+    if (call.errorCode() != 0 || !completed.wait(2 * answerTicks * tick))
         return RpcMessage();
     return completed.first().first().value<RpcMessage>();
 }
@@ -286,7 +290,8 @@ void TestSimulatedCodec::misbehavesOnOneRequest()
 
     // The other requests are answered as usual, before and after.
     QCOMPARE(field(exchange(device), "return"), QByteArray("OK"));
-    const RpcMessage answer = exchange(codecMode, 1);
+    const RpcMessage answer =
+        exchange(codecMode, reaction == SimulatedCodec::Ignore ? 1 : answerTicks);
     QCOMPARE(int(answer.type), type);
     QCOMPARE(answer.errorCode, errorCode);
     if (type == RpcMessage::ResponseMessage)
@@ -308,8 +313,8 @@ void TestSimulatedCodec::misbehavesOnOneRequest()
 void TestSimulatedCodec::answersSlowly()
 {
     start();
-    // Late, but within the caller's five "seconds".
-    const int delay = 3 * tick;
+    // Late, but well within the time the caller waits.
+    const int delay = 60;
     codec->setReplyDelay(delay);
     QElapsedTimer clock;
     clock.start();
@@ -318,14 +323,15 @@ void TestSimulatedCodec::answersSlowly()
     QCOMPARE(text(answer.body), QByteArray("PARAM;default_network:eth.1;return:OK;"));
     QVERIFY2(clock.elapsed() >= delay - 2, QByteArray::number(clock.elapsed()));
 
-    // Slower than the caller waits: the call times out.
-    codec->setReplyDelay(5 * tick * 3);
+    // Far slower than the caller waits: the call times out.
+    codec->setReplyDelay(answerTicks * tick);
     QCOMPARE(exchange("PARAM;target:network;GET:default_network;", 1).errorCode, -5);
 
     // An answer still due when the link goes is never written to it.
     QSignalSpy received(codec.get(), &SimulatedCodec::requestReceived);
     QSignalSpy completed(server.get(), &RpcConnection::messageCompleted);
-    server->asyncCall(RpcMessage::createRequest(body("PARAM;target:network;GET:default_network;")), 5);
+    server->asyncCall(RpcMessage::createRequest(body("PARAM;target:network;GET:default_network;")),
+                      answerTicks);
     QVERIFY(received.wait());
     codec->closeLink();
     QVERIFY(completed.wait());
@@ -347,7 +353,8 @@ void TestSimulatedCodec::newLinkReplacesOldOne()
     QTRY_VERIFY(server->state != RpcConnection::ConnectedState);
 
     QSignalSpy completed(&second, &RpcConnection::messageCompleted);
-    second.asyncCall(RpcMessage::createRequest(body("PARAM;target:general;GET:device;")), 5);
+    second.asyncCall(RpcMessage::createRequest(body("PARAM;target:general;GET:device;")),
+                     answerTicks);
     QVERIFY(completed.wait());
     QCOMPARE(text(completed.first().first().value<RpcMessage>().body),
              QByteArray("PARAM;device:tarvo6;return:OK;"));
@@ -579,6 +586,39 @@ void TestSimulatedCodec::sendsProgrammeLevels()
     QTRY_VERIFY_WITH_TIMEOUT(datagrams.size() >= 3, 20000);
     QCOMPARE(text(datagrams.last().body),
              QByteArray("EVENT;event_type:audio_levels;rxL:-3;rxR:-4;txL:-1;txR:-2;"));
+}
+
+void TestSimulatedCodec::reportsMobileRegistration()
+{
+    // The registration goes out only to a server that subscribed to network
+    // information, and only while the default network is a mobile one: on
+    // subscription, on a new mobile default network, on a change.
+    start(CodecProfile::named(QStringLiteral("mobile")));
+    QSignalSpy received(server.get(), &RpcConnection::messageReceived);
+    const auto ok = [this](const QByteArray &request) {
+        return field(exchange(request), "return") == "OK";
+    };
+    QVERIFY(ok("PARAM;default_network:mobile.2;target:network;"));
+    QVERIFY(ok("DO;action:subscribe;info:network_info;"));
+    QVERIFY(ok("PARAM;default_network:eth.1;target:network;"));
+    QVERIFY(ok("PARAM;default_network:mobile.1;target:network;"));
+    CodecProfile pin;
+    QVERIFY(pin.setRegistration(QStringLiteral("pin")));
+    codec->setMobileRegistration(pin.mobileRegistration, pin.mobileOperator);
+    codec->setMobileRegistration(pin.mobileRegistration, pin.mobileOperator); // no change
+    // A report that should not come would arrive before this answer.
+    QVERIFY(ok("PARAM;target:general;GET:device;"));
+
+    QByteArrayList reports;
+    for (const QList<QVariant> &signal : std::as_const(received))
+        reports << text(signal.first().value<RpcMessage>().body);
+    QCOMPARE(reports,
+             (QByteArrayList{"INFO;info_source:mobile.2;info_type:network_info;"
+                             "operator_long:Tarvo Mobile;registration_state:home;",
+                             "INFO;info_source:mobile.1;info_type:network_info;"
+                             "operator_long:Tarvo Mobile;registration_state:home;",
+                             "INFO;info_source:mobile.1;info_type:network_info;"
+                             "registration_state:122-pin required;"}));
 }
 
 QTEST_GUILESS_MAIN(TestSimulatedCodec)
