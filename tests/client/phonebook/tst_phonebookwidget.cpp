@@ -160,13 +160,13 @@ void TestPhoneBookWidget::navigation()
     click(2);
     QCOMPARE(dialog.currentPage, 2);
     QVERIFY(fixture.waitForRequests("target:history", 1));
-    // The history button on the history page does nothing: no second request.
+    // The history button on the history page does nothing: no second request,
+    // not even before the list that the next page asks for.
     click(2);
-    QTest::qWait(50);
-    QCOMPARE(fixture.server.requests("target:history").size(), 1);
     click(3);
     QCOMPARE(dialog.currentPage, 3);
     QTRY_COMPARE(dialog.contactListPage->table->rowCount(), 2);
+    QCOMPARE(fixture.server.requests("target:history").size(), 1);
     dialog.contactListPage->table->setCurrentCell(1, 0);
     click(1); // edit
     QCOMPARE(dialog.currentPage, 5);

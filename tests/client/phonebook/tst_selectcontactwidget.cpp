@@ -1,6 +1,7 @@
 #include "modalanswer.h"
 #include "phonebookfixture.h"
 #include "phonebookwidget.h"
+#include "rpcasynccallwatcher.h"
 #include "selectcontactwidget.h"
 
 #include <QAbstractButton>
@@ -89,7 +90,8 @@ void TestSelectContactWidget::emptyReloadLeavesEmptyRows()
     fixture.server.reply("LIST:bookEntry", "PARAM;return:OK;");
     dialog.setPage(PhoneBookWidget::ManageContactsPage, QString());
     QVERIFY(fixture.waitForRequests("LIST:bookEntry", 2));
-    QTest::qWait(100);
+    // The answer has been handled once its watcher is gone.
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.findChildren<RpcAsyncCallWatcher *>().isEmpty(), 10000);
     QTableWidget *table = dialog.contactListPage->table;
     QCOMPARE(table->rowCount(), 2);
     table->setCurrentCell(0, 0);

@@ -127,7 +127,8 @@ void TestSelectNumberWidget::emptyReloadLeavesEmptyRows()
     fixture.server.reply("LIST:bookEntry", "PARAM;return:OK;bookEntry:;");
     QTest::mouseClick(dialog.pageButtons[1], Qt::LeftButton); // loads again
     QVERIFY(fixture.waitForRequests("LIST:bookEntry", 2));
-    QTest::qWait(100);
+    // The answer has been handled once its watcher is gone.
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.findChildren<RpcAsyncCallWatcher *>().isEmpty(), 10000);
     QCOMPARE(table->rowCount(), 2);
     QVERIFY(!table->item(0, 0));
     table->setCurrentCell(0, 0);
@@ -153,9 +154,8 @@ void TestSelectNumberWidget::failuresLeaveTable()
     PhoneBookWidget dialog(&fixture.client);
     dialog.setPage(PhoneBookWidget::SelectContactPage, QString());
     QVERIFY(fixture.waitForRequests("LIST:bookEntry", 1));
-    QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.findChildren<RpcAsyncCallWatcher *>().isEmpty(), 10000);
     QCOMPARE(dialog.selectNumberPage->table->rowCount(), 0);
-    QVERIFY(dialog.findChildren<RpcAsyncCallWatcher *>().isEmpty());
 }
 
 void TestSelectNumberWidget::notConnected()

@@ -7,6 +7,7 @@
 #include "qlineeditex.h"
 #include "qplaintexteditex.h"
 #include "rebootwidget.h"
+#include "rpcasynccallwatcher.h"
 #include "tarvoaudioconnection.h"
 #include "tarvoclient.h"
 #include "tarvowidget.h"
@@ -616,7 +617,8 @@ void TestTarvoWidgetCommands::restartClosedWhilePending()
     });
     QCOMPARE(dialog.exec(), int(RebootWidget::Cancelled));
     QVERIFY(server->waitForFrames(1));
-    QTest::qWait(500);
+    // The late answer has come and been handled once its watcher is gone.
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.findChildren<RpcAsyncCallWatcher *>().isEmpty(), 10000);
     QCOMPARE(dialog.result(), int(RebootWidget::Cancelled));
     QVERIFY(!dialog.isVisible());
 }
