@@ -39,6 +39,39 @@ quint16 freePort()
     return probe.serverPort();
 }
 
+// Starts a copy of the program in the directory (the server's files lie
+// beside its executable), configured for the codecs on 127.0.0.1, offscreen,
+// and with a lock file of its own there, so that a server running on this
+// machine (a demonstration) neither stops this one nor is disturbed by it.
+bool startServer(QProcess &server, const QString &directory, quint16 serverPort,
+                 const QList<quint16> &codecPorts, const QString &language)
+{
+    const QString program = directory + QStringLiteral("/TarvoManSvr");
+    QFile configuration(directory + QStringLiteral("/TarvoManSvr.xml"));
+    if (!QFile::copy(QStringLiteral(TARVO_SERVER_PROGRAM), program)
+        || !configuration.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray xml = "<?xml version=\"1.0\"?>\n<settings version=\"1\">\n"
+                     "  <server listeningPort=\"" + QByteArray::number(serverPort) + "\"/>\n"
+                     "  <knownDevices>\n";
+    for (qsizetype i = 0; i < codecPorts.size(); ++i) {
+        xml += "    <device id=\"" + QByteArray::number(i + 1)
+               + "\" address=\"127.0.0.1\" port=\"" + QByteArray::number(codecPorts[i])
+               + "\" datagramPort=\"0\"/>\n";
+    }
+    xml += "  </knownDevices>\n</settings>";
+    if (configuration.write(xml) != xml.size())
+        return false;
+    configuration.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QString::fromLatin1(SingleApplicationInstance::lockFileVariable),
+                       directory + QStringLiteral("/TarvoManSvr.lock"));
+    server.setProcessEnvironment(environment);
+    server.start(program, {language});
+    return server.waitForStarted();
+}
+
 QString newestLog(const QString &directory)
 {
     const QStringList logs = QDir(directory + QStringLiteral("/logs"))
@@ -102,32 +135,12 @@ private slots:
 void TestTarvoManSvrProgram::startsLinksAndLogs()
 {
     QTemporaryDir dir;
-    const QString program = dir.filePath(QStringLiteral("TarvoManSvr"));
-    // The server's files lie beside its executable: a copy in a scratch directory.
-    QVERIFY(QFile::copy(QStringLiteral(TARVO_SERVER_PROGRAM), program));
-
     SimulatedCodec codec;
     QVERIFY(codec.listen());
     const quint16 serverPort = freePort();
-    QFile configuration(dir.filePath(QStringLiteral("TarvoManSvr.xml")));
-    QVERIFY(configuration.open(QIODevice::WriteOnly));
-    configuration.write("<?xml version=\"1.0\"?>\n<settings version=\"1\">\n"
-                        "  <server listeningPort=\"" + QByteArray::number(serverPort) + "\"/>\n"
-                        "  <knownDevices><device id=\"1\" address=\"127.0.0.1\" port=\""
-                        + QByteArray::number(codec.port()) + "\" datagramPort=\"0\"/></knownDevices>\n"
-                        "</settings>");
-    configuration.close();
-
     QProcess server;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // A lock of its own, so that a server running on this machine (a
-    // demonstration) neither stops this one nor is disturbed by it.
+    QVERIFY(startServer(server, dir.path(), serverPort, {codec.port()}, QStringLiteral("de")));
     const QString lock = dir.filePath(QStringLiteral("TarvoManSvr.lock"));
-    environment.insert(QString::fromLatin1(SingleApplicationInstance::lockFileVariable), lock);
-    server.setProcessEnvironment(environment);
-    server.start(program, {QStringLiteral("de")});
-    QVERIFY(server.waitForStarted());
 
     QTRY_VERIFY_WITH_TIMEOUT(codec.isLinked(), 20000);
     QTcpSocket operatorSocket;
@@ -147,7 +160,7 @@ void TestTarvoManSvrProgram::startsLinksAndLogs()
     const QString other = otherDir.filePath(QStringLiteral("TarvoManSvr"));
     QVERIFY(QFile::copy(QStringLiteral(TARVO_SERVER_PROGRAM), other));
     QProcess second;
-    second.setProcessEnvironment(environment);
+    second.setProcessEnvironment(server.processEnvironment());
     second.start(other, {QStringLiteral("xx")});
     QVERIFY(second.waitForStarted());
     QVERIFY2(second.waitForFinished(20000), "the second instance did not end");
@@ -224,37 +237,18 @@ void TestTarvoManSvrProgram::mobileUnitReadyAgainAfterNetworkSwitch()
             return listing.contains("codecs ready");
         },
         20000));
-    QList<QByteArray> ports;
+    QList<quint16> ports;
     const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
     for (auto it = listening.globalMatch(QString::fromLatin1(listing)); it.hasNext();)
-        ports << it.next().captured(1).toLatin1();
+        ports << it.next().captured(1).toUShort();
     QCOMPARE(ports.size(), 2);
     // The first codec is registered from now on, by its command.
     QVERIFY(codecs.write("registration 1 registered\n") > 0);
 
     QTemporaryDir dir;
-    const QString program = dir.filePath(QStringLiteral("TarvoManSvr"));
-    QVERIFY(QFile::copy(QStringLiteral(TARVO_SERVER_PROGRAM), program));
     const quint16 serverPort = freePort();
-    QFile configuration(dir.filePath(QStringLiteral("TarvoManSvr.xml")));
-    QVERIFY(configuration.open(QIODevice::WriteOnly));
-    configuration.write("<?xml version=\"1.0\"?>\n<settings version=\"1\">\n"
-                        "  <server listeningPort=\"" + QByteArray::number(serverPort) + "\"/>\n"
-                        "  <knownDevices>\n"
-                        "    <device id=\"1\" address=\"127.0.0.1\" port=\"" + ports[0]
-                        + "\" datagramPort=\"0\"/>\n"
-                        "    <device id=\"2\" address=\"127.0.0.1\" port=\"" + ports[1]
-                        + "\" datagramPort=\"0\"/>\n"
-                        "  </knownDevices>\n</settings>");
-    configuration.close();
     QProcess server;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QString::fromLatin1(SingleApplicationInstance::lockFileVariable),
-                       dir.filePath(QStringLiteral("TarvoManSvr.lock")));
-    server.setProcessEnvironment(environment);
-    server.start(program, {QStringLiteral("en")});
-    QVERIFY(server.waitForStarted());
+    QVERIFY(startServer(server, dir.path(), serverPort, ports, QStringLiteral("en")));
 
     RpcClientConnection link;
     link.connect(QStringLiteral("127.0.0.1"), serverPort);
