@@ -17,6 +17,14 @@ namespace {
 // times out after 5 ticks, the device polls every 10.
 constexpr int tick = 40;
 
+// The links tick as in operation for a test whose subject is no time-out:
+// no answer of a loaded machine comes near a time-out of seconds.
+struct OperationTicks
+{
+    OperationTicks() { RpcConnection::setTickIntervalForTesting(1000); }
+    ~OperationTicks() { RpcConnection::setTickIntervalForTesting(tick); }
+};
+
 CodingParameters coding(const char *text)
 {
     return CodingParameters::fromText(QString::fromLatin1(text));
@@ -200,6 +208,7 @@ void TestIdentification::chainSendsStepsInOrder_data()
 
 void TestIdentification::chainSendsStepsInOrder()
 {
+    const OperationTicks ticks;
     QFETCH(QString, profile);
     QFETCH(QByteArrayList, requests);
     server->codingPresets.insert(QStringLiteral("Voice"), coding("GSM"));
@@ -307,6 +316,7 @@ void TestIdentification::whatTheChainLearns_data()
 
 void TestIdentification::whatTheChainLearns()
 {
+    const OperationTicks ticks;
     QFETCH(QByteArray, model);
     QFETCH(QByteArray, buildDate);
     QFETCH(QByteArray, options);
