@@ -115,9 +115,11 @@ void TarvoManClt::saveTextFields(const QString &mode)
 
 void TarvoManClt::saveForExit()
 {
-    if (savedForExit)
+    // A signal or the session's end while the pushes are awaited finds the
+    // save under way.
+    if (savingForExit)
         return;
-    savedForExit = true;
+    savingForExit = true;
     saveTextFields(QStringLiteral("local"));
     // The operator's last edits go out before the link closes, and are
     // answered: a link closed under them would lose them. Bounded, so that
@@ -143,6 +145,7 @@ void TarvoManClt::saveForExit()
         answers.exec(QEventLoop::ExcludeUserInputEvents);
     }
     writeSettings(settingsPath());
+    savingForExit = false;
 }
 
 void TarvoManClt::readTextFields(const QString &path)

@@ -108,6 +108,8 @@ void TestTarvoManCltProgram::startsAndConnects()
     QVERIFY(logText.indexOf(QLatin1String("Client::connect()"))
             < logText.indexOf(QLatin1String("Client::messageReceived")));
     QVERIFY(logText.indexOf(QLatin1String("Client::connect()")) >= 0);
+    // What scripts/run waits for before it says "connected".
+    QVERIFY(logText.contains(QLatin1String("Client::connectionChanged(state=3)")));
     process.kill();
     QVERIFY(process.waitForFinished());
     // Debug and info lines go to the log only; the terminal stays quiet.
