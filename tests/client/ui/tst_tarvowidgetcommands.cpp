@@ -275,7 +275,7 @@ void TestTarvoWidgetCommands::wheelScrollsPastClosedCombo_data()
     QTest::addColumn<bool>("preset");
     QTest::newRow("codec 1 network") << 1 << false;
     QTest::newRow("codec 1 preset") << 1 << true;
-    QTest::newRow("codec 2 network") << 2 << false;
+    // (Codec 2's network combo is disabled in double mode.)
     QTest::newRow("codec 2 preset") << 2 << true;
 }
 
