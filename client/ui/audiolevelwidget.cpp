@@ -80,7 +80,8 @@ AudioLevelWidget::AudioLevelWidget(unsigned meterDirection, QWidget *parent)
     setBackgroundRole(QPalette::Window);
     setAutoFillBackground(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setFixedWidth(barWidth);
+    static_assert(AudioLevelWidget::meterWidth == 2 * barWidth - barInset);
+    setFixedWidth(meterWidth);
     setMinimumHeight(30);
 }
 
@@ -100,7 +101,6 @@ void AudioLevelWidget::setStereo(bool on)
     if (stereo == on)
         return;
     stereo = on;
-    setFixedWidth(on ? 2 * barWidth - barInset : barWidth);
     update();
 }
 
@@ -137,7 +137,8 @@ void AudioLevelWidget::paintEvent(QPaintEvent *)
     const int yellowRows = (9 * height) / maxLevel;
     const int greenRows = height - redRows - yellowRows;
     const int barBottom = area.top() + height; // inclusive
-    const int columns = barWidth - 2 * barInset;
+    // A mono bar spans both stereo bars and the gap between them.
+    const int columns = stereo ? barWidth - 2 * barInset : meterWidth - 2 * barInset;
 
     const int bars = stereo ? 2 : 1;
     for (int channel = 0; channel < bars; ++channel) {

@@ -4,7 +4,9 @@
 #include <QWidget>
 
 // A vertical bar meter on black, green, yellow and red from the bottom up,
-// with one bar (mono) or two (stereo) and a "Tx" or "Rx" caption below. It
+// with one wide bar (mono) or two (stereo) and a "Tx" or "Rx" caption
+// below, of one width in either, so that nothing moves when a codec's
+// channels become known. It
 // repaints only when a level or the stereo flag changes, since levels arrive
 // several times a second for every codec of the fleet; changed levels of all
 // meters are repainted together, at most 25 times a second.
@@ -23,7 +25,9 @@ public:
     bool isStereo() const { return stereo; }
 
     const unsigned direction;
+    // Room of one stereo bar; the meter is two of them wide.
     static constexpr int barWidth = 15;
+    static constexpr int meterWidth = 2 * barWidth - 3;
     static constexpr int maxLevel = 50;
 
 protected:

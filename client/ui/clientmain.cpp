@@ -1,12 +1,17 @@
 #include "clientmain.h"
 
+#include "log.h"
 #include "logbacklog.h"
 #include "logfilewriter.h"
 #include "programtranslations.h"
 #include "tarvomanclt.h"
+#include "terminationwatcher.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLocale>
+#include <QSessionManager>
+#include <QTranslator>
 
 TarvoManClt *activeMainWindow = nullptr;
 
@@ -38,6 +43,21 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &, const QString
     writer->writeMessage(type, text);
 }
 
+QList<QTranslator *> installInterfaceLanguage(const QString &language)
+{
+    const QList<QTranslator *> installed =
+        installProgramTranslators(QStringLiteral("TarvoManClt"), language);
+    // Without the client's own catalogue the texts are English; the dates
+    // then stay in the system's language.
+    for (const QTranslator *translator : installed) {
+        if (QFileInfo(translator->filePath()).fileName().startsWith(QLatin1String("TarvoManClt_"))) {
+            QLocale::setDefault(QLocale(language));
+            break;
+        }
+    }
+    return installed;
+}
+
 int clientMain(QApplication &application)
 {
     // Decoded by Qt from the system's encoding, so UTF-8 paths work.
@@ -45,10 +65,21 @@ int clientMain(QApplication &application)
         QCoreApplication::arguments(),
         QCoreApplication::applicationDirPath() + QLatin1String("/TarvoManClt.xml"),
         QLocale::system().name());
-    installProgramTranslators(QStringLiteral("TarvoManClt"), arguments.language);
+    installInterfaceLanguage(arguments.language);
 
+    // Told to stop (a shutdown, a logout, kill, Ctrl-C), the client ends as
+    // a confirmed exit does: window settings and text fields saved.
+    TerminationWatcher termination;
     auto *window = new TarvoManClt(arguments.configPath);
     activeMainWindow = window;
+    QObject::connect(&termination, &TerminationWatcher::terminationRequested, window,
+                     [window](int signalNumber) {
+                         Log::info(QStringLiteral("Client stopping on signal %1").arg(signalNumber));
+                         window->exitWithoutQuestion();
+                     });
+    // The desktop session ends: saved now, and closed without the question.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, window,
+                     [window](QSessionManager &) { window->prepareForSessionEnd(); });
     // What was logged while the window was built (the configuration's
     // complaints among it) goes first into its log.
     if (window->logWriter && window->logWriter->isOpen())

@@ -1,11 +1,13 @@
 #ifndef TARVO_CLIENT_CLIENTMAIN_H
 #define TARVO_CLIENT_CLIENTMAIN_H
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
 class QApplication;
+class QTranslator;
 class QMessageLogContext;
 class TarvoManClt;
 
@@ -23,6 +25,11 @@ struct ClientArguments
 ClientArguments parseClientArguments(const QStringList &arguments,
                                      const QString &defaultConfigPath,
                                      const QString &defaultLanguage);
+
+// The interface in the language: the client's catalogues and Qt's, and,
+// once the client's own catalogue is there, that language's dates and
+// numbers. Returns the installed translators.
+QList<QTranslator *> installInterfaceLanguage(const QString &language);
 
 // The client program once its application object exists: catalogues,
 // window, event loop. Returns the event loop's exit code.

@@ -3,6 +3,7 @@
 #include "audiolevelwidget.h"
 #include "elidedlabel.h"
 #include "networkid.h"
+#include "panelcombobox.h"
 #include "panelstyle.h"
 #include "qlineeditex.h"
 #include "qplaintexteditex.h"
@@ -244,9 +245,9 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
         gridLayout->setColumnStretch(column, stretches[column]);
     auto *networkLabel = new QLabel(tr("Network"));
     PanelStyle::setLook(networkLabel, PanelStyle::GreenCaption);
-    networkCombo = new QComboBox;
+    networkCombo = new PanelComboBox;
     auto *presetLabel = new QLabel(tr("Preset"));
-    presetCombo = new QComboBox;
+    presetCombo = new PanelComboBox;
     auto *algorithmCaption = new QLabel(tr("Algorithm"));
     algorithmLabel = new ElidedLabel;
     algorithmLabel->setTextFormat(Qt::PlainText);
@@ -302,7 +303,11 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
         if (height > middleBlock->minimumHeight())
             middleBlock->setMinimumHeight(height + 2);
     }
-    middleLayout->addWidget(textField, 0, Qt::AlignTop);
+    // A free text of no set number of lines takes all the height there is.
+    if (options.textLineCount > 0)
+        middleLayout->addWidget(textField, 0, Qt::AlignTop);
+    else
+        middleLayout->addWidget(textField);
     auto *meterFrame = new QFrame;
     meterFrame->setMinimumWidth(60);
     auto *meterLayout = new QHBoxLayout(meterFrame);

@@ -5,6 +5,7 @@
 #include "codingparameters.h"
 #include "codingpreset.h"
 #include "elidedlabel.h"
+#include "panelcombobox.h"
 
 #include <QFrame>
 #include <QList>
@@ -14,7 +15,6 @@
 #include <climits>
 
 class AudioLevelWidget;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -100,9 +100,9 @@ public:
     QLabel *sipLabel;
     QLabel *secondSipLabel = nullptr;
     ElidedLabel *nameLabel;
-    QComboBox *networkCombo;
+    PanelComboBox *networkCombo;
     ElidedLabel *algorithmLabel;
-    QComboBox *presetCombo;
+    PanelComboBox *presetCombo;
     QLineEdit *statusLine;
     QPlainTextEdit *textField;
     QToolButton *directoryButton;

@@ -3,6 +3,7 @@
 // and the slots hang on activated(), so only the operator reaches them.
 #include "codecwidget.h"
 
+#include "panelcombobox.h"
 #include "phonebookdialoggeometry.h"
 #include "phonebookwidget.h"
 #include "tarvowidget.h"

@@ -2,6 +2,8 @@
 
 #include "managecontactwidget.h"
 
+#include "panelcombobox.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QIcon>
@@ -24,7 +26,7 @@ ContactWidget::ContactWidget(ManageContactWidget *page)
     grid->setColumnStretch(2, 0);
 
     grid->addWidget(new QLabel(tr("Type"), this), 0, 0);
-    typeCombo = new QComboBox(this);
+    typeCombo = new PanelComboBox(this);
     typeCombo->addItem(tr("AoIP"), int(NumberType::Aoip));
     typeCombo->addItem(tr("ISDN"), int(NumberType::Isdn));
     typeCombo->addItem(tr("Telephony"), int(NumberType::Telephony));
@@ -97,12 +99,13 @@ void ContactWidget::typeChanged(int index)
         typeCombo->setCurrentIndex(typeCombo->findData(oldType));
         return;
     }
-    // The numbers typed in this row go with it to its new type.
+    // The numbers typed in this row go with it to its new type; the row
+    // stays where it is, under the operator's pointer.
     PhoneBookCallInfo moved(newType);
     moved.numbers = entry.callInfos.value(oldType).numbers;
     entry.removeCallInfo(oldType);
     entry.setCallInfo(moved);
-    manageWidget->showEntry();
+    setCallInfo(moved);
 }
 
 void ContactWidget::removeClicked()
@@ -112,5 +115,8 @@ void ContactWidget::removeClicked()
     const int type = callInfo.numberType;
     manageWidget->readEntry(); // keeps what was typed in the other rows
     manageWidget->entry.removeCallInfo(type);
-    manageWidget->showEntry();
+    // The rows below move up one; none changes its order.
+    QList<PhoneBookCallInfo> sets = manageWidget->shownSets();
+    sets.removeIf([type](const PhoneBookCallInfo &set) { return set.numberType == type; });
+    manageWidget->showSets(sets);
 }

@@ -1,12 +1,12 @@
 #ifndef TARVO_CLIENT_CONTACTWIDGET_H
 #define TARVO_CLIENT_CONTACTWIDGET_H
 
+#include "panelcombobox.h"
 #include "phonebookcallinfo.h"
 
 #include <QFrame>
 
 class ManageContactWidget;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -28,7 +28,7 @@ public:
     PhoneBookCallInfo readCallInfo();
 
     ManageContactWidget *manageWidget;
-    QComboBox *typeCombo;
+    PanelComboBox *typeCombo;
     QPushButton *removeButton;
     QLabel *numberLabels[numberCount];
     QLineEdit *numberFields[numberCount];

@@ -23,6 +23,7 @@ DialNumberWidget::DialNumberWidget(PhoneBookWidget *dialog)
         numberFields[i] = new QLineEdit(this);
         numberFields[i]->setEnabled(false);
         connect(numberFields[i], &QLineEdit::textEdited, this, &DialNumberWidget::textEdited);
+        connect(numberFields[i], &QLineEdit::returnPressed, this, &DialNumberWidget::numbersConfirmed);
         form->addRow(tr("Number %1").arg(i + 1), numberFields[i]);
     }
     mainLayout->addLayout(form, 0);

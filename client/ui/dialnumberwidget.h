@@ -31,6 +31,11 @@ public:
     QLineEdit *networkField;
     QLineEdit *numberFields[numberCount];
 
+signals:
+    // Enter was pressed in a number field: the numbers are to be taken, as
+    // with the dialog's OK.
+    void numbersConfirmed();
+
 private slots:
     void textEdited(const QString &text);
 };

@@ -64,9 +64,24 @@ void ManageContactWidget::clear()
 
 void ManageContactWidget::showEntry()
 {
-    const QList<PhoneBookCallInfo> sets = entry.callInfos.values();
+    showSets(entry.callInfos.values());
+}
+
+void ManageContactWidget::showSets(const QList<PhoneBookCallInfo> &sets)
+{
     for (int i = 0; i < rowCount; ++i)
         contactWidgets[i]->setCallInfo(i < sets.size() ? sets.at(i) : PhoneBookCallInfo());
+}
+
+QList<PhoneBookCallInfo> ManageContactWidget::shownSets()
+{
+    QList<PhoneBookCallInfo> sets;
+    for (ContactWidget *row : contactWidgets) {
+        const PhoneBookCallInfo set = row->readCallInfo();
+        if (set.numberType != NumberType::Invalid)
+            sets.append(set);
+    }
+    return sets;
 }
 
 bool ManageContactWidget::readEntry()
@@ -84,13 +99,16 @@ bool ManageContactWidget::readEntry()
 void ManageContactWidget::addClicked()
 {
     readEntry();
+    // Below the sets there are: none of them moves while the contact is edited.
+    QList<PhoneBookCallInfo> sets = shownSets();
     for (const int type : {NumberType::Isdn, NumberType::Aoip, NumberType::Telephony}) {
         if (!entry.callInfos.contains(type)) {
             entry.setCallInfo(PhoneBookCallInfo(type));
+            sets.append(PhoneBookCallInfo(type));
             break;
         }
     }
-    showEntry();
+    showSets(sets);
 }
 
 bool ManageContactWidget::initialize(TarvoClient *client, const QString &name)

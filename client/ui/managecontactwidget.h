@@ -33,8 +33,13 @@ public:
     // Check the form and send it; true when the request went out.
     bool addContact(TarvoClient *client);
     bool updateContact(TarvoClient *client);
-    // Lays entry out on the rows, in ascending type order.
+    // Lays entry out on the rows, in ascending type order (as loaded).
     void showEntry();
+    // Lays the sets out on the rows in the order given; while the contact
+    // is edited its sets keep their rows.
+    void showSets(const QList<PhoneBookCallInfo> &sets);
+    // The rows' sets, top to bottom, with what is typed in them.
+    QList<PhoneBookCallInfo> shownSets();
     // Rebuilds entry from the form; true for a complete contact.
     bool readEntry();
 

@@ -57,6 +57,7 @@ PhoneBookWidget::PhoneBookWidget(TarvoClient *client, QWidget *parent)
     stack->setContentsMargins(2, 2, 2, 2);
     stack->setSpacing(2);
     dialPage = new DialNumberWidget(this);
+    connect(dialPage, &DialNumberWidget::numbersConfirmed, this, &PhoneBookWidget::okClicked);
     selectNumberPage = new SelectNumberWidget(this);
     historyPage = new SelectHistoryWidget(this);
     contactListPage = new SelectContactWidget(this);

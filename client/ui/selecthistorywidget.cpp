@@ -7,6 +7,7 @@
 #include "selecthistorydelegate.h"
 #include "tarvoalgorithm.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
@@ -82,11 +83,8 @@ SelectHistoryWidget::SelectHistoryWidget(PhoneBookWidget *dialog)
     details->setLayout(grid);
 
     // The page is never so narrow that an age or a date is cut short.
-    for (const QString &text : longestAgeTexts())
-        delegate->ageWidth = qMax(delegate->ageWidth, view->fontMetrics().horizontalAdvance(text));
-    const int otherColumns = 3 * 40;
-    view->setMinimumWidth(delegate->ageWidth + 5 + otherColumns + 8 + 2 * view->frameWidth()
-                          + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view));
+    fitAgeColumn();
+    view->installEventFilter(this);
     const QFontMetrics boldMetrics(bold);
     int dateWidth = 0;
     for (const QString &text : dateTimeSamples())
@@ -98,6 +96,23 @@ SelectHistoryWidget::SelectHistoryWidget(PhoneBookWidget *dialog)
 }
 
 SelectHistoryWidget::~SelectHistoryWidget() = default;
+
+void SelectHistoryWidget::fitAgeColumn()
+{
+    delegate->ageWidth = 0;
+    for (const QString &text : longestAgeTexts())
+        delegate->ageWidth = qMax(delegate->ageWidth, view->fontMetrics().horizontalAdvance(text));
+    const int otherColumns = 3 * 40;
+    view->setMinimumWidth(delegate->ageWidth + 5 + otherColumns + 8 + 2 * view->frameWidth()
+                          + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view));
+}
+
+bool SelectHistoryWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == view && event->type() == QEvent::FontChange)
+        fitAgeColumn();
+    return QWidget::eventFilter(watched, event);
+}
 
 bool SelectHistoryWidget::initialize(TarvoClient *client)
 {

@@ -77,8 +77,14 @@ private slots:
     void initializeCompleted(RpcAsyncCallWatcher *watcher);
     void currentRowChanged(const QModelIndex &current, const QModelIndex &previous);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     bool rowInRange(const QModelIndex &index) const;
+    // The age column and the list's minimum width for the list's font; a
+    // desktop gives the list a font of its own only when it is polished.
+    void fitAgeColumn();
 };
 
 #endif // TARVO_CLIENT_SELECTHISTORYWIDGET_H

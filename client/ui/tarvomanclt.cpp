@@ -331,17 +331,33 @@ void TarvoManClt::aboutDialog()
 
 void TarvoManClt::closeEvent(QCloseEvent *event)
 {
-    QMessageBox box(QMessageBox::Question, tr("Exit application"),
-                    tr("Are you sure you want to exit?"), QMessageBox::Yes | QMessageBox::Cancel,
-                    this);
-    box.setDefaultButton(QMessageBox::Cancel);
-    if (box.exec() != QMessageBox::Yes) {
-        event->ignore();
-        return;
+    if (!exitConfirmed) {
+        QMessageBox box(QMessageBox::Question, tr("Exit application"),
+                        tr("Are you sure you want to exit?"),
+                        QMessageBox::Yes | QMessageBox::Cancel, this);
+        box.setDefaultButton(QMessageBox::Cancel);
+        const int answer = box.exec();
+        // A stop signal while the question was open has saved and decided.
+        if (answer != QMessageBox::Yes && !exitConfirmed) {
+            event->ignore();
+            return;
+        }
     }
-    saveTextFields(QStringLiteral("local"));
-    // The operator's last edits go out before the link closes.
-    saveTextFields(QStringLiteral("server"));
-    writeSettings(settingsPath());
+    exitConfirmed = true;
+    saveForExit();
     event->accept();
+}
+
+void TarvoManClt::exitWithoutQuestion()
+{
+    exitConfirmed = true;
+    saveForExit();
+    // Every event loop ends, an open dialog's too.
+    QCoreApplication::exit(0);
+}
+
+void TarvoManClt::prepareForSessionEnd()
+{
+    exitConfirmed = true;
+    saveForExit();
 }

@@ -86,6 +86,20 @@ public:
     bool requestDeviceList();
     bool sendHeartbeat();
 
+    // What a confirmed exit saves: the text fields (written to their file,
+    // or pushed and answered within exitPushWaitMs), then the window
+    // settings. Saving again saves only what changed since.
+    void saveForExit();
+    // Ends the program as a confirmed exit does, without the question: for
+    // a stop signal or the end of the desktop session.
+    void exitWithoutQuestion();
+    // The desktop session is ending: saves now, and the window then closes
+    // without the question (should the logout be cancelled, a later exit
+    // still saves).
+    void prepareForSessionEnd();
+
+    static constexpr int exitPushWaitMs = 2000;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -109,6 +123,9 @@ private:
     void setupTextFields(const QString &configPath);
 
     QString directory;
+    // Set once the exit is decided: the window closes without asking.
+    bool exitConfirmed = false;
+    bool savingForExit = false;
 };
 
 #endif // TARVO_CLIENT_TARVOMANCLT_H

@@ -9,6 +9,8 @@
 #include "textfieldfile.h"
 #include "windowsettingsfile.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -109,6 +111,41 @@ void TarvoManClt::saveTextFields(const QString &mode)
         for (auto entry = taken.cbegin(); entry != taken.cend(); ++entry)
             entry.key()->textFieldChanges |= entry.value();
     }
+}
+
+void TarvoManClt::saveForExit()
+{
+    // A signal or the session's end while the pushes are awaited finds the
+    // save under way.
+    if (savingForExit)
+        return;
+    savingForExit = true;
+    saveTextFields(QStringLiteral("local"));
+    // The operator's last edits go out before the link closes, and are
+    // answered: a link closed under them would lose them. Bounded, so that
+    // a server that does not answer cannot hold the exit.
+    saveTextFields(QStringLiteral("server"));
+    const auto pushesPending = [this] {
+        for (const TarvoWidget *panel : std::as_const(devices)) {
+            if (panel->textPushPending)
+                return true;
+        }
+        return false;
+    };
+    if (pushesPending()) {
+        const QDeadlineTimer deadline(exitPushWaitMs);
+        QEventLoop answers;
+        QTimer check;
+        check.setInterval(10);
+        connect(&check, &QTimer::timeout, &answers, [&] {
+            if (!pushesPending() || deadline.hasExpired())
+                answers.quit();
+        });
+        check.start();
+        answers.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    writeSettings(settingsPath());
+    savingForExit = false;
 }
 
 void TarvoManClt::readTextFields(const QString &path)

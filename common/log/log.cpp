@@ -28,6 +28,19 @@ void Log::error(const QString &text)
     qCritical("%s", quoted(text).toUtf8().constData());
 }
 
+bool Log::forTerminal(QtMsgType type, const QString &text)
+{
+    switch (type) {
+    case QtCriticalMsg:
+    case QtFatalMsg:
+        return true;
+    case QtWarningMsg:
+        return !(text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1String("\" ")));
+    default:
+        return false;
+    }
+}
+
 QTime Log::currentTime()
 {
     constexpr qint64 msPerDay = 24 * 60 * 60 * 1000;

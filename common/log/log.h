@@ -29,6 +29,11 @@ public:
     // One log line "hh:mm:ss" + level word + text + "\n"; an empty array for
     // a message type that has no level word (info messages of Qt 5+).
     static QByteArray formatLine(QtMsgType type, const QTime &time, const QByteArray &text);
+
+    // Whether a diagnostic belongs on the terminal as well as in the log:
+    // errors, and the warnings of Qt itself, but not the debug lines nor the
+    // program's own info lines (which Qt carries as warnings).
+    static bool forTerminal(QtMsgType type, const QString &text);
 };
 
 #endif // TARVO_LOG_H

@@ -18,8 +18,10 @@ void LogBacklog::keep(QtMsgType type, const QString &text)
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
     // Under the lock, so that lines of several threads are not interleaved.
-    std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
-    std::fflush(stderr);
+    if (Log::forTerminal(type, text)) {
+        std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+        std::fflush(stderr);
+    }
     if (m_lines.size() + line.size() <= capacityBytes)
         m_lines += line;
     else

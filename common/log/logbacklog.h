@@ -11,10 +11,11 @@
 class LogFileWriter;
 
 // The log lines of a program while its log file is not open (before it
-// opens, or when it cannot be opened): each goes to standard error at once
-// and is kept, up to capacityBytes, to be written first into the log once
-// it opens. Lines beyond the bound are counted, and the count is written in
-// their place. Thread-safe.
+// opens, or when it cannot be opened): each is kept, up to capacityBytes,
+// to be written first into the log once it opens, and those fit for a
+// terminal (Log::forTerminal) go to standard error at once. Lines beyond
+// the bound are counted, and the count is written in their place.
+// Thread-safe.
 class LogBacklog
 {
 public:

@@ -1,5 +1,6 @@
 #include "contactwidget.h"
 #include "managecontactwidget.h"
+#include "panelcombobox.h"
 #include "modalanswer.h"
 #include "phonebookfixture.h"
 #include "phonebookwidget.h"
@@ -11,8 +12,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
+#include <QSpontaneKeyEvent>
 #include <QTest>
+#include <QWheelEvent>
 
 // The contact editor: its rows, and adding and editing against the fake
 // server's "directory" answers.
@@ -21,7 +25,9 @@ class TestManageContactWidget : public QObject
     Q_OBJECT
 
 private slots:
-    void plusAddsRowsInTypeOrder();
+    void plusAddsRowsBelow();
+    void typeChangeKeepsRowsInPlace();
+    void wheelLeavesTypeAlone();
     void isdnRowOffersFourNumbers();
     void typeSwitchKeepsOwnNumbers_data();
     void typeSwitchKeepsOwnNumbers();
@@ -76,7 +82,7 @@ std::function<void(QWidget *)> TestManageContactWidget::press(QString *text)
     };
 }
 
-void TestManageContactWidget::plusAddsRowsInTypeOrder()
+void TestManageContactWidget::plusAddsRowsBelow()
 {
     PhoneBookWidget dialog(nullptr);
     dialog.setPage(PhoneBookWidget::AddContactPage, QString());
@@ -87,10 +93,55 @@ void TestManageContactWidget::plusAddsRowsInTypeOrder()
     QTest::mouseClick(page->addButton, Qt::LeftButton);
     QCOMPARE(rowTypes(page), (QStringList{"ISDN", "AoIP"}));
     QTest::mouseClick(page->addButton, Qt::LeftButton);
-    QCOMPARE(rowTypes(page), (QStringList{"Telephony", "ISDN", "AoIP"}));
+    QCOMPARE(rowTypes(page), (QStringList{"ISDN", "AoIP", "Telephony"}));
     QTest::mouseClick(page->addButton, Qt::LeftButton);
-    QCOMPARE(rowTypes(page), (QStringList{"Telephony", "ISDN", "AoIP"}));
+    QCOMPARE(rowTypes(page), (QStringList{"ISDN", "AoIP", "Telephony"}));
     QCOMPARE(page->entry.callInfos.size(), 3);
+}
+
+// The set the operator edits stays under the pointer; the saved contact is
+// shown in type order the next time it is loaded.
+void TestManageContactWidget::typeChangeKeepsRowsInPlace()
+{
+    PhoneBookWidget dialog(nullptr);
+    dialog.setPage(PhoneBookWidget::AddContactPage, QString());
+    ManageContactWidget *page = dialog.contactEditor;
+    QTest::mouseClick(page->addButton, Qt::LeftButton); // ISDN
+    QTest::mouseClick(page->addButton, Qt::LeftButton); // AoIP
+    ContactWidget *bottom = page->contactWidgets[1];
+    bottom->numberFields[0]->setText(QStringLiteral("4301"));
+    chooseType(bottom, QStringLiteral("Telephony"));
+    QCOMPARE(rowTypes(page), (QStringList{"ISDN", "Telephony"}));
+    QCOMPARE(bottom->numberFields[0]->text(), QStringLiteral("4301"));
+    QTest::mouseClick(page->addButton, Qt::LeftButton);
+    QCOMPARE(rowTypes(page), (QStringList{"ISDN", "Telephony", "AoIP"}));
+    page->readEntry();
+    QCOMPARE(page->entry.callInfos.value(NumberType::Telephony).numbers.value(0), QStringLiteral("4301"));
+    page->showEntry();
+    QCOMPARE(rowTypes(page), (QStringList{"Telephony", "ISDN", "AoIP"}));
+}
+
+// A wheel turned over the closed type combo changes nothing.
+void TestManageContactWidget::wheelLeavesTypeAlone()
+{
+    PhoneBookWidget dialog(nullptr);
+    dialog.setPage(PhoneBookWidget::AddContactPage, QString());
+    ManageContactWidget *page = dialog.contactEditor;
+    QTest::mouseClick(page->addButton, Qt::LeftButton); // ISDN
+    ContactWidget *row = page->contactWidgets[0];
+    QSignalSpy activated(row->typeCombo, &QComboBox::activated);
+    for (const int notch : {-120, 120}) {
+        const QPointF at = QRectF(row->typeCombo->rect()).center();
+        QWheelEvent wheel(at, row->typeCombo->mapToGlobal(at), QPoint(), QPoint(0, notch),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        // As from the system: only such a turn goes on to the parents.
+        // (sendEvent() would make it the application's own again).
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(row->typeCombo, &wheel);
+        QCOMPARE(rowTypes(page), QStringList{"ISDN"});
+    }
+    QCOMPARE(activated.count(), 0);
+    QCOMPARE(page->entry.callInfos.keys(), QList<int>{NumberType::Isdn});
 }
 
 void TestManageContactWidget::isdnRowOffersFourNumbers()
@@ -168,11 +219,11 @@ void TestManageContactWidget::typingKeptWhenRowRemoved()
     ManageContactWidget *page = dialog.contactEditor;
     for (int i = 0; i < 3; ++i)
         QTest::mouseClick(page->addButton, Qt::LeftButton);
-    // Telephony, ISDN, AoIP: numbers typed after the last "+".
+    // ISDN, AoIP, Telephony: numbers typed after the last "+".
     page->contactWidgets[0]->numberFields[0]->setText(QStringLiteral("401"));
     page->contactWidgets[2]->numberFields[0]->setText(QStringLiteral("10.0.0.5"));
     QTest::mouseClick(page->contactWidgets[1]->removeButton, Qt::LeftButton);
-    QCOMPARE(rowTypes(page), (QStringList{"Telephony", "AoIP"}));
+    QCOMPARE(rowTypes(page), (QStringList{"ISDN", "Telephony"}));
     QCOMPARE(page->contactWidgets[0]->numberFields[0]->text(), QStringLiteral("401"));
     QCOMPARE(page->contactWidgets[1]->numberFields[0]->text(), QStringLiteral("10.0.0.5"));
 }

@@ -30,6 +30,7 @@ private slots:
     void backLeadsToLastDialPage();
     void cancelOnEditorReturnsToList();
     void escapeRejectsFromEveryPage();
+    void okOnKeypadKeepsTheRest_data();
     void okOnKeypadKeepsTheRest();
     void keypadButtonDiscardsTyping();
     void resultOfEachWay_data();
@@ -239,8 +240,17 @@ void TestPhoneBookWidget::escapeRejectsFromEveryPage()
     }
 }
 
+void TestPhoneBookWidget::okOnKeypadKeepsTheRest_data()
+{
+    QTest::addColumn<int>("key"); // 0: the OK button clicked
+    QTest::newRow("OK button") << 0;
+    QTest::newRow("Return in a number field") << int(Qt::Key_Return);
+    QTest::newRow("Enter in a number field") << int(Qt::Key_Enter);
+}
+
 void TestPhoneBookWidget::okOnKeypadKeepsTheRest()
 {
+    QFETCH(int, key);
     PhoneBookWidget dialog(nullptr);
     dialog.callEntry.name = QStringLiteral("Before");
     dialog.callEntry.numbers = {QStringLiteral("1")};
@@ -254,7 +264,10 @@ void TestPhoneBookWidget::okOnKeypadKeepsTheRest()
     dialog.dialPage->numberFields[0]->setText(QStringLiteral(" 12 34 "));
     dialog.dialPage->numberFields[1]->setText(QString());
     dialog.dialPage->numberFields[2]->setText(QStringLiteral("5678"));
-    QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+    if (key)
+        QTest::keyClick(dialog.dialPage->numberFields[2], Qt::Key(key));
+    else
+        QTest::mouseClick(dialog.okButton, Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.callEntry.name, QString());
     QCOMPARE(dialog.callEntry.numbers, (QStringList{"1234", "5678"}));

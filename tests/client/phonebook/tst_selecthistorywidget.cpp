@@ -1,3 +1,4 @@
+#include "clientmain.h"
 #include "phonebookfixture.h"
 #include "rpcasynccallwatcher.h"
 #include "phonebookdialoggeometry.h"
@@ -6,6 +7,7 @@
 #include "selecthistorydelegate.h"
 #include "selecthistorywidget.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLocale>
@@ -434,9 +436,10 @@ void TestSelectHistoryWidget::rowPainting()
 void TestSelectHistoryWidget::textsFitInEveryLanguage_data()
 {
     QTest::addColumn<QString>("language");
-    QTest::newRow("English") << "en";
-    QTest::newRow("German") << "de";
-    QTest::newRow("French") << "fr";
+    QTest::addColumn<QString>("december");
+    QTest::newRow("English") << "en" << "December";
+    QTest::newRow("German") << "de" << "Dezember";
+    QTest::newRow("French") << "fr" << QString::fromUtf8("d\u00e9cembre");
 }
 
 // At the dialog's default size, the longest age of a row and the longest
@@ -444,15 +447,25 @@ void TestSelectHistoryWidget::textsFitInEveryLanguage_data()
 void TestSelectHistoryWidget::textsFitInEveryLanguage()
 {
     QFETCH(QString, language);
-    const QList<QTranslator *> translators = installProgramTranslators(QStringLiteral("TarvoManClt"), language);
-    QLocale::setDefault(QLocale(language));
+    QFETCH(QString, december);
+    const QList<QTranslator *> translators = installInterfaceLanguage(language);
+    // A desktop gives lists a font of their own, applied when the list is
+    // polished: wider than the one the page is built with.
+    QFont listFont = QApplication::font();
+    listFont.setPointSizeF(listFont.pointSizeF() * 1.4);
+    QApplication::setFont(listFont, "QAbstractItemView");
     const auto restore = qScopeGuard([&] {
         for (QTranslator *translator : translators) {
             QCoreApplication::removeTranslator(translator);
             delete translator;
         }
         QLocale::setDefault(QLocale::c());
+        QApplication::setFont(QApplication::font(), "QAbstractItemView");
     });
+    // Dates in the interface's language, whatever the system's.
+    QVERIFY2(SelectHistoryWidget::dateTimeText(QDateTime(QDate(2026, 12, 17), QTime(12, 0)))
+                 .contains(december),
+             qPrintable(SelectHistoryWidget::dateTimeText(QDateTime(QDate(2026, 12, 17), QTime(12, 0)))));
     PhoneBookFixture fixture;
     QVERIFY(fixture.connected());
     fixture.server.reply("LIST:callEntry",
@@ -464,10 +477,13 @@ void TestSelectHistoryWidget::textsFitInEveryLanguage()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     SelectHistoryWidget *page = dialog.historyPage;
     QTRY_COMPARE(page->model->rowCount(), 1);
+    page->view->setCurrentIndex(page->model->index(0, 0));
+    QVERIFY(dialog.grab().save(QStringLiteral(TARVO_SCREENSHOT_DIR "/history-%1.png").arg(language)));
 
     const QRect cell = page->view->visualRect(page->model->index(0, 0));
     const QRect ageCell = page->delegate->textCells(cell).first();
     const QFontMetrics normal(page->view->font());
+    QCOMPARE(page->view->font().pointSizeF(), listFont.pointSizeF());
     const QStringList ages{
         QCoreApplication::translate("SelectHistoryWidget", "%1 second(s) ago").arg(59),
         QCoreApplication::translate("SelectHistoryWidget", "%1 minute(s) ago").arg(59),

@@ -105,12 +105,12 @@ void TestAudioLevelWidget::bar()
     AudioLevelWidget meter(0);
     meter.setLevel(level, 0);
     const QImage image = render(meter, height);
-    QCOMPARE(image.width(), 15);
+    QCOMPARE(image.width(), 27);
     const int lastBarRow = (height - 1) - 13;
     // Every column of the bar is the same; the columns beside it stay black.
-    for (int column = 3; column <= 11; ++column)
+    for (int column = 3; column <= 23; ++column)
         QCOMPARE(runs(image, column, lastBarRow), expected);
-    for (int column : {0, 1, 2, 12, 13, 14})
+    for (int column : {0, 1, 2, 24, 25, 26})
         QCOMPARE(runs(image, column, lastBarRow), (Runs{{black, lastBarRow + 1}}));
 }
 
@@ -131,11 +131,12 @@ void TestAudioLevelWidget::stereoColumns()
         QCOMPARE(runs(image, column, 86), expected);
     }
 
+    // The same width in mono: one bar across both.
     meter.setStereo(false);
-    QCOMPARE(meter.width(), 15);
+    QCOMPARE(meter.width(), 27);
     image = render(meter, 100);
-    for (int column = 0; column < 15; ++column)
-        QCOMPARE(runs(image, column, 86), column >= 3 && column <= 11 ? full : dark);
+    for (int column = 0; column < 27; ++column)
+        QCOMPARE(runs(image, column, 86), column >= 3 && column <= 23 ? full : dark);
 }
 
 void TestAudioLevelWidget::channels()
@@ -145,7 +146,7 @@ void TestAudioLevelWidget::channels()
     meter.setLevel(50, 1);
     QCOMPARE(meter.level(1), 50);
     QImage image = render(meter, 100);
-    QCOMPARE(runs(image, 7, 86), (Runs{{black, 87}}));
+    QCOMPARE(runs(image, 19, 86), (Runs{{black, 87}}));
     meter.setStereo(true);
     image = render(meter, 100);
     QCOMPARE(runs(image, 19, 86), (Runs{{black, 1}, {red, 5}, {yellow, 15}, {green, 66}}));

@@ -1,6 +1,8 @@
 #include "codecwidget.h"
 #include "connectionenums.h"
+#include "audiolevelwidget.h"
 #include "elidedlabel.h"
+#include "panelcombobox.h"
 #include "panelmodel.h"
 #include "programtranslations.h"
 #include "tarvoclient.h"
@@ -11,6 +13,8 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
@@ -55,6 +59,9 @@ private slots:
     void sizeSteady();
     void longNamesElided_data();
     void longNamesElided();
+    void presetNamesElidedWithMark();
+    void metersKeepWidth();
+    void freeTextTakesSpareHeight();
 
 private:
     // The panel, ready on eth.0 in double mode, alone in a shown window at
@@ -268,6 +275,98 @@ void TestPanelLayout::longNamesElided()
     QVERIFY(!label->isElided());
     QCOMPARE(label->QLabel::text(), QStringLiteral("STUDIO A"));
     QVERIFY(label->toolTip().isEmpty());
+}
+
+// A preset name wider than its combo ends in an ellipsis; one that fits is
+// shown whole.
+void TestPanelLayout::presetNamesElidedWithMark()
+{
+    showReadyPanel();
+    const QStringList names{QStringLiteral("G.722"), QStringLiteral("AAC mono 64"),
+                            QStringLiteral("MPEG L2 stereo 256k broadcast")};
+    QList<CodingPreset> presets;
+    for (int i = 0; i < names.size(); ++i)
+        presets.append(PanelModel::preset(names.at(i), 1 + 2 * i));
+    // In double mode the first codec offers the second list too.
+    panel->setCodingPresets(1, presets);
+    panel->setCodingPresets(2, presets);
+    settle();
+    PanelComboBox *combo = panel->codecWidget1->presetCombo;
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                       QStyle::SC_ComboBoxEditField, combo);
+    QStringList cut;
+    for (const CodingPreset &preset : std::as_const(presets)) {
+        const QString name = preset.name;
+        panel->setCodecCoding(1, preset);
+        panel->refresh();
+        QCOMPARE(combo->currentText(), name);
+        const QString shown = combo->shownText();
+        // Whole, or a beginning of it with the mark; either fits the field.
+        QVERIFY(combo->fontMetrics().horizontalAdvance(shown) <= field.width());
+        if (shown != name) {
+            QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+            QVERIFY(name.startsWith(shown.chopped(1)));
+            cut.append(name);
+        } else {
+            QVERIFY(combo->fontMetrics().horizontalAdvance(name) <= field.width());
+        }
+    }
+    QVERIFY(!cut.contains(QStringLiteral("G.722")));
+    QVERIFY(cut.contains(QStringLiteral("MPEG L2 stereo 256k broadcast")));
+}
+
+// The meters are as wide while the device is unavailable as once it is
+// ready with stereo meters: nothing beside them moves.
+void TestPanelLayout::metersKeepWidth()
+{
+    DeviceWidgetOptions options;
+    options.widgetOptions = 1;
+    panel = new TarvoWidget(&client, 7, options);
+    auto *layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panel);
+    window->resize(760, 300);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    settle();
+    CodecWidget *codec = panel->codecWidget1;
+    QVERIFY(!codec->txMeter->isStereo());
+    const QRect tx = codec->txMeter->geometry();
+    const QRect rx = codec->rxMeter->geometry();
+    const QRect text = codec->textField->geometry();
+
+    panel->panelState = PanelState::PanelReady;
+    panel->deviceState = 0;
+    panel->setCodecMode(CodecMode::Single);
+    panel->refresh();
+    settle();
+    QVERIFY(codec->txMeter->isStereo());
+    QCOMPARE(codec->txMeter->geometry(), tx);
+    QCOMPARE(codec->rxMeter->geometry(), rx);
+    QCOMPARE(codec->textField->geometry().width(), text.width());
+}
+
+// However tall the window, the free text fills the panel's middle, down to
+// the meters' foot.
+void TestPanelLayout::freeTextTakesSpareHeight()
+{
+    showReadyPanel();
+    CodecWidget *codec = panel->codecWidget1;
+    int previous = 0;
+    for (const int height : {400, 800, 1200}) {
+        window->resize(1280, height);
+        settle();
+        const QRect text = codec->textField->geometry();
+        const QRect meters = codec->txMeter->parentWidget()->geometry();
+        QVERIFY2(text.height() >= meters.height() - 4,
+                 qPrintable(QStringLiteral("%1: %2 < %3").arg(height).arg(text.height()).arg(meters.height())));
+        QVERIFY(text.height() > previous);
+        previous = text.height();
+        if (height == 800)
+            QVERIFY(window->grab().save(QStringLiteral(TARVO_SCREENSHOT_DIR "/panel-1280x800.png")));
+    }
 }
 
 QTEST_MAIN(TestPanelLayout)

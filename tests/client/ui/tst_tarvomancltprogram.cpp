@@ -1,12 +1,22 @@
+#include "clientmain.h"
+#include "codecwidget.h"
 #include "fakeserver.h"
+#include "tarvomanclt.h"
+#include "tarvowidget.h"
+#include "textfieldfile.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 
+#include <csignal>
+#include <cstdio>
 #include <sys/stat.h>
 
 // The built program, copied into a scratch directory, finds its server
@@ -21,6 +31,8 @@ private slots:
     void startsAndConnects();
     void configurationComplaintsReachTheLog_data();
     void configurationComplaintsReachTheLog();
+    void stopSignalSavesLikeExit_data();
+    void stopSignalSavesLikeExit();
 };
 
 namespace {
@@ -96,8 +108,14 @@ void TestTarvoManCltProgram::startsAndConnects()
     QVERIFY(logText.indexOf(QLatin1String("Client::connect()"))
             < logText.indexOf(QLatin1String("Client::messageReceived")));
     QVERIFY(logText.indexOf(QLatin1String("Client::connect()")) >= 0);
+    // What scripts/run waits for before it says "connected".
+    QVERIFY(logText.contains(QLatin1String("Client::connectionChanged(state=3)")));
     process.kill();
     QVERIFY(process.waitForFinished());
+    // Debug and info lines go to the log only; the terminal stays quiet.
+    const QByteArray errors = process.readAllStandardError();
+    // (Qt's own warnings, unquoted, may be there.)
+    QVERIFY2(!errors.contains(" debug ") && !errors.contains(" info  \""), errors.constData());
 }
 
 void TestTarvoManCltProgram::configurationComplaintsReachTheLog_data()
@@ -148,5 +166,104 @@ void TestTarvoManCltProgram::configurationComplaintsReachTheLog()
     QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(complaint));
 }
 
-QTEST_MAIN(TestTarvoManCltProgram)
+void TestTarvoManCltProgram::stopSignalSavesLikeExit_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<QByteArray>("persistence");
+
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+        for (const char *persistence : {"local", "server"}) {
+            QTest::addRow("%s, %s", strsignal(signalNumber), persistence)
+                << signalNumber << QByteArray(persistence);
+        }
+    }
+}
+
+// Ended by a signal (a shutdown, a logout, kill), the client saves what a
+// confirmed exit saves, without asking, and ends with 0.
+void TestTarvoManCltProgram::stopSignalSavesLikeExit()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(QByteArray, persistence);
+
+    FakeServer server;
+    // Answered late: the client waits for the answer before it goes.
+    FakeServer::Answer slow;
+    slow.delayMs = 300;
+    server.answer("textField:typed", slow);
+    QTemporaryDir dir;
+    // This test program, in the client's role (see main() below).
+    const QString program = dir.filePath(QStringLiteral("TarvoManClt"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    const QString config = dir.filePath(QStringLiteral("TarvoManClt.xml"));
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<settings version=\"1\"><server address=\"127.0.0.1\" port=\""
+               + QByteArray::number(server.port()) + "\"/><devices textPersistence=\"" + persistence
+               + "\"><device id=\"4\"/></devices></settings>");
+    file.close();
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TARVO_TEST_TYPING_CLIENT"), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
+    process.start(program, {QStringLiteral("-platform"), QStringLiteral("offscreen")});
+    QVERIFY(process.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return process.readAllStandardOutput().contains("typed"); }, 20000));
+    QVERIFY(::kill(pid_t(process.processId()), signalNumber) == 0);
+    // The event loop runs meanwhile: the fake server answers the last pushes.
+    QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 20000);
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("TarvoManClt.Settings.xml"))));
+    if (persistence == "local") {
+        const QMap<unsigned, TextFieldFile::Read> texts =
+            TextFieldFile::read(TextFieldFile::pathFor(config));
+        QCOMPARE(texts.value(4).texts.codec1, QStringLiteral("typed text"));
+    } else {
+        QByteArray pushes;
+        for (const FakeFrame &frame : server.requests("textField"))
+            pushes += frame.body + '\n';
+        QVERIFY2(pushes.contains("codec:codec.1;target:device.4;textField:typed text;"), pushes.constData());
+    }
+    QVERIFY(waitForLogText(QDir(dir.filePath(QStringLiteral("logs"))),
+                           QStringLiteral("Client stopping on signal %1").arg(signalNumber), 5000)
+                .size());
+}
+
+namespace {
+
+// The client program, which types a text into its first panel once it is
+// connected, says so on standard output, and runs on until it is ended.
+int typingClient(int argc, char *argv[])
+{
+    qInstallMessageHandler(logMessageHandler);
+    QApplication application(argc, argv);
+    QTimer typing;
+    QObject::connect(&typing, &QTimer::timeout, &typing, [&typing] {
+        TarvoManClt *window = activeMainWindow;
+        if (!window || window->client.state() != RpcConnection::ConnectedState
+            || window->devices.isEmpty())
+            return;
+        typing.stop();
+        window->devices.first()->codecWidget1->textField->setPlainText(QStringLiteral("typed text"));
+        std::fputs("typed\n", stdout);
+        std::fflush(stdout);
+    });
+    typing.start(20);
+    return clientMain(application);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet("TARVO_TEST_TYPING_CLIENT"))
+        return typingClient(argc, argv);
+    QApplication application(argc, argv);
+    TestTarvoManCltProgram test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_tarvomancltprogram.moc"

@@ -1,6 +1,8 @@
 #include "codecwidget.h"
 #include "fakeserver.h"
 #include "modalscript.h"
+#include "panelcombobox.h"
+#include "panelgridarea.h"
 #include "panelmodel.h"
 #include "phonebookwidget.h"
 #include "programtranslations.h"
@@ -14,6 +16,9 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTranslator>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QToolButton>
 
@@ -64,6 +70,8 @@ private slots:
     void wireTexts();
     void notReadySendsNothing();
     void samePickedNetworkSendsNothing();
+    void wheelScrollsPastClosedCombo_data();
+    void wheelScrollsPastClosedCombo();
     void networkTypeChangeClearsNumber_data();
     void networkTypeChangeClearsNumber();
     void defaultNetworkReply_data();
@@ -105,6 +113,8 @@ private:
     FakeServer *server = nullptr;
     TarvoClient *client = nullptr;
     std::unique_ptr<TarvoWidget> panel;
+    // Set when a test puts the panel in a scrolled grid; goes after it.
+    std::unique_ptr<PanelGridArea> area;
     QList<CodingPreset> single;
     QList<CodingPreset> dual;
 };
@@ -120,6 +130,7 @@ void TestTarvoWidgetCommands::init()
 void TestTarvoWidgetCommands::cleanup()
 {
     panel.reset();
+    area.reset();
     delete client;
     client = nullptr;
     delete server;
@@ -257,6 +268,62 @@ void TestTarvoWidgetCommands::samePickedNetworkSendsNothing()
     QCOMPARE(panel->pendingRequestCount(), 1);
     QVERIFY(server->waitForFrames(1));
     QCOMPARE(lastBody(), QByteArray("PARAM;defaultNetwork:eth.1;target:device.7;"));
+}
+
+void TestTarvoWidgetCommands::wheelScrollsPastClosedCombo_data()
+{
+    QTest::addColumn<int>("codec");
+    QTest::addColumn<bool>("preset");
+    QTest::newRow("codec 1 network") << 1 << false;
+    QTest::newRow("codec 1 preset") << 1 << true;
+    // (Codec 2's network combo is disabled in double mode.)
+    QTest::newRow("codec 2 preset") << 2 << true;
+}
+
+void TestTarvoWidgetCommands::wheelScrollsPastClosedCombo()
+{
+    QFETCH(int, codec);
+    QFETCH(bool, preset);
+    QVERIFY(connectClient());
+    makeReadyPanel();
+    panel->setCodecMode(CodecMode::Double);
+    panel->setCodingPresets(1, single);
+    panel->setCodingPresets(2, single);
+    panel->setCodecCoding(1, single.first());
+    panel->setCodecCoding(2, single.first());
+    panel->refresh();
+    // Lower than the panel, so that the grid has to scroll.
+    area = std::make_unique<PanelGridArea>();
+    area->grid->addWidget(panel.get());
+    area->resize(area->sizeHint().width(), 150);
+    area->show();
+    QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+    QScrollBar *scroll = area->verticalScrollBar();
+    QVERIFY(scroll->maximum() > 0);
+    const int scrolledFrom = scroll->value();
+
+    CodecWidget *codecWidget = panel->codecWidget(codec);
+    PanelComboBox *combo = preset ? codecWidget->presetCombo : codecWidget->networkCombo;
+    QVERIFY(combo->isVisible());
+    QVERIFY(combo->count() > 1);
+    const int index = combo->currentIndex();
+    // One notch away from the user, over the middle of the closed combo.
+    const QPointF at = QRectF(combo->rect()).center();
+    QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    // As from the system: only such a turn goes on to the parents.
+    // (sendEvent() would make it the application's own again).
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(combo, &wheel);
+
+    QCOMPARE(combo->currentIndex(), index);
+    QCOMPARE(panel->pendingRequestCount(), 0);
+    QVERIFY(scroll->value() > scrolledFrom);
+    // Nothing went out before a request sent after it.
+    QVERIFY(panel->sendSetCodecMode(CodecMode::Single));
+    QVERIFY(server->waitForFrames(1));
+    QCOMPARE(server->frames.size(), 1);
+    QVERIFY(lastBody().contains("codecMode"));
 }
 
 void TestTarvoWidgetCommands::networkTypeChangeClearsNumber_data()
