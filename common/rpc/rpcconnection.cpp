@@ -492,6 +492,13 @@ void RpcConnection::socketRead()
     // this read were handled and every new call was entered as pending.
     if (socket->bytesToWrite() > 0)
         socket->flush();
+    // The system took the answers at once: what waits behind them is read
+    // on the next pass, no write notification being due.
+    if (readingPaused && !inputBehindSlicedFrame.isEmpty()
+        && socket->bytesToWrite() <= softBound / 2) {
+        readingPaused = false;
+        QMetaObject::invokeMethod(this, &RpcConnection::socketRead, Qt::QueuedConnection);
+    }
     reportHeldBytes();
 }
 

@@ -47,7 +47,7 @@ public:
     // A link whose peer has neither sent nor taken a byte for this long
     // while it holds something makes no progress: far longer than a peer
     // that reads and sends leaves between two of its bytes.
-    static constexpr qint64 stallMilliseconds = 2000;
+    static constexpr qint64 stallMilliseconds = 5000;
 
 private:
     qint64 readingLevel() const { return budgetBytes / 4 * 3; }

@@ -284,6 +284,8 @@ void TestMemoryBudget::idleFramesGoBeforeAnActiveOne()
 
     constexpr qint64 idleShare = 7 * mebibyte;
     constexpr int idlePeers = 2;
+    const qint64 residentBefore = residentBytes();
+    qint64 residentPeak = residentBefore;
     std::vector<std::unique_ptr<RawPeer>> idle;
     for (int i = 0; i < idlePeers; ++i) {
         idle.push_back(std::make_unique<RawPeer>(port, 64 * 1024));
@@ -310,12 +312,17 @@ void TestMemoryBudget::idleFramesGoBeforeAnActiveOne()
     qint64 heldPeak = 0;
     QTRY_VERIFY_WITH_TIMEOUT((active.pump(frame, frame.size()), active.receive(),
                               heldPeak = qMax(heldPeak, server->linkMemory.heldBytes()),
+                              residentPeak = qMax(residentPeak, residentBytes()),
                               active.received.size() >= rpcFrameHeaderSize),
                              30000);
     const RpcFrameHeader answer = RpcFrameHeader::read(active.received.constData());
     QCOMPARE(answer.id, 7);
     QCOMPARE(answer.type, quint32(RpcMessage::ResponseMessage));
     QVERIFY2(heldPeak <= budget, qPrintable(QString::number(heldPeak)));
+#if !defined(__SANITIZE_ADDRESS__)
+    QVERIFY2(residentPeak - residentBefore < budget + 64 * mebibyte,
+             qPrintable(QString::number((residentPeak - residentBefore) / mebibyte)));
+#endif
     // Only idle links were dropped, each with its reason.
     const int dropped = log->count(QStringLiteral("memory budget of 33554432 bytes exceeded"));
     QVERIFY(dropped >= 1);
