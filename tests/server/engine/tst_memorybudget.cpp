@@ -92,6 +92,20 @@ public:
     QByteArray received;
 };
 
+// A heartbeat request padded to the largest frame, under id 7.
+QByteArray largestHeartbeatFrame()
+{
+    QByteArray frame(qsizetype(rpcMaxFrameLength), 'x');
+    RpcFrameHeader header;
+    header.length = rpcMaxFrameLength;
+    header.id = 7;
+    header.type = RpcMessage::RequestMessage;
+    header.write(frame.data());
+    const QByteArray request("PARAM;target:general;GET:heartbeat;pad:");
+    frame.replace(rpcFrameHeaderSize, request.size(), request);
+    return frame;
+}
+
 } // namespace
 
 // The memory all links of the server hold together stays within the budget
@@ -177,8 +191,8 @@ void TestMemoryBudget::nonReadingOperatorsUnderBroadcasts()
 void TestMemoryBudget::partialFramesAreHeldBack()
 {
     // Twelve peers each send a 16 MiB frame less its last byte. Near the
-    // budget a link holding much reads on only by having the one holding the
-    // most dropped; the one holding the most waits. The operator who behaves
+    // budget a link holding much waits, since none of the others has stalled
+    // long enough to be dropped in its favour. The operator who behaves
     // is answered meanwhile, and a whole 16 MiB frame is read once the
     // hostile peers are gone.
     constexpr qint64 budget = 32 * mebibyte;
@@ -188,14 +202,7 @@ void TestMemoryBudget::partialFramesAreHeldBack()
     const quint16 port = server->listener.serverPort();
     OperatorLink valid(port);
 
-    QByteArray frame(qsizetype(rpcMaxFrameLength), 'x');
-    RpcFrameHeader header;
-    header.length = rpcMaxFrameLength;
-    header.id = 7;
-    header.type = RpcMessage::RequestMessage;
-    header.write(frame.data());
-    const QByteArray request("PARAM;target:general;GET:heartbeat;pad:");
-    frame.replace(rpcFrameHeaderSize, request.size(), request);
+    const QByteArray frame = largestHeartbeatFrame();
     const qint64 almost = frame.size() - 1;
 
     const qint64 residentBefore = residentBytes();
@@ -273,14 +280,7 @@ void TestMemoryBudget::idleFramesGoBeforeAnActiveOne()
     const quint16 port = server->listener.serverPort();
     OperatorLink valid(port);
 
-    QByteArray frame(qsizetype(rpcMaxFrameLength), 'x');
-    RpcFrameHeader header;
-    header.length = rpcMaxFrameLength;
-    header.id = 7;
-    header.type = RpcMessage::RequestMessage;
-    header.write(frame.data());
-    const QByteArray request("PARAM;target:general;GET:heartbeat;pad:");
-    frame.replace(rpcFrameHeaderSize, request.size(), request);
+    const QByteArray frame = largestHeartbeatFrame();
 
     constexpr qint64 idleShare = 7 * mebibyte;
     constexpr int idlePeers = 2;

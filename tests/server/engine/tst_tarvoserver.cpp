@@ -109,6 +109,26 @@ private:
     std::vector<int> fillers;
 };
 
+// Output bounds for one test; the defaults come back when the result goes.
+auto outputBoundsForTest(qint64 soft, qint64 hard)
+{
+    RpcConnection::setOutputBoundsForTesting(soft, hard);
+    return qScopeGuard([] {
+        RpcConnection::setOutputBoundsForTesting(RpcConnection::defaultSoftOutputBound,
+                                                 RpcConnection::defaultHardOutputBound);
+    });
+}
+
+// Two hundred contacts "Contributor <n><suffix>".
+void addContributors(PhoneBook &book, const QString &suffix)
+{
+    for (int i = 0; i < 200; ++i) {
+        PhoneBookEntry entry;
+        entry.name = QStringLiteral("Contributor %1").arg(i) + suffix;
+        book.add(entry);
+    }
+}
+
 double processCpuSeconds()
 {
     timespec now {};
@@ -293,16 +313,8 @@ void TestTarvoServer::operatorThatDoesNotReadIsDropped()
     // owes it within the bound, then drops it; the other operator gets every
     // event and its answers.
     constexpr qint64 hard = 2 * 1024 * 1024;
-    RpcConnection::setOutputBoundsForTesting(64 * 1024, hard);
-    const auto restore = qScopeGuard([] {
-        RpcConnection::setOutputBoundsForTesting(RpcConnection::defaultSoftOutputBound,
-                                                 RpcConnection::defaultHardOutputBound);
-    });
-    for (int i = 0; i < 200; ++i) {
-        PhoneBookEntry entry;
-        entry.name = QStringLiteral("Contributor %1").arg(i);
-        server->phoneBook.add(entry);
-    }
+    const auto restore = outputBoundsForTest(64 * 1024, hard);
+    addContributors(server->phoneBook, QString());
     const quint16 port = startServer();
     OperatorLink other(port);
     QTcpSocket stalled;
@@ -373,28 +385,25 @@ void TestTarvoServer::readingOperatorKeepsItsLinkThroughABurst()
     // every answer. Their answers together are far beyond the hard bound,
     // but each is written only once the peer has taken most of those before.
     constexpr qint64 hard = 256 * 1024;
-    RpcConnection::setOutputBoundsForTesting(64 * 1024, hard);
-    const auto restore = qScopeGuard([] {
-        RpcConnection::setOutputBoundsForTesting(RpcConnection::defaultSoftOutputBound,
-                                                 RpcConnection::defaultHardOutputBound);
-    });
-    for (int i = 0; i < 200; ++i) {
-        PhoneBookEntry entry;
-        entry.name = QStringLiteral("Contributor %1 ").arg(i) + QString(200, QLatin1Char('x'));
-        server->phoneBook.add(entry);
-    }
+    const auto restore = outputBoundsForTest(64 * 1024, hard);
+    addContributors(server->phoneBook, QStringLiteral(" ") + QString(200, QLatin1Char('x')));
     OperatorLink reader(startServer());
     QTRY_COMPARE(server->clients.size(), 1);
+    // No time-out: a sanitizer build on a busy machine takes seconds over a
+    // hundred answers, which is no fault of the link's.
+    const RpcMessage request = RpcMessage::createRequest(
+        CommandMessage(std::string_view("PARAM;target:directory;LIST:bookEntry;")));
     QList<RpcAsyncCall> calls;
     for (int i = 0; i < 100; ++i)
-        calls << reader.send("PARAM;target:directory;LIST:bookEntry;");
+        calls << reader.connection.asyncCall(request, 0);
     QTRY_VERIFY_WITH_TIMEOUT(std::all_of(calls.cbegin(), calls.cend(),
                                          [](const RpcAsyncCall &c) { return c.isFinished(); }),
                              30000);
     qint64 answered = 0;
     for (const RpcAsyncCall &call : std::as_const(calls)) {
         const RpcMessage answer = RpcMessage::fromAsyncCall(call);
-        QCOMPARE(answer.type, RpcMessage::ResponseMessage);
+        QVERIFY2(answer.type == RpcMessage::ResponseMessage,
+                 qPrintable(QString::number(answer.errorCode)));
         answered += qint64(answer.body.textSize());
     }
     QVERIFY2(answered > 2 * hard, qPrintable(QString::number(answered)));
