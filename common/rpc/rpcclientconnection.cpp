@@ -31,18 +31,32 @@ void RpcClientConnection::connect(const QString &hostAddress, quint16 hostPort)
     connectSocket();
 }
 
+void RpcClientConnection::keepDescriptorInReserve()
+{
+    reserveKept = true;
+    if (socket->socketDescriptor() < 0)
+        reserve.hold();
+}
+
 void RpcClientConnection::connectSocket()
 {
     // A socket still closing from the last link would make Qt ignore the
     // new attempt, leaving the link down until the next retry.
     if (socket->state() != QAbstractSocket::UnconnectedState)
         socket->abort();
+    // The socket opens at once (a numeric address) and takes the descriptor
+    // freed here.
+    reserve.release();
     // Numeric addresses only: a name lookup would block the link's owner.
     socket->connectToHost(QHostAddress(address), port, QIODevice::ReadWrite);
 }
 
 void RpcClientConnection::socketChanged(QAbstractSocket::SocketState socketState)
 {
+    // The socket's descriptor is closed by now: taken back before anything
+    // else can have it.
+    if (reserveKept && socketState == QAbstractSocket::UnconnectedState)
+        reserve.hold();
     RpcConnection::socketChanged(socketState);
     if (active && state == UnconnectedState) {
         retryCountdown = retryTicks;

@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -38,6 +39,13 @@ bool debugWanted()
 QString number(qint64 value)
 {
     return QString::number(value);
+}
+
+qint64 monotonicMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
@@ -262,10 +270,22 @@ void RpcConnection::dropOverBudget()
         return;
     Log::info(logText("RpcConnection", "dropOverBudget",
                       QStringLiteral(", server memory budget of %1 bytes exceeded: link holds "
-                                     "%2 bytes, dropped")
+                                     "%2 bytes and its peer has neither sent nor taken any for "
+                                     "%3 ms, dropped")
                           .arg(memoryBudget ? memoryBudget->budget() : 0)
-                          .arg(countedBytes)));
+                          .arg(countedBytes)
+                          .arg(stalledMilliseconds())));
     dropLater();
+}
+
+qint64 RpcConnection::stalledMilliseconds() const
+{
+    return countedBytes > 0 ? monotonicMilliseconds() - progressAt : 0;
+}
+
+void RpcConnection::noteProgress()
+{
+    progressAt = monotonicMilliseconds();
 }
 
 void RpcConnection::resumeReading()
@@ -273,6 +293,8 @@ void RpcConnection::resumeReading()
     if (!heldBackByBudget)
         return;
     heldBackByBudget = false;
+    // The time spent held back was the budget's, not the peer's.
+    noteProgress();
     QMetaObject::invokeMethod(this, &RpcConnection::socketRead, Qt::QueuedConnection);
 }
 
@@ -287,6 +309,8 @@ void RpcConnection::reportHeldBytes()
     if (held == countedBytes)
         return;
     const qint64 before = countedBytes;
+    if (before == 0)
+        noteProgress();
     countedBytes = held;
     if (memoryBudget)
         memoryBudget->update(before, held);
@@ -300,9 +324,10 @@ void RpcConnection::dropIfPeerLeft()
     if (descriptor.fd < 0 || ::poll(&descriptor, 1, 0) != 1
         || !(descriptor.revents & (POLLRDHUP | POLLHUP | POLLERR)))
         return;
-    logDebug("RpcConnection", "timerEvent",
-             QStringLiteral(", peer left while reading was held back: %1 bytes dropped")
-                 .arg(countedBytes));
+    Log::info(logText("RpcConnection", "timerEvent",
+                      QStringLiteral(", peer left while reading was held back: %1 bytes "
+                                     "given up, link dropped")
+                          .arg(countedBytes)));
     dropLater();
 }
 
@@ -418,19 +443,25 @@ void RpcConnection::socketRead()
 {
     // Everything available now, in blocks of a fixed size: the link keeps
     // nothing of the stream between reads but what follows a frame being
-    // parsed in slices. A handler that stops or restarts the link resets
+    // parsed in slices or a request whose answer took the output over the
+    // soft bound. A handler that stops or restarts the link resets
     // the parser, and the rest of the read, which belongs to the old link,
     // is not parsed; a stopped link reads and drops.
     char block[16384];
     const quint32 generation = parser.generation();
     if (active && !slicedFrame && !inputBehindSlicedFrame.isEmpty()) {
-        const QByteArray behind = std::move(inputBehindSlicedFrame);
-        inputBehindSlicedFrame.clear();
-        parser.feed(behind.constData(), int(behind.size()));
-        if (slicedFrame && parser.generation() == generation)
-            inputBehindSlicedFrame = behind.mid(parser.consumed());
+        if (socket->bytesToWrite() > softBound) {
+            readingPaused = true;
+        } else {
+            const QByteArray behind = std::move(inputBehindSlicedFrame);
+            inputBehindSlicedFrame.clear();
+            parser.feed(behind.constData(), int(behind.size()));
+            if (parserStoppedEarly(generation, int(behind.size())))
+                inputBehindSlicedFrame = behind.mid(parser.consumed());
+        }
     }
-    while (parser.generation() == generation && !overflowed && !slicedFrame) {
+    while (parser.generation() == generation && !overflowed && !slicedFrame
+           && inputBehindSlicedFrame.isEmpty()) {
         // The peer has not taken the answers to what it sent so far: the
         // rest waits (in the system, which then holds the peer back).
         if (active && socket->bytesToWrite() > softBound) {
@@ -446,9 +477,11 @@ void RpcConnection::socketRead()
             break;
         if (!active)
             continue;
+        noteProgress();
         parser.feed(block, int(count));
-        // The rest of the block waits for the frame's last slice.
-        if (slicedFrame && parser.generation() == generation)
+        // The rest of the block waits for the frame's last slice, or for
+        // the peer to take its answers.
+        if (parserStoppedEarly(generation, int(count)))
             inputBehindSlicedFrame = QByteArray(block + parser.consumed(),
                                                 qsizetype(count) - parser.consumed());
     }
@@ -459,7 +492,20 @@ void RpcConnection::socketRead()
     // this read were handled and every new call was entered as pending.
     if (socket->bytesToWrite() > 0)
         socket->flush();
+    // The system took the answers at once: what waits behind them is read
+    // on the next pass, no write notification being due.
+    if (readingPaused && !inputBehindSlicedFrame.isEmpty()
+        && socket->bytesToWrite() <= softBound / 2) {
+        readingPaused = false;
+        QMetaObject::invokeMethod(this, &RpcConnection::socketRead, Qt::QueuedConnection);
+    }
     reportHeldBytes();
+}
+
+bool RpcConnection::parserStoppedEarly(quint32 generation, int fed) const
+{
+    return parser.generation() == generation && parser.currentState() >= 0
+           && parser.consumed() < fed;
 }
 
 void RpcConnection::beginSlicedParse(const RpcFrameHeader &header, char *frame)
@@ -515,6 +561,7 @@ void RpcConnection::dropSlicedParse()
 
 void RpcConnection::socketBytesWritten()
 {
+    noteProgress();
     reportHeldBytes();
     // Half the soft bound, so that reading does not flap on and off at it.
     if (!readingPaused || socket->bytesToWrite() > softBound / 2)
@@ -558,6 +605,13 @@ void RpcConnection::parserReady(const char *frame)
         message.id = header.id;
         message.type = RpcMessage::MessageType(header.type);
         deliverMessage(message, bodyText);
+        // A burst of requests read at once must not take the output past
+        // the hard bound while the peer is reading: the next waits until the
+        // peer has taken these answers.
+        if (active && socket->bytesToWrite() > softBound) {
+            readingPaused = true;
+            parser.stopAfterFrame();
+        }
         break;
     }
     case RpcMessage::ErrorMessage: {
@@ -695,8 +749,13 @@ void RpcConnection::failCall(RpcAsyncCall &call, int code)
 
 void RpcConnection::timerEvent()
 {
-    if (heldBackByBudget)
+    if (heldBackByBudget) {
         dropIfPeerLeft();
+        // Links that have made no progress since may be dropped now in
+        // favour of this one.
+        if (!overflowed && memoryBudget && memoryBudget->admitsRead(this))
+            resumeReading();
+    }
     std::vector<RpcAsyncCall> expired;
     for (auto it = pendingCalls.begin(); it != pendingCalls.end();) {
         if (it->second.data() && it->second.data()->isTimedOut()) {

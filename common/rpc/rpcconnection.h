@@ -117,6 +117,9 @@ public:
     qint64 heldBytes() const { return countedBytes; }
     // Reading is held back while the links together hold too much.
     bool isReadingHeldBack() const { return heldBackByBudget; }
+    // How long the link has held something without progress: its peer has
+    // neither sent a byte nor taken one since (0 while it holds nothing).
+    qint64 stalledMilliseconds() const;
     // Used by the memory budget: the link is dropped on the next pass and
     // counts as holding nothing from now on.
     void dropOverBudget();
@@ -196,6 +199,9 @@ private:
     // loop, so that one peer's big frame does not hold up every other link;
     // meanwhile this link reads nothing more.
     void beginSlicedParse(const RpcFrameHeader &header, char *frame);
+    // The parser left part of the input fed since generation unread, for
+    // the link to feed it again later.
+    bool parserStoppedEarly(quint32 generation, int fed) const;
     void continueSlicedParse();
     void dropSlicedParse();
 
@@ -211,6 +217,10 @@ private:
     RpcMemoryBudget *memoryBudget = nullptr;
     qint64 countedBytes = 0;
     bool heldBackByBudget = false;
+    // When the peer last sent or took a byte, or the link began to hold
+    // something (a monotonic clock, milliseconds).
+    qint64 progressAt = 0;
+    void noteProgress();
     void finishCall(RpcAsyncCall &call, int status, int code);
     void handleResponse(quint32 id, const char *frame, quint32 length);
 };

@@ -60,7 +60,7 @@ char *RpcFrameParser::takeFrame()
     char *frame = buffer;
     buffer = nullptr;
     capacity = 0;
-    frameTaken = true;
+    stopRequested = true;
     return frame;
 }
 
@@ -68,11 +68,12 @@ bool RpcFrameParser::grow(quint32 needed)
 {
     if (needed <= capacity)
         return true;
-    // Doubling, so that a frame arriving in small pieces is copied a few
-    // times only; never beyond the frame's own length.
+    // By a quarter, so that a frame arriving in small pieces is copied a few
+    // times over in all while the block never holds much more than the peer
+    // has sent; never beyond the frame's own length.
     constexpr quint32 firstBodyBlock = 64 * 1024;
-    quint32 size = std::max({needed, firstBodyBlock, capacity < expected / 2 ? capacity * 2 : expected});
-    size = std::min(size, expected);
+    const quint32 quarterMore = capacity + std::min(capacity / 4, expected - capacity);
+    const quint32 size = std::min(std::max({needed, firstBodyBlock, quarterMore}), expected);
     char *grown = static_cast<char *>(std::realloc(buffer, size));
     if (!grown)
         return false;
@@ -136,12 +137,12 @@ int RpcFrameParser::feed(const char *data, int size)
             expected = length;
             state = ReadingBody;
         } else {
-            frameTaken = false;
+            stopRequested = false;
             notifyReady(buffer);
             if (resets != resetsBefore)
                 return state;
             clear(Idle);
-            if (frameTaken)
+            if (stopRequested)
                 return state;
         }
     }

@@ -9,7 +9,7 @@ class RpcConnection;
 // heap block (24 bytes for the header, then grown as the body arrives, up to
 // the announced length), handed to the owner in place and freed right after;
 // an idle parser holds no memory, and a peer that announces a large frame
-// costs only what it has sent of it. After a failure every byte is dropped
+// costs only what it has sent of it (and a quarter more at most). After a failure every byte is dropped
 // until reset() is called.
 class RpcFrameParser
 {
@@ -39,6 +39,9 @@ public:
     // with std::free) and feed() returns after this frame; consumed() then
     // tells how much of its input was taken.
     char *takeFrame();
+    // From inside a notification: feed() returns after this frame, the
+    // owner not ready for the next; consumed() tells as with takeFrame().
+    void stopAfterFrame() { stopRequested = true; }
     int consumed() const { return consumedBytes; }
 
     int currentState() const { return state; }
@@ -71,7 +74,7 @@ private:
     quint32 capacity = 0;
     char *buffer = nullptr;
     quint32 resets = 0;
-    bool frameTaken = false;
+    bool stopRequested = false;
     int consumedBytes = 0;
 };
 

@@ -48,24 +48,36 @@ void RpcMemoryBudget::update(qint64 before, qint64 after)
 bool RpcMemoryBudget::admitsRead(RpcConnection *link)
 {
     while (budgetBytes > 0 && totalBytes > readingLevel() && link->heldBytes() >= largeHolding()) {
-        RpcConnection *largest = largestHolder();
-        if (!largest || largest == link || largest->heldBytes() <= link->heldBytes()) {
+        RpcConnection *stalled = stalestHolder(link, stallMilliseconds);
+        if (!stalled) {
             heldBack.insert(link);
             return false;
         }
-        largest->dropOverBudget();
+        stalled->dropOverBudget();
     }
+    heldBack.erase(link);
     return true;
 }
 
-RpcConnection *RpcMemoryBudget::largestHolder() const
+RpcConnection *RpcMemoryBudget::stalestHolder(const RpcConnection *except,
+                                              qint64 minimumStall) const
 {
-    RpcConnection *largest = nullptr;
+    RpcConnection *stalest = nullptr;
+    qint64 stalestFor = -1;
     for (RpcConnection *link : links) {
-        if (!largest || link->heldBytes() > largest->heldBytes())
-            largest = link;
+        if (link == except || link->heldBytes() <= 0 || heldBack.count(link) != 0)
+            continue;
+        const qint64 stalledFor = link->stalledMilliseconds();
+        if (stalledFor < minimumStall)
+            continue;
+        // Of links stalled alike, the one holding more frees more.
+        if (stalledFor > stalestFor
+            || (stalledFor == stalestFor && link->heldBytes() > stalest->heldBytes())) {
+            stalest = link;
+            stalestFor = stalledFor;
+        }
     }
-    return largest;
+    return stalest;
 }
 
 void RpcMemoryBudget::enforce()
@@ -75,10 +87,10 @@ void RpcMemoryBudget::enforce()
         return;
     enforcing = true;
     while (totalBytes > budgetBytes) {
-        RpcConnection *largest = largestHolder();
-        if (!largest || largest->heldBytes() <= 0)
+        RpcConnection *stalled = stalestHolder(nullptr, 0);
+        if (!stalled)
             break;
-        largest->dropOverBudget();
+        stalled->dropOverBudget();
     }
     enforcing = false;
     if (!heldBack.empty() && totalBytes <= resumeLevel())

@@ -11,12 +11,15 @@ class RpcConnection;
 // by their peers, and bytes of incoming frames not yet complete. Each link
 // given this budget reports what it holds whenever that changes.
 //
-// Above three quarters of the budget a link holding much does not read on
-// while another holds more: the one holding the most is dropped instead, so
-// that the others are served. The link holding the most itself waits until
-// the links together hold half the budget again. Above the budget (reached
-// by writing, which no reader can hold back) the link holding the most is
-// dropped, and the next, until the rest fits. A budget of 0 only counts.
+// What goes first is what makes no progress: a link whose peer neither takes
+// its answers nor sends more of its frame. Above three quarters of the
+// budget a link holding much reads on only by having a link that has made no
+// progress for stallMilliseconds dropped; without one it waits until the
+// links together hold half the budget again, and asks again every tick.
+// Above the budget (reached by writing, which no reader can hold back) the
+// link stalled longest is dropped, and the next, until the rest fits; a link
+// held back here is not among them, since it waits for the budget, not for
+// its peer. A budget of 0 only counts.
 class RpcMemoryBudget
 {
 public:
@@ -41,6 +44,11 @@ public:
     // read once the links hold little enough.
     bool admitsRead(RpcConnection *link);
 
+    // A link whose peer has neither sent nor taken a byte for this long
+    // while it holds something makes no progress: far longer than a peer
+    // that reads and sends leaves between two of its bytes.
+    static constexpr qint64 stallMilliseconds = 5000;
+
 private:
     qint64 readingLevel() const { return budgetBytes / 4 * 3; }
     // Reading starts again only well below the level where it stopped, so
@@ -49,7 +57,9 @@ private:
     // A link holding this much is among those holding the most: far more
     // than an operator's requests and answers need at once.
     qint64 largeHolding() const { return qMax<qint64>(budgetBytes / 64, 64 * 1024); }
-    RpcConnection *largestHolder() const;
+    // The link holding something that has made no progress for longest,
+    // at least minimumStall; held-back links and except do not count.
+    RpcConnection *stalestHolder(const RpcConnection *except, qint64 minimumStall) const;
     void enforce();
     void releaseHeldBack();
 

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <cstddef>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,8 +19,17 @@ public:
     // The request's fields as the start of an answer that copies them: all
     // but "password", whose value must never travel back.
     static CommandMessage echo(const CommandMessage &request);
-    // echo() with "cause" and "return" "ERROR" added where the request
-    // lacks them.
+    // What a refusal copies of a request: echo() of a short request; of a
+    // long one every key, but no value or GET/LIST item longer than
+    // maxRefusalValueBytes, and nothing past maxRefusalEchoBytes. The
+    // operator matches a refusal by its id and needs no payload back, and a
+    // refusal that copied a request of megabytes would cost as much as the
+    // request itself.
+    static constexpr std::size_t maxRefusalValueBytes = 1024;
+    static constexpr std::size_t maxRefusalEchoBytes = 64 * 1024;
+    static CommandMessage refusalEcho(const CommandMessage &request);
+    // refusalEcho() with "cause" and "return" "ERROR" added where the
+    // request lacks them.
     static CommandMessage errorAnswer(const CommandMessage &request, std::string_view cause);
     // errorAnswer() with "109-not supported".
     static CommandMessage unsupportedAnswer(const CommandMessage &request);

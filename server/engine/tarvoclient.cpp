@@ -78,11 +78,15 @@ void TarvoClient::connectionChanged(RpcConnection::ConnectionState state)
 
 void TarvoClient::connectionError(RpcConnection::ConnectionError error)
 {
-    log("connectionError", QStringLiteral("error=%1").arg(int(error)));
     // After a broken frame the stream cannot be resynchronised; the operator's
     // client reconnects and starts clean.
-    if (error == RpcConnection::FrameError)
+    if (error == RpcConnection::FrameError) {
+        log("connectionError",
+            QStringLiteral("error=%1, broken frame: link closed").arg(int(error)));
         close();
+        return;
+    }
+    log("connectionError", QStringLiteral("error=%1").arg(int(error)));
 }
 
 void TarvoClient::messageReceived(const RpcMessage &message)

@@ -87,6 +87,9 @@ void TarvoDevice::connect()
             }
         }
     }
+    // Codec links come first: operators cannot take the descriptor a
+    // codec needs to link again.
+    connection.keepDescriptorInReserve();
     connection.connect(address, port);
 }
 

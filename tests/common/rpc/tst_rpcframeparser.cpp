@@ -49,6 +49,8 @@ private slots:
     void refusesOversizedFrames_data();
     void refusesOversizedFrames();
     void acceptsLargestFrame();
+    void partialFrameHoldsLittleMoreThanSent_data();
+    void partialFrameHoldsLittleMoreThanSent();
     void resetInsideNotificationDropsRest();
 };
 
@@ -148,6 +150,30 @@ void TestRpcFrameParser::acceptsLargestFrame()
     QCOMPARE(parser.feedAll(rest), int(RpcFrameParser::Idle));
     QCOMPARE(parser.frames.size(), 1);
     QCOMPARE(parser.frames.first().size(), qsizetype(rpcMaxFrameLength));
+}
+
+void TestRpcFrameParser::partialFrameHoldsLittleMoreThanSent_data()
+{
+    QTest::addColumn<qint64>("sent");
+    QTest::newRow("just past 1 MiB") << qint64(1024 * 1024 + 1);
+    QTest::newRow("half the frame and a little") << qint64(8660000);
+    QTest::newRow("all but the last byte") << qint64(rpcMaxFrameLength) - 1;
+}
+
+void TestRpcFrameParser::partialFrameHoldsLittleMoreThanSent()
+{
+    // A frame announced at the largest length arrives in reads of 16 KiB,
+    // as a link reads it, and stops at sent bytes.
+    QFETCH(qint64, sent);
+    RecordingParser parser;
+    parser.feedAll(FakePeer::header(rpcMaxFrameLength, 1, 1, 0));
+    const QByteArray block(16 * 1024, 'x');
+    for (qint64 at = 24; at < sent; at += block.size())
+        parser.feedAll(block.left(qsizetype(qMin<qint64>(block.size(), sent - at))));
+    QVERIFY(parser.frames.isEmpty());
+    QVERIFY(parser.heldBytes() >= sent);
+    QVERIFY2(parser.heldBytes() <= sent + sent / 4 + 64 * 1024,
+             qPrintable(QString::number(parser.heldBytes())));
 }
 
 void TestRpcFrameParser::resetInsideNotificationDropsRest()

@@ -247,8 +247,12 @@ void TestCommandQueue::operatorBytesBeyondTheBoundAreRefused()
     QVERIFY(!dial(2).isFinished());
     const RpcAsyncCall refused = dial(3);
     QVERIFY(isBusy(refused));
-    // The refusal carries the request back, numbers and all, as any refusal.
-    QCOMPARE(refused.data()->response.value("numbers").size(), numbers.size());
+    // The refusal carries the request's keys back, not its megabytes.
+    const CommandMessage &refusal = refused.data()->response;
+    QCOMPARE(refusal.value("action"), std::string_view("setupCall"));
+    QVERIFY(refusal.hasField("numbers"));
+    QVERIFY(refusal.value("numbers").empty());
+    QVERIFY(refusal.textSize() < 1024);
     QCOMPARE(device.commands.size(), 2);
     // A small request still fits.
     auto *small = new ProbeCommand(4, ProbeCommand::Wait, log);

@@ -92,6 +92,20 @@ public:
     QByteArray received;
 };
 
+// A heartbeat request padded to the largest frame, under id 7.
+QByteArray largestHeartbeatFrame()
+{
+    QByteArray frame(qsizetype(rpcMaxFrameLength), 'x');
+    RpcFrameHeader header;
+    header.length = rpcMaxFrameLength;
+    header.id = 7;
+    header.type = RpcMessage::RequestMessage;
+    header.write(frame.data());
+    const QByteArray request("PARAM;target:general;GET:heartbeat;pad:");
+    frame.replace(rpcFrameHeaderSize, request.size(), request);
+    return frame;
+}
+
 } // namespace
 
 // The memory all links of the server hold together stays within the budget
@@ -106,6 +120,7 @@ private slots:
 
     void nonReadingOperatorsUnderBroadcasts();
     void partialFramesAreHeldBack();
+    void idleFramesGoBeforeAnActiveOne();
 
 private:
     std::unique_ptr<LogRecorder> log;
@@ -176,8 +191,8 @@ void TestMemoryBudget::nonReadingOperatorsUnderBroadcasts()
 void TestMemoryBudget::partialFramesAreHeldBack()
 {
     // Twelve peers each send a 16 MiB frame less its last byte. Near the
-    // budget a link holding much reads on only by having the one holding the
-    // most dropped; the one holding the most waits. The operator who behaves
+    // budget a link holding much waits, since none of the others has stalled
+    // long enough to be dropped in its favour. The operator who behaves
     // is answered meanwhile, and a whole 16 MiB frame is read once the
     // hostile peers are gone.
     constexpr qint64 budget = 32 * mebibyte;
@@ -187,14 +202,7 @@ void TestMemoryBudget::partialFramesAreHeldBack()
     const quint16 port = server->listener.serverPort();
     OperatorLink valid(port);
 
-    QByteArray frame(qsizetype(rpcMaxFrameLength), 'x');
-    RpcFrameHeader header;
-    header.length = rpcMaxFrameLength;
-    header.id = 7;
-    header.type = RpcMessage::RequestMessage;
-    header.write(frame.data());
-    const QByteArray request("PARAM;target:general;GET:heartbeat;pad:");
-    frame.replace(rpcFrameHeaderSize, request.size(), request);
+    const QByteArray frame = largestHeartbeatFrame();
     const qint64 almost = frame.size() - 1;
 
     const qint64 residentBefore = residentBytes();
@@ -259,6 +267,69 @@ void TestMemoryBudget::partialFramesAreHeldBack()
     const RpcFrameHeader answer = RpcFrameHeader::read(whole.received.constData());
     QCOMPARE(answer.id, 7);
     QCOMPARE(answer.type, quint32(RpcMessage::ResponseMessage));
+}
+
+void TestMemoryBudget::idleFramesGoBeforeAnActiveOne()
+{
+    // Two peers send 7 MiB of a 16 MiB frame each and stop there; then a
+    // third sends a whole 16 MiB frame and reads its answer. Together they
+    // are beyond the budget: the idle ones go, the active one is answered.
+    constexpr qint64 budget = 32 * mebibyte;
+    server->memoryBudget = budget;
+    server->start();
+    const quint16 port = server->listener.serverPort();
+    OperatorLink valid(port);
+
+    const QByteArray frame = largestHeartbeatFrame();
+
+    constexpr qint64 idleShare = 7 * mebibyte;
+    constexpr int idlePeers = 2;
+    const qint64 residentBefore = residentBytes();
+    qint64 residentPeak = residentBefore;
+    std::vector<std::unique_ptr<RawPeer>> idle;
+    for (int i = 0; i < idlePeers; ++i) {
+        idle.push_back(std::make_unique<RawPeer>(port, 64 * 1024));
+        QVERIFY(idle.back()->connected);
+    }
+    QTRY_COMPARE(server->clients.size(), idlePeers + 1);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            bool allSent = true;
+            for (auto &peer : idle) {
+                peer->pump(frame, idleShare);
+                allSent = allSent && peer->sent == idleShare;
+            }
+            return allSent && server->linkMemory.heldBytes() >= idlePeers * (idleShare - mebibyte);
+        }(),
+        30000);
+    // Each costs what it has sent, not the frame it announced.
+    QVERIFY2(server->linkMemory.heldBytes()
+                 <= idlePeers * (idleShare + idleShare / 4 + mebibyte / 2),
+             qPrintable(QString::number(server->linkMemory.heldBytes())));
+
+    RawPeer active(port, 64 * 1024);
+    QVERIFY(active.connected);
+    qint64 heldPeak = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((active.pump(frame, frame.size()), active.receive(),
+                              heldPeak = qMax(heldPeak, server->linkMemory.heldBytes()),
+                              residentPeak = qMax(residentPeak, residentBytes()),
+                              active.received.size() >= rpcFrameHeaderSize),
+                             30000);
+    const RpcFrameHeader answer = RpcFrameHeader::read(active.received.constData());
+    QCOMPARE(answer.id, 7);
+    QCOMPARE(answer.type, quint32(RpcMessage::ResponseMessage));
+    QVERIFY2(heldPeak <= budget, qPrintable(QString::number(heldPeak)));
+#if !defined(__SANITIZE_ADDRESS__)
+    QVERIFY2(residentPeak - residentBefore < budget + 64 * mebibyte,
+             qPrintable(QString::number((residentPeak - residentBefore) / mebibyte)));
+#endif
+    // Only idle links were dropped, each with its reason.
+    const int dropped = log->count(QStringLiteral("memory budget of 33554432 bytes exceeded"));
+    QVERIFY(dropped >= 1);
+    QCOMPARE(log->count(QStringLiteral("neither sent nor taken any for")), dropped);
+    QTRY_COMPARE(server->clients.size(), idlePeers + 2 - dropped);
+    QCOMPARE(valid.call("PARAM;target:general;GET:heartbeat;").body.value("heartbeat"),
+             std::string_view("alive"));
 }
 
 QTEST_GUILESS_MAIN(TestMemoryBudget)

@@ -109,6 +109,26 @@ private:
     std::vector<int> fillers;
 };
 
+// Output bounds for one test; the defaults come back when the result goes.
+auto outputBoundsForTest(qint64 soft, qint64 hard)
+{
+    RpcConnection::setOutputBoundsForTesting(soft, hard);
+    return qScopeGuard([] {
+        RpcConnection::setOutputBoundsForTesting(RpcConnection::defaultSoftOutputBound,
+                                                 RpcConnection::defaultHardOutputBound);
+    });
+}
+
+// Two hundred contacts "Contributor <n><suffix>".
+void addContributors(PhoneBook &book, const QString &suffix)
+{
+    for (int i = 0; i < 200; ++i) {
+        PhoneBookEntry entry;
+        entry.name = QStringLiteral("Contributor %1").arg(i) + suffix;
+        book.add(entry);
+    }
+}
+
 double processCpuSeconds()
 {
     timespec now {};
@@ -159,11 +179,13 @@ private slots:
     void broadcastReachesConnectedOperators();
     void broadcastDatagramOnlyToRegisteredPorts();
     void operatorThatDoesNotReadIsDropped();
+    void readingOperatorKeepsItsLinkThroughABurst();
     void levelPortFreedWithTheServer();
     void startAndStop();
     void failedListenIsLogged();
     void acceptsAgainAfterAcceptError();
     void noSpinAtTheDescriptorLimit();
+    void codecLinksAgainAtTheDescriptorLimit();
     void idleOperatorLinksKeepNoTimer();
     void deferredAnswer_data();
     void deferredAnswer();
@@ -266,7 +288,7 @@ void TestTarvoServer::frameErrorClosesTheConnection()
     socket.write(QByteArray(rpcFrameHeaderSize, 'x'));
     QVERIFY(closed.wait(5000));
     QTRY_VERIFY(server->clients.isEmpty());
-    QVERIFY(log->count(QStringLiteral("::connectionError(error=-8)")) == 1);
+    QVERIFY(log->count(QStringLiteral("::connectionError(error=-8, broken frame: link closed)")) == 1);
 }
 
 void TestTarvoServer::broadcastReachesConnectedOperators()
@@ -291,16 +313,8 @@ void TestTarvoServer::operatorThatDoesNotReadIsDropped()
     // owes it within the bound, then drops it; the other operator gets every
     // event and its answers.
     constexpr qint64 hard = 2 * 1024 * 1024;
-    RpcConnection::setOutputBoundsForTesting(64 * 1024, hard);
-    const auto restore = qScopeGuard([] {
-        RpcConnection::setOutputBoundsForTesting(RpcConnection::defaultSoftOutputBound,
-                                                 RpcConnection::defaultHardOutputBound);
-    });
-    for (int i = 0; i < 200; ++i) {
-        PhoneBookEntry entry;
-        entry.name = QStringLiteral("Contributor %1").arg(i);
-        server->phoneBook.add(entry);
-    }
+    const auto restore = outputBoundsForTest(64 * 1024, hard);
+    addContributors(server->phoneBook, QString());
     const quint16 port = startServer();
     OperatorLink other(port);
     QTcpSocket stalled;
@@ -363,6 +377,38 @@ void TestTarvoServer::broadcastDatagramOnlyToRegisteredPorts()
     QVERIFY(!registered.hasPendingDatagrams());
     // Both datagrams would have left in the same call, over loopback.
     QVERIFY(!switchedOff.hasPendingDatagrams());
+}
+
+void TestTarvoServer::readingOperatorKeepsItsLinkThroughABurst()
+{
+    // An operator writes a hundred phone-book requests at once and reads
+    // every answer. Their answers together are far beyond the hard bound,
+    // but each is written only once the peer has taken most of those before.
+    constexpr qint64 hard = 256 * 1024;
+    const auto restore = outputBoundsForTest(64 * 1024, hard);
+    addContributors(server->phoneBook, QStringLiteral(" ") + QString(200, QLatin1Char('x')));
+    OperatorLink reader(startServer());
+    QTRY_COMPARE(server->clients.size(), 1);
+    // No time-out: a sanitizer build on a busy machine takes seconds over a
+    // hundred answers, which is no fault of the link's.
+    const RpcMessage request = RpcMessage::createRequest(
+        CommandMessage(std::string_view("PARAM;target:directory;LIST:bookEntry;")));
+    QList<RpcAsyncCall> calls;
+    for (int i = 0; i < 100; ++i)
+        calls << reader.connection.asyncCall(request, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(calls.cbegin(), calls.cend(),
+                                         [](const RpcAsyncCall &c) { return c.isFinished(); }),
+                             30000);
+    qint64 answered = 0;
+    for (const RpcAsyncCall &call : std::as_const(calls)) {
+        const RpcMessage answer = RpcMessage::fromAsyncCall(call);
+        QVERIFY2(answer.type == RpcMessage::ResponseMessage,
+                 qPrintable(QString::number(answer.errorCode)));
+        answered += qint64(answer.body.textSize());
+    }
+    QVERIFY2(answered > 2 * hard, qPrintable(QString::number(answered)));
+    QCOMPARE(server->clients.size(), 1);
+    QCOMPARE(log->count(QStringLiteral("peer does not read")), 0);
 }
 
 void TestTarvoServer::levelPortFreedWithTheServer()
@@ -491,6 +537,51 @@ void TestTarvoServer::noSpinAtTheDescriptorLimit()
         QTRY_VERIFY_WITH_TIMEOUT(accepted > 0, 10000);
     }
     QCOMPARE(server->clients.size(), 2);
+}
+
+void TestTarvoServer::codecLinksAgainAtTheDescriptorLimit()
+{
+    // A codec on a plain listening socket: the system completes its links
+    // without this process taking a descriptor for them.
+    const int codecListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(codecListener >= 0);
+    const auto closeListener = qScopeGuard([codecListener] { ::close(codecListener); });
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QCOMPARE(::bind(codecListener, reinterpret_cast<const sockaddr *>(&address), length), 0);
+    QCOMPARE(::listen(codecListener, 8), 0);
+    QCOMPARE(::getsockname(codecListener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    // The codec link retries after 10 ticks, well after the listener's
+    // retry of once a second.
+    RpcConnection::setTickIntervalForTesting(300);
+    const auto restoreTicks = qScopeGuard([] { RpcConnection::setTickIntervalForTesting(0); });
+    auto *device = new FakeDevice(1, server.get());
+    device->port = ntohs(address.sin_port);
+    const quint16 port = startServer();
+    QTRY_COMPARE(device->connection.state, int(RpcConnection::ConnectedState));
+    const int codecSide = ::accept4(codecListener, nullptr, nullptr, SOCK_CLOEXEC);
+    QVERIFY(codecSide >= 0);
+    const auto closeCodecSide = qScopeGuard([codecSide] { ::close(codecSide); });
+
+    // An operator waits for a descriptor, as a crowd of them would.
+    const int waiting = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(waiting >= 0);
+    const auto closeWaiting = qScopeGuard([waiting] { ::close(waiting); });
+    address.sin_port = htons(port);
+    QCOMPARE(::connect(waiting, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    DescriptorExhaustion exhaustion;
+    QVERIFY(exhaustion.full());
+    QTRY_VERIFY(server->listener.isWaitingForDescriptor());
+
+    // The codec's link closes: the descriptor it frees is the codec's to
+    // link again, not the waiting operator's.
+    QCOMPARE(::shutdown(codecSide, SHUT_RDWR), 0);
+    QTRY_VERIFY(device->connection.state != int(RpcConnection::ConnectedState));
+    QTRY_COMPARE_WITH_TIMEOUT(device->connection.state, int(RpcConnection::ConnectedState), 20000);
+    QVERIFY(server->clients.isEmpty());
+    QVERIFY(server->listener.isWaitingForDescriptor());
 }
 
 void TestTarvoServer::idleOperatorLinksKeepNoTimer()
