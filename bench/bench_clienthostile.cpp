@@ -181,18 +181,6 @@ int bareReader(int argc, char **argv, quint16 linkPort, quint16 datagramPort)
     return app.exec();
 }
 
-qint64 residentKbOf(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
 double percentileMs(std::vector<qint64> values, double fraction)
 {
     if (values.empty())
@@ -382,7 +370,7 @@ void runScenario(const QString &scenario, const QString &program, const QString 
         double cpu = 0;
         double replaceCpu = 0;
         const double freeze = freezeAfter(server, body, pid, cpu);
-        const double rss = double(residentKbOf(pid)) / 1024;
+        const double rss = double(residentKb(pid_t(pid))) / 1024;
         const double replace = freezeAfter(
             server, "EVENT;eventType:availableNetworks;source:device.1;availableNetworks:eth.0\x1D" "eth.1;",
             pid, replaceCpu);
@@ -403,7 +391,7 @@ void runScenario(const QString &scenario, const QString &program, const QString 
         const double freeze = freezeAfter(server, body, pid, cpu);
         std::printf("%-10s %-6s freeze_ms=%.0f cpu_ms=%.0f rss_mb=%.0f ignored_freeze_ms=%.0f "
                     "ignored_cpu_ms=%.0f\n",
-                    qPrintable(scenario), qPrintable(label), freeze, cpu, double(residentKbOf(pid)) / 1024,
+                    qPrintable(scenario), qPrintable(label), freeze, cpu, double(residentKb(pid_t(pid))) / 1024,
                     ignoredFreeze, ignoredCpu);
     } else {
         const bool big = scenario == QLatin1String("big");

@@ -23,8 +23,8 @@ public:
     static constexpr int maxPresets = 256;
     static constexpr int maxCodecRecords = 8;
     static constexpr int maxNumbers = 64;
-    static constexpr int maxPageRows = 5000;
-    static constexpr int maxDevices = 1000;
+    static constexpr int maxPageRows = 20000;
+    static constexpr int maxDevices = 10000;
     // A network, a number, a name, a key: no real one comes near this.
     static constexpr int maxShortBytes = 1024;
     // A phone-book or history row, or a codec's free text with its codec.
