@@ -132,16 +132,19 @@ void TarvoClient::messageReceived(const RpcMessage &message)
     connection.send(RpcMessage::createError(message, RpcConnection::UnexpectedMessageError));
 }
 
-bool TarvoClient::mayBeLong(std::string_view key)
+bool TarvoClient::isOverlong(std::string_view key, std::string_view value)
 {
-    return key == CommandKeywords::KeyClientAvailableNetworks || key == "textField";
+    constexpr std::size_t bound = WireRecords::maxShortBytes;
+    if (key.size() > bound)
+        return true;
+    return value.size() > bound && key != CommandKeywords::KeyClientAvailableNetworks
+           && key != "textField";
 }
 
 bool TarvoClient::hasOverlongField(const CommandMessage &body)
 {
     for (const auto &[key, value] : body.fields) {
-        if (key.size() > std::size_t(WireRecords::maxShortBytes)
-            || (value.size() > std::size_t(WireRecords::maxShortBytes) && !mayBeLong(key)))
+        if (isOverlong(key, value))
             return true;
     }
     return false;
@@ -156,8 +159,7 @@ RpcMessage TarvoClient::withoutOverlongFields(const RpcMessage &message)
     trimmed.body.kind = message.body.kind;
     int dropped = 0;
     for (const auto &[key, value] : message.body.fields) {
-        if (key.size() > std::size_t(WireRecords::maxShortBytes)
-            || (value.size() > std::size_t(WireRecords::maxShortBytes) && !mayBeLong(key))) {
+        if (isOverlong(key, value)) {
             ++dropped;
             continue;
         }
@@ -179,7 +181,6 @@ bool TarvoClient::acceptDatagram(const RpcMessage &message)
 
 void TarvoClient::readPendingDatagrams()
 {
-    datagramReadPosted = false;
     // No IPv4 datagram is larger.
     constexpr qsizetype bufferSize = 65536;
     if (datagramBuffer.size() != bufferSize)
@@ -209,10 +210,18 @@ void TarvoClient::readPendingDatagrams()
             emit handleSignal(message);
     }
     // A full batch or the pass's time spent: read on in the next pass, after
-    // timers and other links.
+    // timers and other links. One such read at most is waiting: were every
+    // read (the socket's notifications included) to post one, they would
+    // pile up pass after pass while a flood lasts.
     if (udpSocket && !datagramReadPosted) {
         datagramReadPosted = true;
-        QMetaObject::invokeMethod(this, &TarvoClient::readPendingDatagrams, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                datagramReadPosted = false;
+                readPendingDatagrams();
+            },
+            Qt::QueuedConnection);
     }
 }
 

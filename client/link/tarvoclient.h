@@ -81,7 +81,7 @@ private:
     // Every value of a signal is short (a number, a name, a state) but for
     // the lists and free texts, which their readers bound. An over-long
     // value or key is dropped here, before anything converts it.
-    static bool mayBeLong(std::string_view key);
+    static bool isOverlong(std::string_view key, std::string_view value);
     static bool hasOverlongField(const CommandMessage &body);
     static RpcMessage withoutOverlongFields(const RpcMessage &message);
 
