@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -179,11 +180,13 @@ qint64 peakResidentKb()
     return usage.ru_maxrss;
 }
 
-qint64 residentKb()
+qint64 residentKb(pid_t pid)
 {
     long pages = 0;
     long resident = 0;
-    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+    const std::string path =
+        pid == 0 ? std::string("/proc/self/statm") : "/proc/" + std::to_string(pid) + "/statm";
+    if (FILE *statm = std::fopen(path.c_str(), "r")) {
         if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
             resident = 0;
         std::fclose(statm);

@@ -46,9 +46,10 @@ void dropMessages(QtMsgType, const QMessageLogContext &, const QString &);
 void runFor(qint64 ms);
 // Runs the event loop until condition holds; false after ms.
 bool runUntil(const std::function<bool()> &condition, qint64 ms);
-// The calling process's peak and present resident memory in KiB.
+// The calling process's peak resident memory in KiB, and the present one of
+// a process (0: the calling one).
 qint64 peakResidentKb();
-qint64 residentKb();
+qint64 residentKb(pid_t pid = 0);
 
 } // namespace BenchSupport
 

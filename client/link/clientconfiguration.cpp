@@ -2,7 +2,9 @@
 
 #include "log.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QStringDecoder>
 #include <QHostAddress>
 #include <QXmlStreamReader>
 
@@ -82,6 +84,25 @@ int pointSize(const QXmlStreamAttributes &attributes, const char *name, int fall
 int lineCount(const QXmlStreamAttributes &attributes, int fallback)
 {
     return bounded(attributes, "textLineCount", DeviceWidgetOptions::maxTextLineCount, fallback);
+}
+
+// The number of the first line that is not UTF-8; 0 when every line is.
+// A line break never falls inside a UTF-8 sequence, so lines are decoded
+// alone.
+qint64 firstUndecodableLine(QIODevice *device)
+{
+    // A configuration is a few kilobytes; the look stops well beyond.
+    constexpr qint64 maxBytes = 16 * 1024 * 1024;
+    if (!device || !device->seek(0))
+        return 0;
+    const QList<QByteArray> lines = device->read(maxBytes).split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(lines.at(i));
+        if (decoder.hasError())
+            return i + 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -226,7 +247,15 @@ bool ClientConfiguration::readDevice(const QXmlStreamAttributes &attributes, int
 
 void ClientConfiguration::reportXmlError(const QXmlStreamReader &xml) const
 {
-    report(QStringLiteral("XML error at line %1: %2").arg(xml.lineNumber()).arg(xml.errorString()));
+    qint64 line = xml.lineNumber();
+    // The reader decodes ahead of where it parses: a byte that is not UTF-8
+    // is reported at the line being parsed then, not at its own.
+    if (xml.errorString()
+        == QCoreApplication::translate("QXmlStream", "Encountered incorrectly encoded content.")) {
+        if (const qint64 undecodable = firstUndecodableLine(xml.device()))
+            line = undecodable;
+    }
+    report(QStringLiteral("XML error at line %1: %2").arg(line).arg(xml.errorString()));
 }
 
 void ClientConfiguration::report(const QString &text) const

@@ -3,8 +3,10 @@
 #include "commandkeywords.h"
 #include "log.h"
 #include "rpclogtext.h"
+#include "wirerecords.h"
 #include "wiretext.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
@@ -114,11 +116,57 @@ void TarvoClient::messageReceived(const RpcMessage &message)
 {
     logLink("messageReceived", QStringLiteral("message=") + rpcLogText(message.body));
     if (message.type == RpcMessage::SignalMessage) {
-        emit handleSignal(message);
+        if (message.body.fields.size() > maxSignalFields) {
+            logLink("messageReceived", QStringLiteral("a signal of %1 fields ignored")
+                                           .arg(qulonglong(message.body.fields.size())));
+            return;
+        }
+        if (!hasOverlongField(message.body)) {
+            emit handleSignal(message);
+            return;
+        }
+        emit handleSignal(withoutOverlongFields(message));
         return;
     }
     // The client serves no requests.
     connection.send(RpcMessage::createError(message, RpcConnection::UnexpectedMessageError));
+}
+
+bool TarvoClient::isOverlong(std::string_view key, std::string_view value)
+{
+    constexpr std::size_t bound = WireRecords::maxShortBytes;
+    if (key.size() > bound)
+        return true;
+    return value.size() > bound && key != CommandKeywords::KeyClientAvailableNetworks
+           && key != "textField";
+}
+
+bool TarvoClient::hasOverlongField(const CommandMessage &body)
+{
+    for (const auto &[key, value] : body.fields) {
+        if (isOverlong(key, value))
+            return true;
+    }
+    return false;
+}
+
+RpcMessage TarvoClient::withoutOverlongFields(const RpcMessage &message)
+{
+    RpcMessage trimmed;
+    trimmed.id = message.id;
+    trimmed.type = message.type;
+    trimmed.errorCode = message.errorCode;
+    trimmed.body.kind = message.body.kind;
+    int dropped = 0;
+    for (const auto &[key, value] : message.body.fields) {
+        if (isOverlong(key, value)) {
+            ++dropped;
+            continue;
+        }
+        trimmed.body.fields.emplace_hint(trimmed.body.fields.end(), key, value);
+    }
+    logLink("messageReceived", QStringLiteral("%1 over-long fields dropped").arg(dropped));
+    return trimmed;
 }
 
 bool TarvoClient::acceptDatagram(const RpcMessage &message)
@@ -133,7 +181,6 @@ bool TarvoClient::acceptDatagram(const RpcMessage &message)
 
 void TarvoClient::readPendingDatagrams()
 {
-    datagramReadPosted = false;
     // No IPv4 datagram is larger.
     constexpr qsizetype bufferSize = 65536;
     if (datagramBuffer.size() != bufferSize)
@@ -143,25 +190,38 @@ void TarvoClient::readPendingDatagrams()
     // one left unserved would stop the notifications for good). Each
     // datagram is read whole; the socket may go while a receiver runs.
     int count = 0;
-    while (udpSocket && count < datagramBatch) {
+    QElapsedTimer decoding;
+    decoding.start();
+    while (udpSocket && count < datagramBatch && decoding.elapsed() < decodeMillisecondsPerPass) {
         QHostAddress sender;
         const qint64 size = udpSocket->readDatagram(datagramBuffer.data(), bufferSize, &sender);
         if (size < 0)
             return;
         ++count;
-        // The sender is checked before anything is decoded: datagrams from
-        // elsewhere cost a read and a comparison.
-        if (size == 0 || !sender.isEqual(datagramSender, QHostAddress::ConvertV4MappedToIPv4))
+        // The size and the sender are checked before anything is decoded:
+        // datagrams from elsewhere, or far larger than a level datagram (a
+        // forged source address is cheap), cost a read and a comparison.
+        if (size == 0 || size > maxDatagramSize
+            || !sender.isEqual(datagramSender, QHostAddress::ConvertV4MappedToIPv4))
             continue;
         const RpcMessage message =
             RpcMessage::fromByteArray(QByteArray::fromRawData(datagramBuffer.constData(), size));
         if (acceptDatagram(message))
             emit handleSignal(message);
     }
-    // A full batch: read on in the next pass, after timers and other links.
+    // A full batch or the pass's time spent: read on in the next pass, after
+    // timers and other links. One such read at most is waiting: were every
+    // read (the socket's notifications included) to post one, they would
+    // pile up pass after pass while a flood lasts.
     if (udpSocket && !datagramReadPosted) {
         datagramReadPosted = true;
-        QMetaObject::invokeMethod(this, &TarvoClient::readPendingDatagrams, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                datagramReadPosted = false;
+                readPendingDatagrams();
+            },
+            Qt::QueuedConnection);
     }
 }
 

@@ -47,6 +47,13 @@ public:
     // Datagrams read in one pass of the event loop; the rest waits for the
     // next pass, so that a flood cannot hold the window.
     static constexpr int datagramBatch = 256;
+    // and the time spent decoding in one pass, whatever the datagrams hold.
+    static constexpr qint64 decodeMillisecondsPerPass = 5;
+    // A level datagram is about a hundred bytes: anything far larger is
+    // dropped unread.
+    static constexpr qint64 maxDatagramSize = 1024;
+    // A signal has a few dozen fields; one with more is not the server's.
+    static constexpr std::size_t maxSignalFields = 256;
 
     QUdpSocket *udpSocket = nullptr;
     // Local UDP port for audio levels; 0: no datagram socket.
@@ -71,6 +78,12 @@ private slots:
 private:
     RpcAsyncCall send(const CommandMessage &body, const QString &logText, int timeoutSeconds);
     static bool acceptDatagram(const RpcMessage &message);
+    // Every value of a signal is short (a number, a name, a state) but for
+    // the lists and free texts, which their readers bound. An over-long
+    // value or key is dropped here, before anything converts it.
+    static bool isOverlong(std::string_view key, std::string_view value);
+    static bool hasOverlongField(const CommandMessage &body);
+    static RpcMessage withoutOverlongFields(const RpcMessage &message);
 
     // The server's address as datagrams show their sender; set on connect().
     QHostAddress datagramSender;

@@ -131,7 +131,8 @@ void ManageContactWidget::initializeCompleted(RpcAsyncCallWatcher *watcher)
 {
     const RpcMessage reply = RpcMessage::fromAsyncCall(*watcher);
     if (PageRequest::isGood(reply)) {
-        for (const QString &record : PageRequest::records(reply, "numbers")) {
+        for (const QString &record : PageRequest::records(reply, "numbers", WireRecords::maxNumbers,
+                                                                WireRecords::maxShortBytes)) {
             const QStringList parts = PageRequest::fields(record);
             if (parts.size() < 2)
                 continue;

@@ -1,7 +1,7 @@
 #include "pagerequest.h"
 
 #include "commandkeywords.h"
-#include "wiretext.h"
+#include "wirerecords.h"
 
 #include <QStringList>
 
@@ -16,9 +16,10 @@ bool PageRequest::isGood(const RpcMessage &reply)
            && reply.body.value(CommandKeywords::KeyReturn) == CommandKeywords::ReturnOk;
 }
 
-QStringList PageRequest::records(const RpcMessage &reply, std::string_view key)
+QStringList PageRequest::records(const RpcMessage &reply, std::string_view key, int maxRecords,
+                                 int maxRecordBytes)
 {
-    return fieldText(reply.body, key).split(QChar(recordSeparator), Qt::SkipEmptyParts);
+    return WireRecords::records(reply.body, key, maxRecords, maxRecordBytes);
 }
 
 QStringList PageRequest::fields(const QString &record)

@@ -5,6 +5,7 @@
 #include "rpcasynccallwatcher.h"
 #include "rpcmessage.h"
 #include "tarvoclient.h"
+#include "wirerecords.h"
 
 #include <QObject>
 
@@ -38,8 +39,10 @@ public:
     static CommandMessage message(const char *text);
     // Only a response whose "return" is exactly "OK" is good.
     static bool isGood(const RpcMessage &reply);
-    // The list value of a reply split into its records, empty ones dropped.
-    static QStringList records(const RpcMessage &reply, std::string_view key);
+    // The list value of a reply split into its records, empty ones dropped,
+    // at most maxRecords of them (see WireRecords).
+    static QStringList records(const RpcMessage &reply, std::string_view key, int maxRecords,
+                               int maxRecordBytes);
     // One record split into its fields, empty ones dropped.
     static QStringList fields(const QString &record);
 };

@@ -31,8 +31,17 @@ QSize PanelGridArea::minimumSizeHint() const
             rowHeight = qMax(rowHeight, item->minimumSize().height());
     }
     const int frame = 2 * frameWidth();
-    return QSize(widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() + frame,
-                 rowHeight + margins.top() + margins.bottom() + frame);
+    // The first row whole, but never more than the screen: a row wider than
+    // the screen scrolls sideways, with its scroll bar below it.
+    const int rowWidth = widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() + frame;
+    const QScreen *where = screen();
+    const int screenWidth = where ? where->availableSize().width() : rowWidth;
+    const int scrollBarHeight = rowWidth > screenWidth ? horizontalScrollBar()->sizeHint().height() : 0;
+    QSize minimum(qMin(rowWidth, screenWidth),
+                  rowHeight + margins.top() + margins.bottom() + scrollBarHeight + frame);
+    if (where)
+        minimum = minimum.boundedTo(where->availableSize());
+    return minimum;
 }
 
 QSize PanelGridArea::sizeHint() const

@@ -38,7 +38,8 @@ void SelectContactWidget::initializeCompleted(RpcAsyncCallWatcher *watcher)
 {
     const RpcMessage reply = RpcMessage::fromAsyncCall(*watcher);
     if (PageRequest::isGood(reply)) {
-        PageForm::fillTable(table, PageRequest::records(reply, "bookEntry"),
+        PageForm::fillTable(table, PageRequest::records(reply, "bookEntry", WireRecords::maxPageRows,
+                                                 WireRecords::maxLongRecordBytes),
                             [this](int row, const QString &name) {
                                 table->setItem(row, 0, new QTableWidgetItem(name));
                             });

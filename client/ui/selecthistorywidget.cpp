@@ -131,7 +131,8 @@ void SelectHistoryWidget::initializeCompleted(RpcAsyncCallWatcher *watcher)
 {
     const RpcMessage reply = RpcMessage::fromAsyncCall(*watcher);
     if (PageRequest::isGood(reply)) {
-        const QStringList records = PageRequest::records(reply, "callEntry");
+        const QStringList records = PageRequest::records(reply, "callEntry", WireRecords::maxPageRows,
+                                                             WireRecords::maxLongRecordBytes);
         // Each reply replaces the list whole, so that the rows and the call
         // that "Dial" takes always come from the same reply.
         QList<CallHistoryEntry> received;

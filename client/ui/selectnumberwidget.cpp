@@ -58,7 +58,8 @@ void SelectNumberWidget::initializeCompleted(RpcAsyncCallWatcher *watcher)
 {
     const RpcMessage reply = RpcMessage::fromAsyncCall(*watcher);
     if (PageRequest::isGood(reply)) {
-        PageForm::fillTable(table, PageRequest::records(reply, "bookEntry"),
+        PageForm::fillTable(table, PageRequest::records(reply, "bookEntry", WireRecords::maxPageRows,
+                                                 WireRecords::maxLongRecordBytes),
                             [this](int row, const QString &record) {
                                 const QStringList parts = PageRequest::fields(record);
                                 if (parts.size() < 2)

@@ -11,11 +11,13 @@
 #include "panelstyle.h"
 #include "rpcasynccallwatcher.h"
 #include "tarvomanabout.h"
+#include "wirerecords.h"
 #include "wiretext.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -63,7 +65,6 @@ TarvoManClt::TarvoManClt(const QString &configPath, const QString &programDirect
     reconnectTimer->setTimerType(Qt::PreciseTimer);
     setupForm();
     createMenus();
-    const bool sizeRestored = readSettings(settingsPath());
 
     // The first file of a run is opened with the default limits; a read
     // configuration applies its own below.
@@ -92,6 +93,9 @@ TarvoManClt::TarvoManClt(const QString &configPath, const QString &programDirect
     gridLayout->setSpacing(5);
 
     configured = readConfiguration(configPath);
+    // After the panels: they set the window's real minimum, which the saved
+    // place is fitted with.
+    const bool sizeRestored = readSettings(settingsPath());
     // Without a saved size the window opens at the size its panels ask for,
     // taken when it is first shown.
     if (!sizeRestored)
@@ -183,6 +187,7 @@ bool TarvoManClt::readConfiguration(const QString &path)
 
 void TarvoManClt::resetDevices(bool full)
 {
+    panelsToInitialize.clear();
     for (TarvoWidget *panel : std::as_const(devices))
         panel->resetDevice(full);
 }
@@ -277,18 +282,33 @@ void TarvoManClt::listDeviceCompleted(RpcAsyncCallWatcher *watcher)
     }
     const QString prefix = fromWire(TargetDevicePrefix);
     const QStringList records =
-        fieldText(message.body, KeyDevice).split(QChar(recordSeparator), Qt::SkipEmptyParts);
+        WireRecords::records(message.body, KeyDevice, WireRecords::maxDevices);
+    const bool idle = panelsToInitialize.isEmpty();
     for (const QString &record : records) {
         const QStringList fields = record.split(QChar(fieldSeparator), Qt::SkipEmptyParts);
         if (fields.isEmpty() || !fields.first().startsWith(prefix))
             continue;
         const uint number = fields.first().mid(prefix.size()).toUInt();
-        if (int(number) <= 0)
-            continue;
-        if (TarvoWidget *panel = devices.value(number))
+        if (int(number) > 0 && devices.contains(number) && !panelsToInitialize.contains(number))
+            panelsToInitialize.append(number);
+    }
+    if (idle)
+        initializeListedPanels();
+    timer1->start(rpcDefaultTimeout * 2000);
+}
+
+void TarvoManClt::initializeListedPanels()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (!panelsToInitialize.isEmpty() && slice.elapsed() < initializeMillisecondsPerPass) {
+        // A panel is looked up as it starts: the list outlives a link loss
+        // only until resetDevices() empties it.
+        if (TarvoWidget *panel = devices.value(panelsToInitialize.takeFirst()))
             panel->initialize();
     }
-    timer1->start(rpcDefaultTimeout * 2000);
+    if (!panelsToInitialize.isEmpty())
+        QMetaObject::invokeMethod(this, &TarvoManClt::initializeListedPanels, Qt::QueuedConnection);
 }
 
 void TarvoManClt::timer1Event()

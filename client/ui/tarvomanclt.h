@@ -59,6 +59,10 @@ public:
     CallSoundPlayer *callSounds = nullptr;
     // Whether the configuration was read; without it the window never connects.
     bool configured = false;
+    // The panels the server listed and not yet initialised: they start a
+    // slice at a time, so that many devices never hold the window long.
+    QList<unsigned> panelsToInitialize;
+    static constexpr qint64 initializeMillisecondsPerPass = 20;
 
     // The text fields' timer: pushes every 5 s ("server") or writes the
     // local file every 10 s ("local").
@@ -119,6 +123,9 @@ private:
     void createMenus();
     bool sendOwnRequest(const QString &text, void (TarvoManClt::*slot)(RpcAsyncCallWatcher *));
     void dropConnection();
+    // Initialises listed panels for up to initializeMillisecondsPerPass,
+    // then goes on in the next pass of the event loop.
+    void initializeListedPanels();
     void scheduleReconnection();
     void setupTextFields(const QString &configPath);
 

@@ -30,7 +30,11 @@ bool TarvoManClt::readSettings(const QString &path)
         // A file written on a larger screen, or edited by hand, never puts
         // the window beyond the screens there are now.
         const QPoint wantedAt = found.position ? QPoint(file.mainWindow.x, file.mainWindow.y) : pos();
-        const QRect place = ScreenFit::fitted(QRect(wantedAt, QSize(file.mainWindow.width, file.mainWindow.height)));
+        // The window opens no smaller than its minimum, so that is the width
+        // that must fit.
+        const QSize wantedSize =
+            QSize(file.mainWindow.width, file.mainWindow.height).expandedTo(minimumSizeHint());
+        const QRect place = ScreenFit::fitted(QRect(wantedAt, wantedSize));
         resize(place.size());
         if (found.position)
             move(place.topLeft());

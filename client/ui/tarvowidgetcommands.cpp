@@ -11,6 +11,7 @@
 #include "rebootwidget.h"
 #include "rpcconnection.h"
 #include "tarvoaudioconnection.h"
+#include "wirerecords.h"
 #include "wiretext.h"
 
 #include <QMessageBox>
@@ -307,7 +308,7 @@ bool TarvoWidget::sendDoHangupCall(int codecIndex, int callId)
 
 void TarvoWidget::handleDoSetupCallReply(const QString &request, const RpcMessage &reply)
 {
-    const QString id = fieldText(reply.body, KeyId);
+    const QString id = WireRecords::shortText(reply.body, KeyId);
     if (!PageRequest::isGood(reply) || id.isEmpty())
         return;
     const CommandMessage sent = parsed(request);
@@ -328,7 +329,7 @@ void TarvoWidget::handleDoSetupCallReply(const QString &request, const RpcMessag
 
 void TarvoWidget::handleDoHangupCallReply(const QString &, const RpcMessage &reply)
 {
-    const QString id = fieldText(reply.body, KeyId);
+    const QString id = WireRecords::shortText(reply.body, KeyId);
     if (!PageRequest::isGood(reply) || id.isEmpty())
         return;
     const int callId = stringToInt(toWire(id));

@@ -10,6 +10,7 @@
 #include "log.h"
 #include "tarvoaudioconnection.h"
 #include "tarvodataconnection.h"
+#include "wirerecords.h"
 #include "wiretext.h"
 
 #include <QFileInfo>
@@ -63,8 +64,8 @@ void TarvoWidget::handleEventSignal(const RpcMessage &message)
     if (type == EventClientDeviceStatus) {
         handleDeviceStatus(event);
     } else if (type == EventClientAvailableNetworks) {
-        QStringList networks = fieldText(event, KeyClientAvailableNetworks)
-                                   .split(QChar(recordSeparator), Qt::SkipEmptyParts);
+        QStringList networks =
+            WireRecords::records(event, KeyClientAvailableNetworks, WireRecords::maxNetworks);
         networks.append(QStringLiteral("aoip"));
         takeAvailableNetworks(networks);
     } else if (type == EventClientDefaultNetwork) {

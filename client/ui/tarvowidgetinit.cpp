@@ -6,6 +6,7 @@
 #include "commandkeywords.h"
 #include "elidedlabel.h"
 #include "pagerequest.h"
+#include "wirerecords.h"
 #include "wiretext.h"
 
 #include <QHostAddress>
@@ -50,10 +51,12 @@ int codecIndexOf(const QString &field)
 
 // The records of a list value whose first field names codec 1 or 2, with
 // that codec's index and the record's second field; empty fields are kept.
-QList<QPair<int, QString>> codecRecords(const RpcMessage &reply, std::string_view key)
+QList<QPair<int, QString>> codecRecords(const RpcMessage &reply, std::string_view key,
+                                        int maxRecordBytes)
 {
     QList<QPair<int, QString>> result;
-    for (const QString &record : PageRequest::records(reply, key)) {
+    for (const QString &record :
+         PageRequest::records(reply, key, WireRecords::maxCodecRecords, maxRecordBytes)) {
         const QStringList fields = record.split(QChar(fieldSeparator), Qt::KeepEmptyParts);
         if (fields.size() < 2)
             continue;
@@ -65,7 +68,7 @@ QList<QPair<int, QString>> codecRecords(const RpcMessage &reply, std::string_vie
 
 QStringList networksWithAoip(const RpcMessage &reply, std::string_view key)
 {
-    QStringList networks = PageRequest::records(reply, key);
+    QStringList networks = WireRecords::records(reply.body, key, WireRecords::maxNetworks);
     networks.append(QStringLiteral("aoip"));
     return networks;
 }
@@ -130,7 +133,7 @@ void TarvoWidget::handleGetDeviceInfoReply(const QString &, const RpcMessage &re
     if (deviceState < 0)
         return;
 
-    const QString model = fieldText(body, "deviceModel");
+    const QString model = WireRecords::shortText(body, "deviceModel");
     int webPort = 0;
     for (int i = 0; i < int(std::size(modelTable)); ++i) {
         if (model == QLatin1String(modelTable[i].text)) {
@@ -145,10 +148,10 @@ void TarvoWidget::handleGetDeviceInfoReply(const QString &, const RpcMessage &re
             webPort = port + 1010;
     }
     bool ok = false;
-    deviceOptions = fieldText(body, "deviceOptions").toUInt(&ok, 16);
+    deviceOptions = WireRecords::shortText(body, "deviceOptions").toUInt(&ok, 16);
     if (!ok)
         deviceOptions = 0;
-    deviceAddress = fieldText(body, "deviceAddress");
+    deviceAddress = WireRecords::shortText(body, "deviceAddress");
     showTitle(titleLabel, modelName, deviceAddress, webPort);
 
     continueWith(sendListCodec());
@@ -169,7 +172,7 @@ void TarvoWidget::handleListCodecReply(const QString &, const RpcMessage &reply)
         setPanelState(PanelState::PanelFailed);
         return;
     }
-    for (const auto &[index, name] : codecRecords(reply, "codec")) {
+    for (const auto &[index, name] : codecRecords(reply, "codec", WireRecords::maxShortBytes)) {
         (index == 1 ? codec1 : codec2).name = name;
         codecWidget(index)->nameLabel->setText(name);
     }
@@ -195,7 +198,7 @@ void TarvoWidget::handleListTextFieldReply(const QString &, const RpcMessage &re
     // Decoded from the raw bytes: the one value that is UTF-8. The operator's
     // text not yet pushed (typed while the link was down), or pushed after
     // this list was asked for, wins over the server's copy.
-    for (const auto &[index, latin1] : codecRecords(reply, "textField")) {
+    for (const auto &[index, latin1] : codecRecords(reply, "textField", WireRecords::maxLongRecordBytes)) {
         if ((textFieldChanges | textPushPending) & index)
             continue;
         const QByteArray bytes = latin1.toLatin1();
@@ -221,8 +224,8 @@ void TarvoWidget::handleGetNetworkConfigReply(const QString &, const RpcMessage 
         return;
     }
     const CommandMessage &body = reply.body;
-    setDefaultNetwork(fieldText(body, "defaultNetwork"));
-    TarvoAbstractDevice::setSecondaryNetwork(fieldText(body, "secondaryNetwork"));
+    setDefaultNetwork(WireRecords::shortText(body, "defaultNetwork"));
+    TarvoAbstractDevice::setSecondaryNetwork(WireRecords::shortText(body, "secondaryNetwork"));
     const std::string_view mode = body.value("codecMode");
     int codecModeRead = CodecMode::Unknown;
     if (mode == "single") {
@@ -263,8 +266,8 @@ void TarvoWidget::handleGetCodecReply(const QString &, const RpcMessage &reply)
         setPanelState(PanelState::PanelFailed);
         return;
     }
-    setCodecCoding(1, CodingParameters::fromText(fieldText(reply.body, "codec.1")));
-    setCodecCoding(2, CodingParameters::fromText(fieldText(reply.body, "codec.2")));
+    setCodecCoding(1, CodingParameters::fromText(WireRecords::shortText(reply.body, "codec.1")));
+    setCodecCoding(2, CodingParameters::fromText(WireRecords::shortText(reply.body, "codec.2")));
     setPanelState(PanelState::PanelReady);
     // None of these changes the panel's state, whether it goes out or not.
     sendDoRequestCalls();
@@ -341,7 +344,8 @@ void TarvoWidget::handleListCodingPresetsReply(const QString &text, const RpcMes
         return;
     }
     QList<CodingPreset> presets;
-    for (const QString &record : PageRequest::records(reply, "codingPresets"))
+    for (const QString &record : PageRequest::records(reply, "codingPresets", WireRecords::maxPresets,
+                                                      WireRecords::maxShortBytes))
         presets.append(CodingPreset::fromText(record));
     setCodingPresets(codecIndex, presets);
     setCodecCoding(codecIndex, (codecIndex == 1 ? codec1 : codec2).coding);
@@ -366,5 +370,5 @@ void TarvoWidget::handleGetSipRegistrationReply(const QString &text, const RpcMe
     if (account == 0)
         return;
     setSipRegistration(account, reply.body.value("sipRegistration") == "registered",
-                       fieldText(reply.body, "sipRegistrationError"));
+                       WireRecords::shortText(reply.body, "sipRegistrationError"));
 }

@@ -533,8 +533,10 @@ int stringToInt(std::string_view text)
 {
     if (text.empty())
         return 0;
+    // A compare per byte: a peer's number may be megabytes long.
     for (char c : text) {
-        if (std::strchr("+-.0123456789", c) == nullptr || c == '\0')
+        const bool numeric = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!numeric)
             return 0;
     }
     std::size_t i = 0;

@@ -103,7 +103,11 @@ void TestClientConfiguration::refusedFiles_data()
                                      << QStringLiteral("XML error at line 1: ");
     QTest::newRow("undeclared Latin-1 byte")
         << QByteArray("<?xml version=\"1.0\"?>\n<settings version=\"1\" x=\"caf\xe9\">")
-        << QStringLiteral("XML error at line ");
+        << QStringLiteral("XML error at line 2: ");
+    QTest::newRow("undeclared Latin-1 byte on line 5")
+        << QByteArray("<?xml version=\"1.0\"?>\n<settings version=\"1\">\n<client/>\n<devices>\n"
+                      "<device id=\"1\" name=\"caf\xe9\"/>\n</devices>\n</settings>\n")
+        << QStringLiteral("XML error at line 5: ");
     QTest::newRow("other root") << QByteArray("<config version=\"1\"/>")
                                 << QStringLiteral("no settings element");
     QTest::newRow("no version") << QByteArray("<settings/>") << QStringLiteral("wrong version number");

@@ -45,6 +45,8 @@ private slots:
     void builtRequest();
     void serverRequestRefused();
     void signalsNeverDeferred();
+    void overlongSignalFields_data();
+    void overlongSignalFields();
     void datagrams_data();
     void datagrams();
     void datagramBurstFromElsewhere();
@@ -183,6 +185,58 @@ void TestTarvoClient::signalsNeverDeferred()
     QCOMPARE(log.matching(QStringLiteral("Client::messageReceived")).size(), 1);
 }
 
+void TestTarvoClient::overlongSignalFields_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("keys");
+
+    const QByteArray longValue(4000, '7');
+    const QByteArray base = "EVENT;eventType:commStatus;source:device.1;";
+    QTest::newRow("short fields pass") << base + "id:7;network:eth.0;"
+                                       << QStringList{"eventType", "id", "network", "source"};
+    QTest::newRow("long number dropped") << base + "id:" + longValue + ";network:eth.0;"
+                                         << QStringList{"eventType", "network", "source"};
+    QTest::newRow("long name dropped") << base + "callerName:" + QByteArray(4000, 'n') + ";"
+                                       << QStringList{"eventType", "source"};
+    QTest::newRow("long key dropped") << base + QByteArray(4000, 'k') + ":1;"
+                                      << QStringList{"eventType", "source"};
+    // Lists and free texts are bounded where they are read.
+    QTest::newRow("long network list kept")
+        << base + "availableNetworks:" + longValue + ";"
+        << QStringList{"availableNetworks", "eventType", "source"};
+    QTest::newRow("long text field kept") << base + "textField:" + longValue + ";"
+                                          << QStringList{"eventType", "source", "textField"};
+    QByteArray manyKeys = base;
+    for (int i = 0; i < 300; ++i)
+        manyKeys += "k" + QByteArray::number(i) + ":1;";
+    QTest::newRow("too many fields: signal ignored") << manyKeys << QStringList();
+}
+
+// Fields that are short by nature never reach the window long.
+void TestTarvoClient::overlongSignalFields()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, keys);
+
+    FakeServer server;
+    TarvoClient client;
+    connectLink(client, server);
+    QSignalSpy signalSpy(&client, &TarvoClient::handleSignal);
+    server.sendSignal(body);
+    // A last, plain signal shows that the one before was handled.
+    server.sendSignal("EVENT;eventType:deviceStatus;source:device.9;");
+    QTRY_VERIFY(!signalSpy.isEmpty()
+                && signalSpy.last().first().value<RpcMessage>().body.value("source")
+                       == std::string_view("device.9"));
+    QCOMPARE(signalSpy.size(), keys.isEmpty() ? 1 : 2);
+    if (keys.isEmpty())
+        return;
+    QStringList received;
+    for (const auto &field : signalSpy.first().first().value<RpcMessage>().body.fields)
+        received.append(QString::fromStdString(field.first));
+    QCOMPARE(received, keys);
+}
+
 void TestTarvoClient::datagrams_data()
 {
     QTest::addColumn<QByteArray>("datagram");
@@ -206,6 +260,14 @@ void TestTarvoClient::datagrams_data()
     QTest::newRow("a frame cut short") << FakeServer::frame(0, 4, 0, levels).left(30)
                                        << "127.0.0.1" << false;
     QTest::newRow("no frame at all") << QByteArray(60000, 'x') << "127.0.0.1" << false;
+    // Whole, valid frames from the server's address, but far larger than any
+    // level datagram: a forged source would make the link decode them.
+    const QByteArray padding(2000, 'p');
+    QTest::newRow("audio levels of 2 KB") << FakeServer::frame(0, 4, 0, levels + "pad:" + padding + ";")
+                                          << "127.0.0.1" << false;
+    QTest::newRow("audio levels of 55 KB")
+        << FakeServer::frame(0, 4, 0, levels + "pad:" + QByteArray(55000, 'p') + ";") << "127.0.0.1"
+        << false;
 }
 
 void TestTarvoClient::datagrams()

@@ -22,7 +22,7 @@ QString ClientFixture::writeConfiguration(const QByteArray &devices, quint16 dat
     file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings version=\"1\">\n"
                "  <server address=\"127.0.0.1\" port=\""
                + QByteArray::number(server.port()) + "\" datagramPort=\""
-               + QByteArray::number(datagramPort) + "\"/>\n  " + more + "\n  <devices>"
+               + QByteArray::number(datagramPort) + "\"/>\n  " + more + "\n  <devices" + devicesAttributes + ">"
                + devices + "</devices>\n</settings>\n");
     return configPath;
 }

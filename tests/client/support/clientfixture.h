@@ -35,6 +35,8 @@ public:
     // the fake server saw the first request of it.
     int initialisations(unsigned id) const;
 
+    // Written into the <devices> element, e.g. " columnCount=\"6\"".
+    QByteArray devicesAttributes;
     QTemporaryDir dir;
     FakeServer server;
     QString configPath;

@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -41,6 +42,7 @@ private slots:
     void deviceList_data();
     void deviceList();
     void secondListInitialisesAgain();
+    void manyPanelsStartInSlices();
     void panelsOutsideStyleSheets();
     void ownRequestFailures_data();
     void ownRequestFailures();
@@ -208,6 +210,41 @@ void TestTarvoManClt::secondListInitialisesAgain()
     QTRY_COMPARE(fixture.initialisations(3), 2);
     // The period starts again.
     QCOMPARE(window->timer1->interval(), 10000);
+}
+
+// Hundreds of devices listed at once start a slice at a time: the pass that
+// takes the list does not start them all.
+void TestTarvoManClt::manyPanelsStartInSlices()
+{
+    constexpr int count = 300;
+    QByteArray devices;
+    QList<int> ids;
+    for (int id = 1; id <= count; ++id) {
+        devices += "<device id=\"" + QByteArray::number(id) + "\"/>";
+        ids.append(id);
+    }
+    ClientFixture fixture;
+    fixture.server.reply("LIST:device", "PARAM;device:" + ClientFixture::deviceRecords(ids) + ";return:OK;");
+    fixture.writeConfiguration(devices);
+    const std::unique_ptr<TarvoManClt> window = fixture.makeWindow();
+    QCOMPARE(window->devices.size(), count);
+    const auto initializing = [&] {
+        int started = 0;
+        for (const TarvoWidget *panel : std::as_const(window->devices))
+            started += panel->panelState != PanelState::PanelNotConnected;
+        return started;
+    };
+    // One pass of the event loop at a time, until the one that took the list.
+    QElapsedTimer waited;
+    waited.start();
+    while (!window->timer1->isActive() && waited.elapsed() < 20000)
+        QCoreApplication::processEvents();
+    QVERIFY(window->timer1->isActive());
+    const int firstSlice = initializing();
+    QVERIFY2(firstSlice > 0 && firstSlice < count, qPrintable(QString::number(firstSlice)));
+    QTRY_COMPARE_WITH_TIMEOUT(initializing(), count, 30000);
+    for (int id : {1, count / 2, count})
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.initialisations(unsigned(id)), 1, 30000);
 }
 
 void TestTarvoManClt::ownRequestFailures_data()

@@ -6,6 +6,7 @@
 #include "tarvoaudioconnection.h"
 #include "tarvoclient.h"
 #include "tarvowidget.h"
+#include "wirerecords.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -49,6 +50,8 @@ private slots:
     void deviceStatus_data();
     void deviceStatus();
     void networks();
+    void hugeLists_data();
+    void hugeLists();
     void defaultNetwork();
     void defaultCodec();
     void textField_data();
@@ -268,6 +271,55 @@ void TestTarvoWidgetEvents::networks()
     panel->handleEventSignal(signalOf("EVENT;eventType:secondaryNetwork;network:;"));
     QCOMPARE(panel->secondaryNetwork, QStringLiteral("mobile.2"));
     QCOMPARE(server->frames.size(), before);
+}
+
+void TestTarvoWidgetEvents::hugeLists_data()
+{
+    QTest::addColumn<QByteArray>("via");
+    QTest::newRow("networks event") << QByteArray("event");
+    QTest::newRow("networks reply") << QByteArray("LIST:defaultNetwork;");
+    QTest::newRow("presets reply") << QByteArray("LIST:codingPresets;");
+}
+
+// A list of 200,000 records keeps the first few, in order, and a short list
+// after it replaces it whole.
+void TestTarvoWidgetEvents::hugeLists()
+{
+    QFETCH(QByteArray, via);
+    QVERIFY(readyPanel());
+    const bool presets = via == "LIST:codingPresets;";
+    QByteArray records;
+    for (int i = 0; i < 200000; ++i)
+        records += (presets ? "preset " : "eth.") + QByteArray::number(i) + "\x1D";
+    const auto deliver = [&](const QByteArray &list) {
+        if (via == "event") {
+            panel->handleEventSignal(signalOf("EVENT;eventType:availableNetworks;availableNetworks:" + list + ";"));
+            return true;
+        }
+        // The canned chain answers each codec mode's list by its mode.
+        server->reply(presets ? QByteArray("codecMode:single;") : via, "PARAM;" + QByteArray(presets ? "codingPresets:" : "defaultNetwork:") + list
+                               + ";return:OK;");
+        if (presets)
+            panel->sendListCodingPresets(CodecMode::Single);
+        else
+            panel->sendListDefaultNetwork();
+        return QTest::qWaitFor([this] { return panel->pendingRequestCount() == 0; }, 20000);
+    };
+    QVERIFY(deliver(records));
+    if (presets) {
+        QCOMPARE(panel->codec1.codingPresets.size(), WireRecords::maxPresets);
+        QCOMPARE(panel->codec1.codingPresets.last().name, QStringLiteral("preset %1").arg(WireRecords::maxPresets - 1));
+    } else {
+        QCOMPARE(panel->availableNetworks.size(), WireRecords::maxNetworks + 1);
+        QCOMPARE(panel->availableNetworks.at(WireRecords::maxNetworks - 1),
+                 QStringLiteral("eth.%1").arg(WireRecords::maxNetworks - 1));
+        QVERIFY(panel->codecWidget1->networkCombo->count() <= WireRecords::maxNetworks + 1);
+    }
+    QVERIFY(deliver(presets ? "preset a\x1Dpreset b" : "eth.1\x1D" "eth.2"));
+    if (presets)
+        QCOMPARE(panel->codec1.codingPresets.size(), 2);
+    else
+        QCOMPARE(panel->availableNetworks, QStringList({"eth.1", "eth.2", "aoip"}));
 }
 
 void TestTarvoWidgetEvents::defaultNetwork()

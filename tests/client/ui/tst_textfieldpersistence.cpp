@@ -318,7 +318,8 @@ void TestTextFieldPersistence::settingsRoundTrip()
     PhoneBookDialogGeometry::shared() = PhoneBookDialogGeometry();
     std::unique_ptr<TarvoManClt> window = makeWindow(fixture, "none");
     QVERIFY(window);
-    QCOMPARE(window->size(), QSize(640, 480));
+    // No smaller than the window can be shown.
+    QCOMPARE(window->size(), QSize(640, 480).expandedTo(window->minimumSizeHint()));
     QCOMPARE(PhoneBookDialogGeometry::shared().width, 500);
     QCOMPARE(PhoneBookDialogGeometry::shared().height, 418);
     QCOMPARE(PhoneBookDialogGeometry::shared().nameColWidth, 120);

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -29,6 +30,8 @@ class TestWindowGeometry : public QObject
 private slots:
     void cleanup();
     void minimumSizeAndScrolling();
+    void wideGridScrollsSideways_data();
+    void wideGridScrollsSideways();
     void restoredGeometryClamped_data();
     void restoredGeometryClamped();
     void panelGridPictures_data();
@@ -86,7 +89,9 @@ void TestWindowGeometry::cleanup()
 }
 
 // 50 devices in two columns: the window fits the screen and scrolls; made
-// as small as it goes, every control of the first row stays whole.
+// as small as it goes, every control of the first row stays whole where the
+// screen is wide enough for the row, and is reached by scrolling sideways
+// where it is not.
 void TestWindowGeometry::minimumSizeAndScrolling()
 {
     ClientFixture fixture;
@@ -106,8 +111,13 @@ void TestWindowGeometry::minimumSizeAndScrolling()
     window->resize(480, 300);
     settle();
     QVERIFY(window->width() >= window->minimumSizeHint().width());
+    const bool rowFits = area->widget()->minimumSizeHint().width() <= area->viewport()->width();
     for (unsigned id : {1u, 2u}) {
         const TarvoWidget *panel = window->devices.value(id);
+        if (id == 2 && !rowFits) {
+            area->ensureWidgetVisible(panel->restartButton);
+            settle();
+        }
         QVERIFY2(wholeInView(area, panel->titleLabel), qPrintable(QString::number(id)));
         for (const CodecWidget *codec : {panel->codecWidget1, panel->codecWidget2}) {
             if (codec->isHidden())
@@ -133,6 +143,49 @@ void TestWindowGeometry::minimumSizeAndScrolling()
     QVERIFY(wholeInView(area, last->codecWidget1->callButton));
 }
 
+void TestWindowGeometry::wideGridScrollsSideways_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::newRow("3 columns") << 3;
+    QTest::newRow("6 columns") << 6;
+}
+
+// However many columns, the window asks for no more than the screen, even
+// made as small as it goes; the last column is reached by scrolling.
+void TestWindowGeometry::wideGridScrollsSideways()
+{
+    QFETCH(int, columns);
+    ClientFixture fixture;
+    fixture.devicesAttributes = " columnCount=\"" + QByteArray::number(columns) + "\"";
+    fixture.writeConfiguration(deviceElements(columns));
+    const std::unique_ptr<TarvoManClt> window = fixture.makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    settle();
+    const QRect screen = available();
+    QVERIFY2(window->minimumSizeHint().width() <= screen.width(),
+             qPrintable(QString::number(window->minimumSizeHint().width())));
+    QVERIFY(window->width() <= screen.width());
+    window->resize(1, 1);
+    settle();
+    QVERIFY2(window->width() <= screen.width(), qPrintable(QString::number(window->width())));
+    auto *area = window->findChild<QScrollArea *>();
+    QVERIFY(area);
+    // The first panel's controls stay whole; the last column's Restart
+    // button is off the view until scrolled to.
+    const TarvoWidget *first = window->devices.value(1);
+    QVERIFY(wholeInView(area, first->restartButton));
+    QVERIFY(wholeInView(area, first->codecWidget1->callButton));
+    const TarvoWidget *last = window->devices.value(unsigned(columns));
+    QVERIFY(!wholeInView(area, last->restartButton));
+    QVERIFY(area->horizontalScrollBar()->isVisible());
+    area->ensureWidgetVisible(last->restartButton);
+    settle();
+    QVERIFY(wholeInView(area, last->restartButton));
+    QVERIFY(window->grab().toImage().save(
+        QStringLiteral(TARVO_SCREENSHOT_DIR "/panels-%1-columns-scrolled.png").arg(columns)));
+}
+
 void TestWindowGeometry::restoredGeometryClamped_data()
 {
     QTest::addColumn<QByteArray>("mainWindow");
@@ -142,6 +195,10 @@ void TestWindowGeometry::restoredGeometryClamped_data()
                                 << QByteArray("wigth=\"100000\" height=\"100000\" nameColWidth=\"90000\"");
     QTest::newRow("off every screen") << QByteArray("state=\"0\" x=\"50000\" y=\"40000\" wigth=\"500\" height=\"400\"")
                                       << QByteArray("wigth=\"400\" height=\"450\" nameColWidth=\"120\"");
+    // Narrower than the window can be: the width it opens at must fit.
+    QTest::newRow("far right, narrower than the minimum")
+        << QByteArray("state=\"0\" x=\"100000\" y=\"10\" wigth=\"200\" height=\"100\"")
+        << QByteArray("wigth=\"400\" height=\"450\" nameColWidth=\"120\"");
     QTest::newRow("wider than the screen, off its right edge")
         << QByteArray("state=\"0\" x=\"700\" y=\"10\" wigth=\"3325\" height=\"400\"")
         << QByteArray("wigth=\"3325\" height=\"450\" nameColWidth=\"120\"");
@@ -170,6 +227,13 @@ void TestWindowGeometry::restoredGeometryClamped()
              qPrintable(QStringLiteral("%1x%2").arg(window->width()).arg(window->height())));
     QVERIFY2(screen.contains(QRect(window->pos(), window->size())),
              qPrintable(QStringLiteral("%1,%2").arg(window->x()).arg(window->y())));
+    // Shown, at no less than its minimum, it is still whole on the screen.
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    settle();
+    QVERIFY2(screen.contains(QRect(window->pos(), window->size())),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(window->x()).arg(window->y())
+                            .arg(window->width()).arg(window->height())));
     const PhoneBookDialogGeometry &geometry = PhoneBookDialogGeometry::shared();
     QVERIFY(geometry.width <= screen.width());
     QVERIFY(geometry.height <= screen.height());
@@ -256,6 +320,9 @@ void TestWindowGeometry::panelGridPictures()
     QVERIFY(picture.save(file));
     auto *area = window->findChild<QScrollArea *>();
     QVERIFY(area);
+    // A row wider than the screen is scrolled to.
+    area->ensureWidgetVisible(named->codecWidget2->callButton);
+    settle();
     QVERIFY(wholeInView(area, named->codecWidget2->callButton));
 }
 
