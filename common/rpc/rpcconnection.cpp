@@ -331,6 +331,7 @@ void RpcConnection::disconnect()
     timer->stop();
     parser.reset();
     dropSlicedParse();
+    slicedAnswer = nullptr;
     reportHeldBytes();
     deferredSignals.clear();
     cancelPendingCalls();
@@ -416,21 +417,34 @@ void RpcConnection::notifyDeferredSignals()
 
 void RpcConnection::socketRead()
 {
-    // Everything available now, in blocks of a fixed size: the link keeps
-    // nothing of the stream between reads but what follows a frame being
-    // parsed in slices. A handler that stops or restarts the link resets
-    // the parser, and the rest of the read, which belongs to the old link,
-    // is not parsed; a stopped link reads and drops.
+    // A long answer goes out first; reading goes on after its last slice.
+    if (slicedAnswer) {
+        if (!answerSliceQueued) {
+            answerSliceQueued = true;
+            QMetaObject::invokeMethod(this, &RpcConnection::continueSlicedAnswer,
+                                      Qt::QueuedConnection);
+        }
+        return;
+    }
+    // Everything available now, in blocks of a fixed size, for as long as
+    // the pass allows: the link keeps nothing of the stream between reads
+    // but what follows the frame where reading stopped. A handler that
+    // stops or restarts the link resets the parser, and the rest of the
+    // read, which belongs to the old link, is not parsed; a stopped link
+    // reads and drops.
     char block[16384];
     const quint32 generation = parser.generation();
-    if (active && !slicedFrame && !inputBehindSlicedFrame.isEmpty()) {
+    passClock.start();
+    passOver = false;
+    if (active && !slicedFrame && !inputBehindSlicedFrame.isEmpty()
+        && socket->bytesToWrite() <= softBound) {
         const QByteArray behind = std::move(inputBehindSlicedFrame);
         inputBehindSlicedFrame.clear();
         parser.feed(behind.constData(), int(behind.size()));
-        if (slicedFrame && parser.generation() == generation)
+        if (readingStopped() && parser.generation() == generation)
             inputBehindSlicedFrame = behind.mid(parser.consumed());
     }
-    while (parser.generation() == generation && !overflowed && !slicedFrame) {
+    while (parser.generation() == generation && !overflowed && !readingStopped()) {
         // The peer has not taken the answers to what it sent so far: the
         // rest waits (in the system, which then holds the peer back).
         if (active && socket->bytesToWrite() > softBound) {
@@ -447,16 +461,64 @@ void RpcConnection::socketRead()
         if (!active)
             continue;
         parser.feed(block, int(count));
-        // The rest of the block waits for the frame's last slice.
-        if (slicedFrame && parser.generation() == generation)
+        // The rest of the block waits for a later pass.
+        if (readingStopped() && parser.generation() == generation)
             inputBehindSlicedFrame = QByteArray(block + parser.consumed(),
                                                 qsizetype(count) - parser.consumed());
     }
+    if (passOver && parser.generation() == generation)
+        QMetaObject::invokeMethod(this, &RpcConnection::socketRead, Qt::QueuedConnection);
+    passOver = false;
     // Answers written by the handlers go out now, together, instead of at
     // the socket's next write notification: that would cost every exchange
     // one more turn of the event loop on each side. A write error found here
     // reaches the owners like any other socket event, after all frames of
     // this read were handled and every new call was entered as pending.
+    if (socket->bytesToWrite() > 0)
+        socket->flush();
+    reportHeldBytes();
+}
+
+void RpcConnection::answerInSlices(std::function<bool()> slice)
+{
+    if (!slice)
+        return;
+    slicedAnswer = std::move(slice);
+    parser.stopAfterFrame();
+    answerSliceQueued = true;
+    QMetaObject::invokeMethod(this, &RpcConnection::continueSlicedAnswer, Qt::QueuedConnection);
+}
+
+void RpcConnection::continueSlicedAnswer()
+{
+    answerSliceQueued = false;
+    if (!slicedAnswer)
+        return;
+    if (!active || state != ConnectedState || overflowed) {
+        slicedAnswer = nullptr;
+        return;
+    }
+    // The peer takes what was sent before more is built: socketBytesWritten
+    // and the budget's resumeReading come back here through socketRead.
+    if (socket->bytesToWrite() > softBound) {
+        readingPaused = true;
+        return;
+    }
+    reportHeldBytes();
+    if (holdBackForBudget())
+        return;
+    // The slice may stop the link, or start another long answer.
+    std::function<bool()> slice = std::move(slicedAnswer);
+    slicedAnswer = nullptr;
+    const bool done = slice();
+    if (!done && !slicedAnswer && active && state == ConnectedState) {
+        slicedAnswer = std::move(slice);
+        answerSliceQueued = true;
+        QMetaObject::invokeMethod(this, &RpcConnection::continueSlicedAnswer,
+                                  Qt::QueuedConnection);
+    } else if (done && !slicedAnswer) {
+        QMetaObject::invokeMethod(this, &RpcConnection::socketRead, Qt::QueuedConnection);
+    }
     if (socket->bytesToWrite() > 0)
         socket->flush();
     reportHeldBytes();
@@ -580,6 +642,11 @@ void RpcConnection::parserReady(const char *frame)
         break;
     }
     notifyDeferredSignals();
+    // The pass's time is up: the frames behind this one wait for the next.
+    if (!passOver && passClock.isValid() && passClock.nsecsElapsed() > passNanoseconds) {
+        passOver = true;
+        parser.stopAfterFrame();
+    }
 }
 
 void RpcConnection::deliverMessage(RpcMessage &message, std::string_view bodyText)
@@ -744,8 +811,10 @@ void RpcConnection::socketChanged(QAbstractSocket::SocketState socketState)
     if (newState == state)
         return;
     state = newState;
-    if (newState == UnconnectedState)
+    if (newState == UnconnectedState) {
         dropSlicedParse();
+        slicedAnswer = nullptr;
+    }
     reportHeldBytes();
     notifyStateChanged(newState);
     deferredSignals.clear();

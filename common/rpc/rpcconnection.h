@@ -9,7 +9,10 @@
 #include <QObject>
 #include <QString>
 
+#include <QElapsedTimer>
+
 #include <deque>
+#include <functional>
 #include <map>
 #include <string_view>
 #include <string>
@@ -95,6 +98,10 @@ public:
     // Request and signal bodies above this size are parsed in slices of
     // this size.
     static constexpr quint32 parseSliceBytes = 512 * 1024;
+    // The frames of one read are handled for about this long in one pass of
+    // the event loop; the rest waits for the next pass, so that a peer that
+    // sends thousands of frames at once does not hold up every other link.
+    static constexpr qint64 passNanoseconds = 1000 * 1000;
     static qint64 softOutputBound();
     static qint64 hardOutputBound();
     static void setOutputBoundsForTesting(qint64 soft, qint64 hard);
@@ -107,6 +114,15 @@ public:
     // items together (CommandMessage::parse): a peer held to a bound on
     // items cannot make the link collect millions of them first.
     void setItemLimit(std::size_t limit) { itemLimit = limit; }
+
+    // Sends an answer too long to build in one go: slice is called once per
+    // pass of the event loop, while the peer takes what the link sent and
+    // the memory budget lets the link go on, until it returns true (it sends
+    // the pieces itself). Meanwhile the link reads nothing more, so what the
+    // peer asks next is answered after it. A link that stops or is dropped
+    // gives the answer up. Called from a request's handler.
+    void answerInSlices(std::function<bool()> slice);
+    bool isAnsweringInSlices() const { return bool(slicedAnswer); }
 
     // Counts what the link holds against the budget (none: not counted).
     // The budget must outlive the link or let it go first.
@@ -198,14 +214,24 @@ private:
     void beginSlicedParse(const RpcFrameHeader &header, char *frame);
     void continueSlicedParse();
     void dropSlicedParse();
+    void continueSlicedAnswer();
+    // The parser stopped at a frame whose successors wait for a later pass.
+    bool readingStopped() const { return slicedFrame || slicedAnswer || passOver; }
 
     // The frame being parsed in slices (null when none), the body's
-    // position reached, and what the link read behind it.
+    // position reached, and what the link read behind the frame where
+    // reading stopped (this one, a long answer's request or the pass's last).
     char *slicedFrame = nullptr;
     RpcFrameHeader slicedHeader;
     std::size_t slicedPosition = 0;
     RpcMessage slicedMessage;
     QByteArray inputBehindSlicedFrame;
+    // The pass of the event loop that reads: when it started, and whether
+    // its time is up.
+    QElapsedTimer passClock;
+    bool passOver = false;
+    std::function<bool()> slicedAnswer;
+    bool answerSliceQueued = false;
 
     std::size_t itemLimit = CommandMessage::noItemLimit;
     RpcMemoryBudget *memoryBudget = nullptr;

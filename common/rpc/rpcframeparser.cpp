@@ -60,7 +60,7 @@ char *RpcFrameParser::takeFrame()
     char *frame = buffer;
     buffer = nullptr;
     capacity = 0;
-    frameTaken = true;
+    stopRequested = true;
     return frame;
 }
 
@@ -123,10 +123,13 @@ int RpcFrameParser::feed(const char *data, int size)
             }
             const quint32 length = RpcFrameHeader::read(buffer).length;
             if (length <= quint32(rpcFrameHeaderSize)) {
+                stopRequested = false;
                 notifyReady(buffer);
                 if (resets != resetsBefore)
                     return state;
                 clear(Idle);
+                if (stopRequested)
+                    return state;
                 continue;
             }
             if (length > rpcMaxFrameLength) {
@@ -136,12 +139,12 @@ int RpcFrameParser::feed(const char *data, int size)
             expected = length;
             state = ReadingBody;
         } else {
-            frameTaken = false;
+            stopRequested = false;
             notifyReady(buffer);
             if (resets != resetsBefore)
                 return state;
             clear(Idle);
-            if (frameTaken)
+            if (stopRequested)
                 return state;
         }
     }

@@ -39,6 +39,9 @@ public:
     // with std::free) and feed() returns after this frame; consumed() then
     // tells how much of its input was taken.
     char *takeFrame();
+    // From inside a notification: feed() returns after this frame, so that
+    // the owner can handle the rest of its input on a later pass.
+    void stopAfterFrame() { stopRequested = true; }
     int consumed() const { return consumedBytes; }
 
     int currentState() const { return state; }
@@ -71,7 +74,7 @@ private:
     quint32 capacity = 0;
     char *buffer = nullptr;
     quint32 resets = 0;
-    bool frameTaken = false;
+    bool stopRequested = false;
     int consumedBytes = 0;
 };
 

@@ -139,6 +139,9 @@ private slots:
     void stoppingLinkRefusesNewCalls();
     void pausesReadingWhilePeerTakesNoAnswers();
     void dropsPeerPastHardBound();
+    void burstOfFramesSharesThePass();
+    void answersInSlicesBeforeReadingOn();
+    void slicedAnswerWaitsForPeerToRead();
 
 private:
     void connectClient();
@@ -1023,3 +1026,152 @@ void TestRpcConnection::dropsPeerPastHardBound()
 
 QTEST_GUILESS_MAIN(TestRpcConnection)
 #include "tst_rpcconnection.moc"
+
+void TestRpcConnection::burstOfFramesSharesThePass()
+{
+    // One peer sends thousands of requests in one write; another link's
+    // request, arriving once the first of them is being handled, is served
+    // long before the burst is through, and the burst arrives whole and in
+    // order.
+    quietDebugOutput();
+    Listener listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+    RawPeer bursting(listener.serverPort());
+    QTRY_COMPARE(listener.connections.size(), 1);
+    RawPeer other(listener.serverPort());
+    QTRY_COMPARE(listener.connections.size(), 2);
+    RpcServerConnection *burstLink = listener.connections.at(0);
+    RpcServerConnection *otherLink = listener.connections.at(1);
+
+    constexpr int count = 1500;
+    QList<int> ids;
+    int handledWhenOtherServed = -1;
+    const QByteArray single = FakePeer::frame(1, RpcMessage::RequestMessage, 0, "PARAM;GET:x;");
+    connect(burstLink, &RpcConnection::messageReceived, burstLink, [&](const RpcMessage &request) {
+        ids.append(request.id);
+        if (ids.size() == 1)
+            QCOMPARE(other.write(single), single.size());
+        // Some work per request, as a server does.
+        QElapsedTimer work;
+        work.start();
+        while (work.nsecsElapsed() < 20000) {
+        }
+    });
+    connect(otherLink, &RpcConnection::messageReceived, otherLink,
+            [&](const RpcMessage &) { handledWhenOtherServed = int(ids.size()); });
+    QByteArray burst;
+    for (int i = 1; i <= count; ++i)
+        burst += FakePeer::frame(i, RpcMessage::RequestMessage, 0, "PARAM;GET:x;");
+    QCOMPARE(bursting.write(burst), burst.size());
+
+    QTRY_COMPARE_WITH_TIMEOUT(ids.size(), count, 30000);
+    QTRY_VERIFY(handledWhenOtherServed >= 1);
+    QVERIFY2(handledWhenOtherServed < count / 2, qPrintable(QString::number(handledWhenOtherServed)));
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(ids.at(i), i + 1);
+}
+
+void TestRpcConnection::answersInSlicesBeforeReadingOn()
+{
+    // A request answered in slices: one slice per pass, the requests behind
+    // it wait for its last slice, and a peer that leaves ends the answer.
+    connectClient();
+    QList<int> handled;
+    QList<int> handledAtSlice;
+    int slices = 0;
+    int sliceLimit = 4;
+    connect(client, &RpcConnection::messageReceived, client, [&](const RpcMessage &request) {
+        handled.append(request.id);
+        if (request.id != 1 && request.id != 4) {
+            QVERIFY(client->send(RpcMessage::createResponse(request, message("PARAM;return:OK;"))));
+            return;
+        }
+        sliceLimit = request.id == 1 ? 4 : INT_MAX;
+        client->answerInSlices([&, request] {
+            ++slices;
+            handledAtSlice.append(int(handled.size()));
+            const bool last = slices == sliceLimit;
+            CommandMessage piece = message(last ? "PARAM;return:OK;" : "PARAM;return:PROGRESS;");
+            piece.setField("slice", std::to_string(slices));
+            client->send(RpcMessage::createResponse(request, piece));
+            return last;
+        });
+    });
+    peer->write(FakePeer::frame(1, RpcMessage::RequestMessage, 0, "PARAM;LIST:x;")
+                + FakePeer::frame(2, RpcMessage::RequestMessage, 0, "PARAM;GET:y;")
+                + FakePeer::frame(3, RpcMessage::RequestMessage, 0, "PARAM;GET:z;"));
+    QVERIFY(peer->waitForFrames(6));
+    QList<int> ids;
+    for (const RawFrame &frame : std::as_const(peer->frames))
+        ids.append(frame.id);
+    QCOMPARE(ids, QList<int>({1, 1, 1, 1, 2, 3}));
+    QCOMPARE(peer->frames.at(3).body, QByteArray("PARAM;return:OK;slice:4;"));
+    QCOMPARE(handledAtSlice, QList<int>({1, 1, 1, 1}));
+    QCOMPARE(handled, QList<int>({1, 2, 3}));
+    QVERIFY(!client->isAnsweringInSlices());
+
+    // An answer without end, and the peer leaves: no slice runs after that.
+    slices = 0;
+    peer->write(FakePeer::frame(4, RpcMessage::RequestMessage, 0, "PARAM;LIST:x;"));
+    QTRY_VERIFY(slices >= 3);
+    QVERIFY(client->isAnsweringInSlices());
+    peer->closeSocket();
+    QTRY_VERIFY(client->state != int(RpcConnection::ConnectedState));
+    QVERIFY(!client->isAnsweringInSlices());
+    const int slicesWhenLeft = slices;
+    QTest::qWait(10 * tick);
+    QCOMPARE(slices, slicesWhenLeft);
+}
+
+void TestRpcConnection::slicedAnswerWaitsForPeerToRead()
+{
+    // An answer without end to a peer that does not read: no slice is built
+    // while the link holds more than the soft bound unsent, and the slices
+    // go on once the peer reads.
+    constexpr qint64 soft = 64 * 1024;
+    RpcConnection::setOutputBoundsForTesting(soft, 1024 * 1024 * 1024);
+    quietDebugOutput();
+    Listener listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+    RawPeer peer(listener.serverPort());
+    QTRY_COMPARE(listener.connections.size(), 1);
+    RpcServerConnection *server = listener.connections.first();
+
+    const std::string filler(16 * 1024, 'x');
+    int slices = 0;
+    qint64 mostUnsent = 0;
+    connect(server, &RpcConnection::messageReceived, server, [&](const RpcMessage &request) {
+        server->answerInSlices([&, request] {
+            ++slices;
+            CommandMessage piece = message("PARAM;return:PROGRESS;");
+            piece.setField("filler", filler);
+            server->send(RpcMessage::createResponse(request, piece));
+            mostUnsent = qMax(mostUnsent, server->unsentBytes());
+            return false;
+        });
+    });
+    QVERIFY(peer.write(FakePeer::frame(1, RpcMessage::RequestMessage, 0, "PARAM;LIST:x;")) > 0);
+    // The system takes some of it; then the slices stop.
+    int stalledAt = -1;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const int before = slices;
+            QTest::qWait(100);
+            if (slices > 0 && slices == before)
+                stalledAt = slices;
+            return stalledAt >= 0;
+        },
+        20000));
+    QVERIFY2(mostUnsent <= soft + qint64(filler.size()) + 1024,
+             qPrintable(QString::number(mostUnsent)));
+    QVERIFY(server->heldBytes() > soft);
+
+    // The peer reads: more slices follow.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            peer.readAll();
+            return slices > stalledAt + 100;
+        },
+        20000));
+    QCOMPARE(server->state, int(RpcConnection::ConnectedState));
+}
