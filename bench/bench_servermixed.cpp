@@ -549,6 +549,7 @@ void BM_ServerMixed(benchmark::State &state)
         state.counters["hb_max_ms"] = all.empty() ? 0 : double(all.back()) / 1e6;
         state.counters["hb_answered"] = double(all.size());
         state.counters["lists"] = double(fleet.listsAnswered);
+        state.counters["hb_events"] = double(bystander.events);
         state.counters["rss_peak_mb"] = double(statusKb(pid, "VmHWM:")) / 1024.0;
         state.counters["alive"] = ::kill(pid, 0) == 0 && ::waitpid(pid, nullptr, WNOHANG) == 0;
     }

@@ -25,7 +25,7 @@ void HeartbeatThread::run()
     const RpcMessage request = RpcMessage::createRequest(
         CommandMessage(std::string_view("PARAM;target:general;GET:heartbeat;")));
     std::vector<std::unique_ptr<RpcClientConnection>> links;
-    std::vector<std::map<int, qint64>> sent(std::size_t(operators));
+    std::vector<std::map<int, qint64>> sent(static_cast<std::size_t>(operators));
     for (int i = 0; i < operators; ++i) {
         auto link = std::make_unique<RpcClientConnection>();
         RpcClientConnection *self = link.get();
@@ -46,6 +46,8 @@ void HeartbeatThread::run()
                                  latencies.push_back(clock.nsecsElapsed() - it->second);
                              times->erase(it);
                          });
+        QObject::connect(self, &RpcConnection::messageReceived, self,
+                         [this](const RpcMessage &) { ++events; });
         self->connect(QStringLiteral("127.0.0.1"), port);
         links.push_back(std::move(link));
     }

@@ -19,6 +19,8 @@ public:
     std::atomic<bool> measuring{false};
     std::atomic<int> connected{0};
     std::atomic<int> failed{0};
+    // Signal messages (broadcast events) the operators took meanwhile.
+    std::atomic<int> events{0};
 
 protected:
     void run() override;

@@ -28,6 +28,10 @@ qint64 hardBound = RpcConnection::defaultHardOutputBound;
 // instead of buffering without end.
 constexpr qint64 socketReadBufferSize = 256 * 1024;
 
+// How long the frames of one link are handled in one pass of the event loop:
+// with tens of busy links in a pass, the others still wait only milliseconds.
+constexpr qint64 passNanoseconds = 300 * 1000;
+
 // Log texts of the traffic are built only when debug output is wanted: they
 // serialise bodies and would otherwise cost more than the exchange itself.
 bool debugWanted()
@@ -541,10 +545,12 @@ void RpcConnection::continueSlicedParse()
         return;
     const std::string_view bodyText(slicedFrame + rpcFrameHeaderSize,
                                     slicedHeader.length - rpcFrameHeaderSize);
+    const bool response = slicedHeader.type == RpcMessage::ResponseMessage;
     const bool malformed =
         slicedPosition == 0 && slicedMessage.body.parseKind(bodyText, slicedPosition) != 0;
-    if (!malformed && !slicedMessage.body.parseFields(bodyText, slicedPosition, parseSliceBytes,
-                                                      itemLimit)) {
+    if (!malformed
+        && !slicedMessage.body.parseFields(bodyText, slicedPosition, parseSliceBytes,
+                                           response ? CommandMessage::noItemLimit : itemLimit)) {
         QMetaObject::invokeMethod(this, &RpcConnection::continueSlicedParse,
                                   Qt::QueuedConnection);
         return;
@@ -555,11 +561,14 @@ void RpcConnection::continueSlicedParse()
     slicedFrame = nullptr;
     // Reading goes on behind the frame on the next pass, after its handlers.
     QMetaObject::invokeMethod(this, &RpcConnection::socketRead, Qt::QueuedConnection);
-    if (malformed)
+    const std::string_view parsedText(frame + rpcFrameHeaderSize,
+                                      slicedHeader.length - rpcFrameHeaderSize);
+    if (response)
+        applyResponse(quint32(slicedHeader.id), malformed ? nullptr : &message.body, parsedText);
+    else if (malformed)
         notifyErrorOccurred(MalformedMessageError);
     else
-        deliverMessage(message, std::string_view(frame + rpcFrameHeaderSize,
-                                                 slicedHeader.length - rpcFrameHeaderSize));
+        deliverMessage(message, parsedText);
     std::free(frame);
     notifyDeferredSignals();
     if (socket->bytesToWrite() > 0)
@@ -635,6 +644,11 @@ void RpcConnection::parserReady(const char *frame)
         break;
     }
     case RpcMessage::ResponseMessage:
+        // A large answer to a call still waiting is parsed in slices too.
+        if (bodyLength > parseSliceBytes && acceptsReply(quint32(header.id), bodyLength)) {
+            beginSlicedParse(header, parser.takeFrame());
+            return;
+        }
         handleResponse(quint32(header.id), frame, bodyLength);
         break;
     default:
@@ -664,15 +678,15 @@ void RpcConnection::deliverMessage(RpcMessage &message, std::string_view bodyTex
     }
 }
 
-void RpcConnection::handleResponse(quint32 id, const char *frame, quint32 length)
+bool RpcConnection::acceptsReply(quint32 id, quint32 length)
 {
     const auto it = pendingCalls.find(id);
     if (it == pendingCalls.end())
-        return;
+        return false;
     if (!it->second.data()) {
         pendingCalls.erase(it);
         notifyErrorOccurred(UnknownError);
-        return;
+        return false;
     }
 
     // The pieces of one reply together are held to the bound of one frame:
@@ -686,17 +700,35 @@ void RpcConnection::handleResponse(quint32 id, const char *frame, quint32 length
                               .arg(number(call.data()->id), number(rpcMaxFrameLength))));
         dropLink();
         failCall(call, FrameError);
-        return;
+        return false;
     }
+    return true;
+}
+
+void RpcConnection::handleResponse(quint32 id, const char *frame, quint32 length)
+{
+    if (!acceptsReply(id, length))
+        return;
     const std::string_view bodyText(frame + rpcFrameHeaderSize, length);
     CommandMessage body;
-    if (length == 0 || body.parse(bodyText) != 0) {
+    const bool parsed = length > 0 && body.parse(bodyText) == 0;
+    applyResponse(id, parsed ? &body : nullptr, bodyText);
+}
+
+void RpcConnection::applyResponse(quint32 id, CommandMessage *parsedBody, std::string_view bodyText)
+{
+    // The call may have ended while its reply was parsed in slices.
+    const auto it = pendingCalls.find(id);
+    if (it == pendingCalls.end() || !it->second.data())
+        return;
+    if (!parsedBody) {
         RpcAsyncCall call = it->second;
         pendingCalls.erase(it);
         failCall(call, MalformedMessageError);
         notifyErrorOccurred(MalformedMessageError);
         return;
     }
+    CommandMessage &body = *parsedBody;
     if (debugWanted()) {
         Log::debug(logText("RpcConnection", "parserReady",
                            QStringLiteral(", message=") + rpcLogText(body, bodyText)));

@@ -95,13 +95,9 @@ public:
     // amount of memory, whatever it asks and whatever is sent to it.
     static constexpr qint64 defaultSoftOutputBound = 4 * 1024 * 1024;
     static constexpr qint64 defaultHardOutputBound = 32 * 1024 * 1024;
-    // Request and signal bodies above this size are parsed in slices of
-    // this size.
+    // Request, signal and reply bodies above this size are parsed in slices
+    // of this size.
     static constexpr quint32 parseSliceBytes = 512 * 1024;
-    // The frames of one read are handled for about this long in one pass of
-    // the event loop; the rest waits for the next pass, so that a peer that
-    // sends thousands of frames at once does not hold up every other link.
-    static constexpr qint64 passNanoseconds = 1000 * 1000;
     static qint64 softOutputBound();
     static qint64 hardOutputBound();
     static void setOutputBoundsForTesting(qint64 soft, qint64 hard);
@@ -215,6 +211,9 @@ private:
     void continueSlicedParse();
     void dropSlicedParse();
     void continueSlicedAnswer();
+    // The frames of one read are handled for a fraction of a millisecond in
+    // one pass of the event loop (see passNanoseconds), the rest on the next, so
+    // that a peer sending thousands of frames at once holds up no other link.
     // The parser stopped at a frame whose successors wait for a later pass.
     bool readingStopped() const { return slicedFrame || slicedAnswer || passOver; }
 
@@ -238,7 +237,13 @@ private:
     qint64 countedBytes = 0;
     bool heldBackByBudget = false;
     void finishCall(RpcAsyncCall &call, int status, int code);
+    // A reply to a waiting call within the bound of one frame for all its
+    // pieces; otherwise the call fails (and the link is dropped) or, for no
+    // such call, the reply is ignored.
+    bool acceptsReply(quint32 id, quint32 length);
     void handleResponse(quint32 id, const char *frame, quint32 length);
+    // Merges a parsed reply into its call (null: it did not parse).
+    void applyResponse(quint32 id, CommandMessage *parsedBody, std::string_view bodyText);
 };
 
 #endif // TARVO_RPCCONNECTION_H

@@ -25,8 +25,8 @@ public:
     static constexpr std::size_t pieceSize = 1024;
     // What one slice of a list walks at most: records of this many bytes,
     // or this many items, whichever comes first.
-    static constexpr std::size_t sliceBytes = 32 * 1024;
-    static constexpr std::size_t sliceItems = 4096;
+    static constexpr std::size_t sliceBytes = 16 * 1024;
+    static constexpr std::size_t sliceItems = 2048;
     // Walks on from where the last slice stopped, item by item until
     // sliceFull(); true once every item was walked.
     using Walk = std::function<bool(ListAnswer &list)>;

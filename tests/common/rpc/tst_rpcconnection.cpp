@@ -303,6 +303,18 @@ void TestRpcConnection::mergesReplies_data()
         << "DO;action:x;" << QList<QByteArray>{"E-6"} << failed << -6 << QByteArray() << 0;
     QTest::newRow("error reply with the peer's positive code")
         << "DO;action:x;" << QList<QByteArray>{"E7"} << failed << 7 << QByteArray() << 0;
+    // Replies above one parse slice are parsed over several passes.
+    const QByteArray first(3 * int(RpcConnection::parseSliceBytes), 'a');
+    const QByteArray second(int(RpcConnection::parseSliceBytes) + 10, 'b');
+    QTest::newRow("large LIST pieces")
+        << "PARAM;LIST:x;"
+        << QList<QByteArray>{"PARAM;return:PROGRESS;returnFmt:EXT;x:" + first + ";",
+                             "PARAM;return:OK;returnFmt:EXT;x:" + second + ";"}
+        << done << 0 << QByteArray("PARAM;return:OK;returnFmt:EXT;x:" + first + "\x1d" + second + ";")
+        << 0;
+    QTest::newRow("large reply that does not parse")
+        << "DO;action:x;" << QList<QByteArray>{"nonsense" + first} << failed << -10 << QByteArray()
+        << 1;
 }
 
 void TestRpcConnection::mergesReplies()
@@ -327,7 +339,7 @@ void TestRpcConnection::mergesReplies()
         else
             peer->writeFrame(id, 2, 0, reply);
     }
-    QVERIFY(completed.wait(2000) || completed.count() == 1);
+    QVERIFY(completed.wait(10000) || completed.count() == 1);
     QCOMPARE(completed.count(), 1);
     QCOMPARE(call.data()->status, status);
     QCOMPARE(call.errorCode(), errorCode);
