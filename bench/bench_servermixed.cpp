@@ -12,8 +12,9 @@
 //   2 lists: 20 operators list the phone book over and over for 30 s.
 // The second argument picks the program: 0 the one built here, 1 the one in
 // TARVO_OLD_SERVER (skipped when unset), so that both run in one run.
-// Reported: the bystander's heartbeat median, p99 and max (ms), the lists
-// answered, and the program's peak resident memory (MiB).
+// Reported: the bystander's heartbeat median, p99 and max (ms), the events
+// it took meanwhile, the lists answered, and the program's peak resident
+// memory (MiB).
 #include "benchsupport.h"
 #include "heartbeatthread.h"
 #include "rpcmessage.h"
