@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <climits>
+#include <memory>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -145,6 +146,10 @@ private slots:
 
 private:
     void connectClient();
+    // A server link whose peer reads only when told, with the soft output
+    // bound given and a hard bound too high to matter; null if none came.
+    RpcServerConnection *linkRawPeer(Listener &listener, std::unique_ptr<RawPeer> &raw,
+                                     qint64 softBound);
     // Thousands of frames: their debug lines would take longer than the test.
     static void quietDebugOutput()
     {
@@ -180,6 +185,20 @@ void TestRpcConnection::connectClient()
     client->connect(QStringLiteral("127.0.0.1"), peer->port());
     QTRY_COMPARE(client->state, int(RpcConnection::ConnectedState));
     QVERIFY(peer->waitForConnection());
+}
+
+RpcServerConnection *TestRpcConnection::linkRawPeer(Listener &listener,
+                                                    std::unique_ptr<RawPeer> &raw,
+                                                    qint64 softBound)
+{
+    RpcConnection::setOutputBoundsForTesting(softBound, 1024 * 1024 * 1024);
+    quietDebugOutput();
+    if (!listener.listen(QHostAddress::LocalHost, 0))
+        return nullptr;
+    raw = std::make_unique<RawPeer>(listener.serverPort());
+    if (!QTest::qWaitFor([&listener] { return listener.connections.size() == 1; }, 5000))
+        return nullptr;
+    return listener.connections.first();
 }
 
 void TestRpcConnection::connectShowsTwoZeroThree()
@@ -950,13 +969,10 @@ void TestRpcConnection::pausesReadingWhilePeerTakesNoAnswers()
     // the link stops reading its requests instead of piling up answers,
     // and serves the rest once the peer reads again.
     constexpr qint64 soft = 64 * 1024;
-    RpcConnection::setOutputBoundsForTesting(soft, 1024 * 1024 * 1024);
-    quietDebugOutput();
     Listener listener;
-    QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
-    RawPeer peer(listener.serverPort());
-    QTRY_COMPARE(listener.connections.size(), 1);
-    RpcServerConnection *server = listener.connections.first();
+    std::unique_ptr<RawPeer> raw;
+    RpcServerConnection *server = linkRawPeer(listener, raw, soft);
+    QVERIFY(server);
 
     const std::string filler(1024, 'x');
     qint64 mostUnsent = 0;
@@ -979,7 +995,7 @@ void TestRpcConnection::pausesReadingWhilePeerTakesNoAnswers()
     // Written as far as the link takes it: it stops taking requests.
     qsizetype written = 0;
     for (int idle = 0; written < burst.size() && idle < 200;) {
-        const qsizetype n = peer.write(burst.mid(written));
+        const qsizetype n = raw->write(burst.mid(written));
         written += n;
         idle = n > 0 ? 0 : idle + 1;
         QCoreApplication::processEvents();
@@ -998,8 +1014,8 @@ void TestRpcConnection::pausesReadingWhilePeerTakesNoAnswers()
     qint64 received = 0;
     QVERIFY(QTest::qWaitFor(
         [&] {
-            written += peer.write(burst.mid(written));
-            received += peer.readAll();
+            written += raw->write(burst.mid(written));
+            received += raw->readAll();
             return received == qint64(count) * answerSize;
         },
         30000));
@@ -1141,13 +1157,10 @@ void TestRpcConnection::slicedAnswerWaitsForPeerToRead()
     // while the link holds more than the soft bound unsent, and the slices
     // go on once the peer reads.
     constexpr qint64 soft = 64 * 1024;
-    RpcConnection::setOutputBoundsForTesting(soft, 1024 * 1024 * 1024);
-    quietDebugOutput();
     Listener listener;
-    QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
-    RawPeer peer(listener.serverPort());
-    QTRY_COMPARE(listener.connections.size(), 1);
-    RpcServerConnection *server = listener.connections.first();
+    std::unique_ptr<RawPeer> raw;
+    RpcServerConnection *server = linkRawPeer(listener, raw, soft);
+    QVERIFY(server);
 
     const std::string filler(16 * 1024, 'x');
     int slices = 0;
@@ -1162,7 +1175,7 @@ void TestRpcConnection::slicedAnswerWaitsForPeerToRead()
             return false;
         });
     });
-    QVERIFY(peer.write(FakePeer::frame(1, RpcMessage::RequestMessage, 0, "PARAM;LIST:x;")) > 0);
+    QVERIFY(raw->write(FakePeer::frame(1, RpcMessage::RequestMessage, 0, "PARAM;LIST:x;")) > 0);
     // The system takes some of it; then the slices stop.
     int stalledAt = -1;
     QVERIFY(QTest::qWaitFor(
@@ -1181,7 +1194,7 @@ void TestRpcConnection::slicedAnswerWaitsForPeerToRead()
     // The peer reads: more slices follow.
     QVERIFY(QTest::qWaitFor(
         [&] {
-            peer.readAll();
+            raw->readAll();
             return slices > stalledAt + 100;
         },
         20000));
