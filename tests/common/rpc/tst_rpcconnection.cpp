@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <climits>
+#include <functional>
 #include <memory>
 
 #include <arpa/inet.h>
@@ -31,6 +32,21 @@ QByteArray text(const CommandMessage &body)
 {
     const std::string s = body.toString();
     return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+// Runs the event loop without a pause between passes until the condition
+// holds; false after ms. QTest's waits sleep between passes, and a link
+// handles a burst of frames a turn per pass.
+bool spinUntil(const std::function<bool()> &condition, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition()) {
+        if (waited.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents();
+    }
+    return true;
 }
 
 // Shows what the link keeps inside.
@@ -348,8 +364,9 @@ void TestRpcConnection::mergesReplies()
     connectClient();
     QSignalSpy completed(client, &RpcConnection::messageCompleted);
     QSignalSpy errors(client, &RpcConnection::errorOccurred);
+    // Ticks are short here: the large rows must not time out while parsed.
     const RpcAsyncCall call =
-        client->asyncCall(RpcMessage::createRequest(message(request.toLatin1().constData())), 5);
+        client->asyncCall(RpcMessage::createRequest(message(request.toLatin1().constData())), 500);
     QVERIFY(peer->waitForFrames(1));
     const qint32 id = peer->frames.first().id;
     for (const QByteArray &reply : replies) {
@@ -450,7 +467,8 @@ void TestRpcConnection::reassemblesSplitAndJoinedFrames()
     QVERIFY(!client->holdsFrameBuffer());
     peer->write(a + b + a.left(10));
     QTRY_COMPARE(received.count(), 3);
-    QVERIFY(client->holdsFrameBuffer());
+    // The partial frame may wait for the next pass when this one ran out.
+    QTRY_VERIFY(client->holdsFrameBuffer());
     peer->write(a.mid(10));
     QTRY_COMPARE(received.count(), 4);
     QVERIFY(!client->holdsFrameBuffer());
@@ -1012,7 +1030,7 @@ void TestRpcConnection::pausesReadingWhilePeerTakesNoAnswers()
 
     // The peer reads again: the rest of its requests are taken and answered.
     qint64 received = 0;
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(spinUntil(
         [&] {
             written += raw->write(burst.mid(written));
             received += raw->readAll();
@@ -1192,7 +1210,7 @@ void TestRpcConnection::slicedAnswerWaitsForPeerToRead()
     QVERIFY(server->heldBytes() > soft);
 
     // The peer reads: more slices follow.
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(spinUntil(
         [&] {
             raw->readAll();
             return slices > stalledAt + 100;
