@@ -13,11 +13,10 @@
 // Reported: the other operators' heartbeat latency (p99 and max, ms) and the
 // server's resident memory (start, max, end, MiB).
 #include "benchsupport.h"
+#include "heartbeatthread.h"
 #include "commandmessage.h"
 #include "log.h"
 #include "logfilewriter.h"
-#include "rpcasynccalldata.h"
-#include "rpcclientconnection.h"
 #include "rpcmessage.h"
 #include "serveroptions.h"
 #include "tarvoserver.h"
@@ -26,7 +25,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -42,7 +40,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -53,7 +50,6 @@ namespace {
 
 constexpr qint64 mebibyte = 1024 * 1024;
 constexpr int heartbeatOperators = 5;
-const char heartbeat[] = "PARAM;target:general;GET:heartbeat;";
 
 LogFileWriter *logWriter = nullptr;
 
@@ -127,81 +123,6 @@ int silentCodec(quint16 &port)
     relay.start(50);
     std::_Exit(app.exec());
 }
-
-// The operators whose heartbeats are measured, on their own thread.
-class HeartbeatThread : public QThread
-{
-public:
-    explicit HeartbeatThread(quint16 port)
-        : port(port)
-    {
-    }
-
-    std::vector<qint64> latencies; // nanoseconds
-    std::atomic<bool> stopping{false};
-    std::atomic<bool> measuring{false};
-    std::atomic<int> connected{0};
-    std::atomic<int> failed{0};
-
-protected:
-    void run() override
-    {
-        QElapsedTimer clock;
-        clock.start();
-        const RpcMessage request =
-            RpcMessage::createRequest(CommandMessage(std::string_view(heartbeat)));
-        std::vector<std::unique_ptr<RpcClientConnection>> links;
-        std::vector<std::map<int, qint64>> sent(heartbeatOperators);
-        for (int i = 0; i < heartbeatOperators; ++i) {
-            auto link = std::make_unique<RpcClientConnection>();
-            RpcClientConnection *self = link.get();
-            std::map<int, qint64> *times = &sent[std::size_t(i)];
-            QObject::connect(self, &RpcConnection::stateChanged, self,
-                             [this](RpcConnection::ConnectionState state) {
-                                 if (state == RpcConnection::ConnectedState)
-                                     ++connected;
-                             });
-            QObject::connect(self, &RpcConnection::messageCompleted, self,
-                             [this, times, &clock](const RpcMessage &answer) {
-                                 const auto it = times->find(answer.id);
-                                 if (it == times->end())
-                                     return;
-                                 if (answer.type != RpcMessage::ResponseMessage && !stopping)
-                                     ++failed;
-                                 if (measuring)
-                                     latencies.push_back(clock.nsecsElapsed() - it->second);
-                                 times->erase(it);
-                             });
-            self->connect(QStringLiteral("127.0.0.1"), port);
-            links.push_back(std::move(link));
-        }
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
-            for (std::size_t i = 0; i < links.size(); ++i) {
-                if (links[i]->state != RpcConnection::ConnectedState)
-                    continue;
-                const RpcAsyncCall call = links[i]->asyncCall(request, 30);
-                if (call.data() && call.errorCode() == 0)
-                    sent[i][call.data()->id] = clock.nsecsElapsed();
-            }
-        });
-        tick.start(10);
-        while (!stopping)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        // What was never answered counts as waiting until now.
-        for (auto &times : sent) {
-            for (const auto &[id, at] : times) {
-                Q_UNUSED(id)
-                if (measuring)
-                    latencies.push_back(clock.nsecsElapsed() - at);
-            }
-        }
-        links.clear();
-    }
-
-private:
-    quint16 port;
-};
 
 // A hostile peer on a plain socket.
 class RawPeer
@@ -278,7 +199,7 @@ void BM_ServerHostile(benchmark::State &state)
         return;
     }
     const quint16 port = ports.front();
-    HeartbeatThread operators(port);
+    HeartbeatThread operators(port, heartbeatOperators);
     operators.start();
     while (operators.connected < heartbeatOperators)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

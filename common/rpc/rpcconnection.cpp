@@ -29,6 +29,10 @@ qint64 hardBound = RpcConnection::defaultHardOutputBound;
 // instead of buffering without end.
 constexpr qint64 socketReadBufferSize = 256 * 1024;
 
+// How long the frames of one link are handled in one pass of the event loop:
+// with tens of busy links in a pass, the others still wait only milliseconds.
+constexpr qint64 passNanoseconds = 300 * 1000;
+
 // Log texts of the traffic are built only when debug output is wanted: they
 // serialise bodies and would otherwise cost more than the exchange itself.
 bool debugWanted()
@@ -356,6 +360,7 @@ void RpcConnection::disconnect()
     timer->stop();
     parser.reset();
     dropSlicedParse();
+    slicedAnswer = nullptr;
     reportHeldBytes();
     deferredSignals.clear();
     cancelPendingCalls();
@@ -441,14 +446,26 @@ void RpcConnection::notifyDeferredSignals()
 
 void RpcConnection::socketRead()
 {
-    // Everything available now, in blocks of a fixed size: the link keeps
-    // nothing of the stream between reads but what follows a frame being
-    // parsed in slices or a request whose answer took the output over the
-    // soft bound. A handler that stops or restarts the link resets
-    // the parser, and the rest of the read, which belongs to the old link,
-    // is not parsed; a stopped link reads and drops.
+    // A long answer goes out first; reading goes on after its last slice.
+    if (slicedAnswer) {
+        if (!answerSliceQueued) {
+            answerSliceQueued = true;
+            QMetaObject::invokeMethod(this, &RpcConnection::continueSlicedAnswer,
+                                      Qt::QueuedConnection);
+        }
+        return;
+    }
+    // Everything available now, in blocks of a fixed size, for as long as
+    // the pass allows: the link keeps nothing of the stream between reads
+    // but what follows the frame where reading stopped (a frame parsed in
+    // slices, a long answer's request, the pass's last, or a request whose
+    // answer took the output over the soft bound). A handler that stops or
+    // restarts the link resets the parser, and the rest of the read, which
+    // belongs to the old link, is not parsed; a stopped link reads and drops.
     char block[16384];
     const quint32 generation = parser.generation();
+    passClock.start();
+    passOver = false;
     if (active && !slicedFrame && !inputBehindSlicedFrame.isEmpty()) {
         if (socket->bytesToWrite() > softBound) {
             readingPaused = true;
@@ -460,7 +477,7 @@ void RpcConnection::socketRead()
                 inputBehindSlicedFrame = behind.mid(parser.consumed());
         }
     }
-    while (parser.generation() == generation && !overflowed && !slicedFrame
+    while (parser.generation() == generation && !overflowed && !readingStopped()
            && inputBehindSlicedFrame.isEmpty()) {
         // The peer has not taken the answers to what it sent so far: the
         // rest waits (in the system, which then holds the peer back).
@@ -479,12 +496,15 @@ void RpcConnection::socketRead()
             continue;
         noteProgress();
         parser.feed(block, int(count));
-        // The rest of the block waits for the frame's last slice, or for
-        // the peer to take its answers.
+        // The rest of the block waits for a later pass, for the frame's last
+        // slice, or for the peer to take its answers.
         if (parserStoppedEarly(generation, int(count)))
             inputBehindSlicedFrame = QByteArray(block + parser.consumed(),
                                                 qsizetype(count) - parser.consumed());
     }
+    if (passOver && parser.generation() == generation)
+        QMetaObject::invokeMethod(this, &RpcConnection::socketRead, Qt::QueuedConnection);
+    passOver = false;
     // Answers written by the handlers go out now, together, instead of at
     // the socket's next write notification: that would cost every exchange
     // one more turn of the event loop on each side. A write error found here
@@ -508,6 +528,51 @@ bool RpcConnection::parserStoppedEarly(quint32 generation, int fed) const
            && parser.consumed() < fed;
 }
 
+void RpcConnection::answerInSlices(std::function<bool()> slice)
+{
+    if (!slice)
+        return;
+    slicedAnswer = std::move(slice);
+    parser.stopAfterFrame();
+    answerSliceQueued = true;
+    QMetaObject::invokeMethod(this, &RpcConnection::continueSlicedAnswer, Qt::QueuedConnection);
+}
+
+void RpcConnection::continueSlicedAnswer()
+{
+    answerSliceQueued = false;
+    if (!slicedAnswer)
+        return;
+    if (!active || state != ConnectedState || overflowed) {
+        slicedAnswer = nullptr;
+        return;
+    }
+    // The peer takes what was sent before more is built: socketBytesWritten
+    // and the budget's resumeReading come back here through socketRead.
+    if (socket->bytesToWrite() > softBound) {
+        readingPaused = true;
+        return;
+    }
+    reportHeldBytes();
+    if (holdBackForBudget())
+        return;
+    // The slice may stop the link, or start another long answer.
+    std::function<bool()> slice = std::move(slicedAnswer);
+    slicedAnswer = nullptr;
+    const bool done = slice();
+    if (!done && !slicedAnswer && active && state == ConnectedState) {
+        slicedAnswer = std::move(slice);
+        answerSliceQueued = true;
+        QMetaObject::invokeMethod(this, &RpcConnection::continueSlicedAnswer,
+                                  Qt::QueuedConnection);
+    } else if (done && !slicedAnswer) {
+        QMetaObject::invokeMethod(this, &RpcConnection::socketRead, Qt::QueuedConnection);
+    }
+    if (socket->bytesToWrite() > 0)
+        socket->flush();
+    reportHeldBytes();
+}
+
 void RpcConnection::beginSlicedParse(const RpcFrameHeader &header, char *frame)
 {
     slicedFrame = frame;
@@ -525,10 +590,12 @@ void RpcConnection::continueSlicedParse()
         return;
     const std::string_view bodyText(slicedFrame + rpcFrameHeaderSize,
                                     slicedHeader.length - rpcFrameHeaderSize);
+    const bool response = slicedHeader.type == RpcMessage::ResponseMessage;
     const bool malformed =
         slicedPosition == 0 && slicedMessage.body.parseKind(bodyText, slicedPosition) != 0;
-    if (!malformed && !slicedMessage.body.parseFields(bodyText, slicedPosition, parseSliceBytes,
-                                                      itemLimit)) {
+    if (!malformed
+        && !slicedMessage.body.parseFields(bodyText, slicedPosition, parseSliceBytes,
+                                           response ? CommandMessage::noItemLimit : itemLimit)) {
         QMetaObject::invokeMethod(this, &RpcConnection::continueSlicedParse,
                                   Qt::QueuedConnection);
         return;
@@ -539,11 +606,14 @@ void RpcConnection::continueSlicedParse()
     slicedFrame = nullptr;
     // Reading goes on behind the frame on the next pass, after its handlers.
     QMetaObject::invokeMethod(this, &RpcConnection::socketRead, Qt::QueuedConnection);
-    if (malformed)
+    const std::string_view parsedText(frame + rpcFrameHeaderSize,
+                                      slicedHeader.length - rpcFrameHeaderSize);
+    if (response)
+        applyResponse(quint32(slicedHeader.id), malformed ? nullptr : &message.body, parsedText);
+    else if (malformed)
         notifyErrorOccurred(MalformedMessageError);
     else
-        deliverMessage(message, std::string_view(frame + rpcFrameHeaderSize,
-                                                 slicedHeader.length - rpcFrameHeaderSize));
+        deliverMessage(message, parsedText);
     std::free(frame);
     notifyDeferredSignals();
     if (socket->bytesToWrite() > 0)
@@ -627,6 +697,11 @@ void RpcConnection::parserReady(const char *frame)
         break;
     }
     case RpcMessage::ResponseMessage:
+        // A large answer to a call still waiting is parsed in slices too.
+        if (bodyLength > parseSliceBytes && acceptsReply(quint32(header.id), bodyLength)) {
+            beginSlicedParse(header, parser.takeFrame());
+            return;
+        }
         handleResponse(quint32(header.id), frame, bodyLength);
         break;
     default:
@@ -634,6 +709,11 @@ void RpcConnection::parserReady(const char *frame)
         break;
     }
     notifyDeferredSignals();
+    // The pass's time is up: the frames behind this one wait for the next.
+    if (!passOver && passClock.isValid() && passClock.nsecsElapsed() > passNanoseconds) {
+        passOver = true;
+        parser.stopAfterFrame();
+    }
 }
 
 void RpcConnection::deliverMessage(RpcMessage &message, std::string_view bodyText)
@@ -651,15 +731,15 @@ void RpcConnection::deliverMessage(RpcMessage &message, std::string_view bodyTex
     }
 }
 
-void RpcConnection::handleResponse(quint32 id, const char *frame, quint32 length)
+bool RpcConnection::acceptsReply(quint32 id, quint32 length)
 {
     const auto it = pendingCalls.find(id);
     if (it == pendingCalls.end())
-        return;
+        return false;
     if (!it->second.data()) {
         pendingCalls.erase(it);
         notifyErrorOccurred(UnknownError);
-        return;
+        return false;
     }
 
     // The pieces of one reply together are held to the bound of one frame:
@@ -673,17 +753,35 @@ void RpcConnection::handleResponse(quint32 id, const char *frame, quint32 length
                               .arg(number(call.data()->id), number(rpcMaxFrameLength))));
         dropLink();
         failCall(call, FrameError);
-        return;
+        return false;
     }
+    return true;
+}
+
+void RpcConnection::handleResponse(quint32 id, const char *frame, quint32 length)
+{
+    if (!acceptsReply(id, length))
+        return;
     const std::string_view bodyText(frame + rpcFrameHeaderSize, length);
     CommandMessage body;
-    if (length == 0 || body.parse(bodyText) != 0) {
+    const bool parsed = length > 0 && body.parse(bodyText) == 0;
+    applyResponse(id, parsed ? &body : nullptr, bodyText);
+}
+
+void RpcConnection::applyResponse(quint32 id, CommandMessage *parsedBody, std::string_view bodyText)
+{
+    // The call may have ended while its reply was parsed in slices.
+    const auto it = pendingCalls.find(id);
+    if (it == pendingCalls.end() || !it->second.data())
+        return;
+    if (!parsedBody) {
         RpcAsyncCall call = it->second;
         pendingCalls.erase(it);
         failCall(call, MalformedMessageError);
         notifyErrorOccurred(MalformedMessageError);
         return;
     }
+    CommandMessage &body = *parsedBody;
     if (debugWanted()) {
         Log::debug(logText("RpcConnection", "parserReady",
                            QStringLiteral(", message=") + rpcLogText(body, bodyText)));
@@ -803,8 +901,10 @@ void RpcConnection::socketChanged(QAbstractSocket::SocketState socketState)
     if (newState == state)
         return;
     state = newState;
-    if (newState == UnconnectedState)
+    if (newState == UnconnectedState) {
         dropSlicedParse();
+        slicedAnswer = nullptr;
+    }
     reportHeldBytes();
     notifyStateChanged(newState);
     deferredSignals.clear();

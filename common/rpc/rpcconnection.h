@@ -9,7 +9,10 @@
 #include <QObject>
 #include <QString>
 
+#include <QElapsedTimer>
+
 #include <deque>
+#include <functional>
 #include <map>
 #include <string_view>
 #include <string>
@@ -92,8 +95,8 @@ public:
     // amount of memory, whatever it asks and whatever is sent to it.
     static constexpr qint64 defaultSoftOutputBound = 4 * 1024 * 1024;
     static constexpr qint64 defaultHardOutputBound = 32 * 1024 * 1024;
-    // Request and signal bodies above this size are parsed in slices of
-    // this size.
+    // Request, signal and reply bodies above this size are parsed in slices
+    // of this size.
     static constexpr quint32 parseSliceBytes = 512 * 1024;
     static qint64 softOutputBound();
     static qint64 hardOutputBound();
@@ -107,6 +110,15 @@ public:
     // items together (CommandMessage::parse): a peer held to a bound on
     // items cannot make the link collect millions of them first.
     void setItemLimit(std::size_t limit) { itemLimit = limit; }
+
+    // Sends an answer too long to build in one go: slice is called once per
+    // pass of the event loop, while the peer takes what the link sent and
+    // the memory budget lets the link go on, until it returns true (it sends
+    // the pieces itself). Meanwhile the link reads nothing more, so what the
+    // peer asks next is answered after it. A link that stops or is dropped
+    // gives the answer up. Called from a request's handler.
+    void answerInSlices(std::function<bool()> slice);
+    bool isAnsweringInSlices() const { return bool(slicedAnswer); }
 
     // Counts what the link holds against the budget (none: not counted).
     // The budget must outlive the link or let it go first.
@@ -204,14 +216,27 @@ private:
     bool parserStoppedEarly(quint32 generation, int fed) const;
     void continueSlicedParse();
     void dropSlicedParse();
+    void continueSlicedAnswer();
+    // The frames of one read are handled for a fraction of a millisecond in
+    // one pass of the event loop (see passNanoseconds), the rest on the next, so
+    // that a peer sending thousands of frames at once holds up no other link.
+    // The parser stopped at a frame whose successors wait for a later pass.
+    bool readingStopped() const { return slicedFrame || slicedAnswer || passOver; }
 
     // The frame being parsed in slices (null when none), the body's
-    // position reached, and what the link read behind it.
+    // position reached, and what the link read behind the frame where
+    // reading stopped (this one, a long answer's request or the pass's last).
     char *slicedFrame = nullptr;
     RpcFrameHeader slicedHeader;
     std::size_t slicedPosition = 0;
     RpcMessage slicedMessage;
     QByteArray inputBehindSlicedFrame;
+    // The pass of the event loop that reads: when it started, and whether
+    // its time is up.
+    QElapsedTimer passClock;
+    bool passOver = false;
+    std::function<bool()> slicedAnswer;
+    bool answerSliceQueued = false;
 
     std::size_t itemLimit = CommandMessage::noItemLimit;
     RpcMemoryBudget *memoryBudget = nullptr;
@@ -222,7 +247,13 @@ private:
     qint64 progressAt = 0;
     void noteProgress();
     void finishCall(RpcAsyncCall &call, int status, int code);
+    // A reply to a waiting call within the bound of one frame for all its
+    // pieces; otherwise the call fails (and the link is dropped) or, for no
+    // such call, the reply is ignored.
+    bool acceptsReply(quint32 id, quint32 length);
     void handleResponse(quint32 id, const char *frame, quint32 length);
+    // Merges a parsed reply into its call (null: it did not parse).
+    void applyResponse(quint32 id, CommandMessage *parsedBody, std::string_view bodyText);
 };
 
 #endif // TARVO_RPCCONNECTION_H

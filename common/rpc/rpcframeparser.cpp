@@ -124,10 +124,13 @@ int RpcFrameParser::feed(const char *data, int size)
             }
             const quint32 length = RpcFrameHeader::read(buffer).length;
             if (length <= quint32(rpcFrameHeaderSize)) {
+                stopRequested = false;
                 notifyReady(buffer);
                 if (resets != resetsBefore)
                     return state;
                 clear(Idle);
+                if (stopRequested)
+                    return state;
                 continue;
             }
             if (length > rpcMaxFrameLength) {

@@ -39,8 +39,9 @@ public:
     // with std::free) and feed() returns after this frame; consumed() then
     // tells how much of its input was taken.
     char *takeFrame();
-    // From inside a notification: feed() returns after this frame, the
-    // owner not ready for the next; consumed() tells as with takeFrame().
+    // From inside a notification: feed() returns after this frame, so that
+    // the owner can handle the rest of its input on a later pass;
+    // consumed() tells how much was taken, as with takeFrame().
     void stopAfterFrame() { stopRequested = true; }
     int consumed() const { return consumedBytes; }
 

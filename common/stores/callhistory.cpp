@@ -13,12 +13,50 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <memory>
+
 using namespace CommandKeywords;
 
 namespace {
 
 // Calls ending in a burst are written together, at most ten times a second.
 constexpr int writeSpacingMs = 100;
+
+// The calls of one list, walked a slice at a time over a shared copy of the
+// history: a call recorded meanwhile does not move the walk.
+class HistoryWalk
+{
+public:
+    HistoryWalk(const QList<CallHistoryEntry> &calls, const QString &deviceText,
+                const QString &typeText)
+        : entries(calls)
+        , device(deviceText)
+        , byType(!typeText.isEmpty())
+        , type(lineTypeFromText(typeText))
+    {
+    }
+
+    bool walk(ListAnswer &list)
+    {
+        for (; next < entries.size() && !list.sliceFull(); ++next) {
+            const CallHistoryEntry &entry = entries.at(next);
+            list.nextItem();
+            if (!device.isEmpty() && entry.device != device)
+                continue;
+            if (byType && entry.type != type)
+                continue;
+            list.append(toWire(entry.toRecord()));
+        }
+        return next == entries.size();
+    }
+
+private:
+    const QList<CallHistoryEntry> entries;
+    const QString device;
+    const bool byType;
+    const int type;
+    qsizetype next = 0;
+};
 
 } // namespace
 
@@ -176,33 +214,14 @@ bool CallHistory::read(bool *partial)
 
 RpcAsyncCall CallHistory::handleParamRequest(RpcConnection *connection, const RpcMessage &request)
 {
-    return RpcAsyncCall::createCompleted(StoreRequest::paramAnswer(
-        request.body, [&](const std::string &item, CommandMessage &reply) {
-            if (item != KeyCallEntry)
-                return false;
-            historyList(connection, request, reply);
-            return true;
-        }));
-}
-
-void CallHistory::historyList(RpcConnection *connection, const RpcMessage &request,
-                              CommandMessage &reply) const
-{
-    const QString device = fieldText(request.body, KeyDevice);
-    const QString typeText = fieldText(request.body, KeyType);
-    const bool byType = !typeText.isEmpty();
-    const int type = lineTypeFromText(typeText);
-
-    ListAnswer list(connection, request, reply, KeyCallEntry);
-    for (const CallHistoryEntry &entry : entries) {
-        list.nextItem();
-        if (!device.isEmpty() && entry.device != device)
-            continue;
-        if (byType && entry.type != type)
-            continue;
-        list.append(toWire(entry.toRecord()));
-    }
-    list.finish();
+    return ListAnswer::paramAnswer(
+        connection, request, KeyCallEntry,
+        [&] {
+            auto calls = std::make_shared<HistoryWalk>(entries, fieldText(request.body, KeyDevice),
+                                                       fieldText(request.body, KeyType));
+            return [calls](ListAnswer &list) { return calls->walk(list); };
+        },
+        [](const std::string &, CommandMessage &) { return false; });
 }
 
 RpcAsyncCall CallHistory::handleDoRequest(const RpcMessage &request)

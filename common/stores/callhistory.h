@@ -63,8 +63,6 @@ public:
 private:
     // Safe on any thread for a list no other thread changes.
     static QByteArray document(const QList<CallHistoryEntry> &entries);
-    void historyList(RpcConnection *connection, const RpcMessage &request,
-                     CommandMessage &reply) const;
 
     StoreFile file;
     // Declared after the file it writes, so that it finishes first.

@@ -13,7 +13,53 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <memory>
+
 using namespace CommandKeywords;
+
+namespace {
+
+// The contacts of one list, walked a slice at a time over a shared copy of
+// the book: a contact added or deleted meanwhile does not move the walk.
+class ContactWalk
+{
+public:
+    ContactWalk(const QMap<QString, PhoneBookEntry> &contacts, const QString &typeText)
+        : entries(contacts)
+        , next(entries.cbegin())
+        , type(numberTypeFromText(typeText))
+    {
+    }
+
+    bool walk(ListAnswer &list)
+    {
+        for (; next != entries.cend() && !list.sliceFull(); ++next) {
+            const PhoneBookEntry &entry = next.value();
+            list.nextItem();
+            if (type == NumberType::Invalid) {
+                list.append(toWire(entry.name));
+                continue;
+            }
+            const auto it = entry.callInfos.constFind(type);
+            if (it == entry.callInfos.cend())
+                continue;
+            std::string record = toWire(entry.name);
+            if (!it.value().numbers.isEmpty()) {
+                record += fieldSeparator;
+                record += toWire(it.value().numbers.join(QLatin1Char(',')));
+            }
+            list.append(record);
+        }
+        return next == entries.cend();
+    }
+
+private:
+    const QMap<QString, PhoneBookEntry> entries;
+    QMap<QString, PhoneBookEntry>::const_iterator next;
+    int type;
+};
+
+} // namespace
 
 PhoneBook::PhoneBook()
     : file("PhoneBook")
@@ -137,40 +183,19 @@ bool PhoneBook::read(bool *partial)
 
 RpcAsyncCall PhoneBook::handleParamRequest(RpcConnection *connection, const RpcMessage &request)
 {
-    return RpcAsyncCall::createCompleted(StoreRequest::paramAnswer(
-        request.body, [&](const std::string &item, CommandMessage &reply) {
-            if (item == KeyBookEntry)
-                contactList(connection, request, reply);
-            else if (item == KeyNumbers)
-                reply.setField(KeyNumbers, numberSets(request.body), CommandMessage::InsertField);
-            else
+    return ListAnswer::paramAnswer(
+        connection, request, KeyBookEntry,
+        [&] {
+            auto contacts =
+                std::make_shared<ContactWalk>(entries, fieldText(request.body, KeyType));
+            return [contacts](ListAnswer &list) { return contacts->walk(list); };
+        },
+        [&](const std::string &item, CommandMessage &reply) {
+            if (item != KeyNumbers)
                 return false;
+            reply.setField(KeyNumbers, numberSets(request.body), CommandMessage::InsertField);
             return true;
-        }));
-}
-
-void PhoneBook::contactList(RpcConnection *connection, const RpcMessage &request,
-                            CommandMessage &reply) const
-{
-    const int type = numberTypeFromText(fieldText(request.body, KeyType));
-    ListAnswer list(connection, request, reply, KeyBookEntry);
-    for (const PhoneBookEntry &entry : entries) {
-        list.nextItem();
-        if (type == NumberType::Invalid) {
-            list.append(toWire(entry.name));
-            continue;
-        }
-        const auto it = entry.callInfos.constFind(type);
-        if (it == entry.callInfos.cend())
-            continue;
-        std::string record = toWire(entry.name);
-        if (!it.value().numbers.isEmpty()) {
-            record += fieldSeparator;
-            record += toWire(it.value().numbers.join(QLatin1Char(',')));
-        }
-        list.append(record);
-    }
-    list.finish();
+        });
 }
 
 std::string PhoneBook::numberSets(const CommandMessage &request) const

@@ -45,8 +45,9 @@ public:
     // stopped the read early (the result is true then).
     bool read(bool *partial = nullptr);
 
-    // The "directory" requests; both answer at once with a completed call.
-    // The connection carries the PROGRESS pieces of a long contact list.
+    // The "directory" requests. A contact list asked on a link is answered
+    // in slices (a call that completes with its last piece); everything
+    // else, and a list without a link, answers at once.
     RpcAsyncCall handleParamRequest(RpcConnection *connection, const RpcMessage &request);
     RpcAsyncCall handleDoRequest(const RpcMessage &request);
     // Fills the contact from the "name" and "numbers" of a DO request; false
@@ -58,8 +59,6 @@ public:
 
 private:
     QByteArray document() const;
-    void contactList(RpcConnection *connection, const RpcMessage &request,
-                     CommandMessage &reply) const;
     std::string numberSets(const CommandMessage &request) const;
     CommandMessage addContact(const CommandMessage &request);
     CommandMessage updateContact(const CommandMessage &request);

@@ -8,6 +8,8 @@
 #include <QtTest>
 
 #include <climits>
+#include <functional>
+#include <memory>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -30,6 +32,21 @@ QByteArray text(const CommandMessage &body)
 {
     const std::string s = body.toString();
     return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+// Runs the event loop without a pause between passes until the condition
+// holds; false after ms. QTest's waits sleep between passes, and a link
+// handles a burst of frames a turn per pass.
+bool spinUntil(const std::function<bool()> &condition, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition()) {
+        if (waited.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents();
+    }
+    return true;
 }
 
 // Shows what the link keeps inside.
@@ -139,9 +156,16 @@ private slots:
     void stoppingLinkRefusesNewCalls();
     void pausesReadingWhilePeerTakesNoAnswers();
     void dropsPeerPastHardBound();
+    void burstOfFramesSharesThePass();
+    void answersInSlicesBeforeReadingOn();
+    void slicedAnswerWaitsForPeerToRead();
 
 private:
     void connectClient();
+    // A server link whose peer reads only when told, with the soft output
+    // bound given and a hard bound too high to matter; null if none came.
+    RpcServerConnection *linkRawPeer(Listener &listener, std::unique_ptr<RawPeer> &raw,
+                                     qint64 softBound);
     // Thousands of frames: their debug lines would take longer than the test.
     static void quietDebugOutput()
     {
@@ -177,6 +201,20 @@ void TestRpcConnection::connectClient()
     client->connect(QStringLiteral("127.0.0.1"), peer->port());
     QTRY_COMPARE(client->state, int(RpcConnection::ConnectedState));
     QVERIFY(peer->waitForConnection());
+}
+
+RpcServerConnection *TestRpcConnection::linkRawPeer(Listener &listener,
+                                                    std::unique_ptr<RawPeer> &raw,
+                                                    qint64 softBound)
+{
+    RpcConnection::setOutputBoundsForTesting(softBound, 1024 * 1024 * 1024);
+    quietDebugOutput();
+    if (!listener.listen(QHostAddress::LocalHost, 0))
+        return nullptr;
+    raw = std::make_unique<RawPeer>(listener.serverPort());
+    if (!QTest::qWaitFor([&listener] { return listener.connections.size() == 1; }, 5000))
+        return nullptr;
+    return listener.connections.first();
 }
 
 void TestRpcConnection::connectShowsTwoZeroThree()
@@ -300,6 +338,18 @@ void TestRpcConnection::mergesReplies_data()
         << "DO;action:x;" << QList<QByteArray>{"E-6"} << failed << -6 << QByteArray() << 0;
     QTest::newRow("error reply with the peer's positive code")
         << "DO;action:x;" << QList<QByteArray>{"E7"} << failed << 7 << QByteArray() << 0;
+    // Replies above one parse slice are parsed over several passes.
+    const QByteArray first(3 * int(RpcConnection::parseSliceBytes), 'a');
+    const QByteArray second(int(RpcConnection::parseSliceBytes) + 10, 'b');
+    QTest::newRow("large LIST pieces")
+        << "PARAM;LIST:x;"
+        << QList<QByteArray>{"PARAM;return:PROGRESS;returnFmt:EXT;x:" + first + ";",
+                             "PARAM;return:OK;returnFmt:EXT;x:" + second + ";"}
+        << done << 0 << QByteArray("PARAM;return:OK;returnFmt:EXT;x:" + first + "\x1d" + second + ";")
+        << 0;
+    QTest::newRow("large reply that does not parse")
+        << "DO;action:x;" << QList<QByteArray>{"nonsense" + first} << failed << -10 << QByteArray()
+        << 1;
 }
 
 void TestRpcConnection::mergesReplies()
@@ -314,8 +364,9 @@ void TestRpcConnection::mergesReplies()
     connectClient();
     QSignalSpy completed(client, &RpcConnection::messageCompleted);
     QSignalSpy errors(client, &RpcConnection::errorOccurred);
+    // Ticks are short here: the large rows must not time out while parsed.
     const RpcAsyncCall call =
-        client->asyncCall(RpcMessage::createRequest(message(request.toLatin1().constData())), 5);
+        client->asyncCall(RpcMessage::createRequest(message(request.toLatin1().constData())), 500);
     QVERIFY(peer->waitForFrames(1));
     const qint32 id = peer->frames.first().id;
     for (const QByteArray &reply : replies) {
@@ -324,7 +375,7 @@ void TestRpcConnection::mergesReplies()
         else
             peer->writeFrame(id, 2, 0, reply);
     }
-    QVERIFY(completed.wait(2000) || completed.count() == 1);
+    QVERIFY(completed.wait(10000) || completed.count() == 1);
     QCOMPARE(completed.count(), 1);
     QCOMPARE(call.data()->status, status);
     QCOMPARE(call.errorCode(), errorCode);
@@ -416,7 +467,8 @@ void TestRpcConnection::reassemblesSplitAndJoinedFrames()
     QVERIFY(!client->holdsFrameBuffer());
     peer->write(a + b + a.left(10));
     QTRY_COMPARE(received.count(), 3);
-    QVERIFY(client->holdsFrameBuffer());
+    // The partial frame may wait for the next pass when this one ran out.
+    QTRY_VERIFY(client->holdsFrameBuffer());
     peer->write(a.mid(10));
     QTRY_COMPARE(received.count(), 4);
     QVERIFY(!client->holdsFrameBuffer());
@@ -935,13 +987,10 @@ void TestRpcConnection::pausesReadingWhilePeerTakesNoAnswers()
     // the link stops reading its requests instead of piling up answers,
     // and serves the rest once the peer reads again.
     constexpr qint64 soft = 64 * 1024;
-    RpcConnection::setOutputBoundsForTesting(soft, 1024 * 1024 * 1024);
-    quietDebugOutput();
     Listener listener;
-    QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
-    RawPeer peer(listener.serverPort());
-    QTRY_COMPARE(listener.connections.size(), 1);
-    RpcServerConnection *server = listener.connections.first();
+    std::unique_ptr<RawPeer> raw;
+    RpcServerConnection *server = linkRawPeer(listener, raw, soft);
+    QVERIFY(server);
 
     const std::string filler(1024, 'x');
     qint64 mostUnsent = 0;
@@ -964,7 +1013,7 @@ void TestRpcConnection::pausesReadingWhilePeerTakesNoAnswers()
     // Written as far as the link takes it: it stops taking requests.
     qsizetype written = 0;
     for (int idle = 0; written < burst.size() && idle < 200;) {
-        const qsizetype n = peer.write(burst.mid(written));
+        const qsizetype n = raw->write(burst.mid(written));
         written += n;
         idle = n > 0 ? 0 : idle + 1;
         QCoreApplication::processEvents();
@@ -981,10 +1030,10 @@ void TestRpcConnection::pausesReadingWhilePeerTakesNoAnswers()
 
     // The peer reads again: the rest of its requests are taken and answered.
     qint64 received = 0;
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(spinUntil(
         [&] {
-            written += peer.write(burst.mid(written));
-            received += peer.readAll();
+            written += raw->write(burst.mid(written));
+            received += raw->readAll();
             return received == qint64(count) * answerSize;
         },
         30000));
@@ -1023,3 +1072,149 @@ void TestRpcConnection::dropsPeerPastHardBound()
 
 QTEST_GUILESS_MAIN(TestRpcConnection)
 #include "tst_rpcconnection.moc"
+
+void TestRpcConnection::burstOfFramesSharesThePass()
+{
+    // One peer sends thousands of requests in one write; another link's
+    // request, arriving once the first of them is being handled, is served
+    // long before the burst is through, and the burst arrives whole and in
+    // order.
+    quietDebugOutput();
+    Listener listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+    RawPeer bursting(listener.serverPort());
+    QTRY_COMPARE(listener.connections.size(), 1);
+    RawPeer other(listener.serverPort());
+    QTRY_COMPARE(listener.connections.size(), 2);
+    RpcServerConnection *burstLink = listener.connections.at(0);
+    RpcServerConnection *otherLink = listener.connections.at(1);
+
+    constexpr int count = 1500;
+    QList<int> ids;
+    int handledWhenOtherServed = -1;
+    const QByteArray single = FakePeer::frame(1, RpcMessage::RequestMessage, 0, "PARAM;GET:x;");
+    connect(burstLink, &RpcConnection::messageReceived, burstLink, [&](const RpcMessage &request) {
+        ids.append(request.id);
+        if (ids.size() == 1)
+            QCOMPARE(other.write(single), single.size());
+        // Some work per request, as a server does.
+        QElapsedTimer work;
+        work.start();
+        while (work.nsecsElapsed() < 20000) {
+        }
+    });
+    connect(otherLink, &RpcConnection::messageReceived, otherLink,
+            [&](const RpcMessage &) { handledWhenOtherServed = int(ids.size()); });
+    QByteArray burst;
+    for (int i = 1; i <= count; ++i)
+        burst += FakePeer::frame(i, RpcMessage::RequestMessage, 0, "PARAM;GET:x;");
+    QCOMPARE(bursting.write(burst), burst.size());
+
+    QTRY_COMPARE_WITH_TIMEOUT(ids.size(), count, 30000);
+    QTRY_VERIFY(handledWhenOtherServed >= 1);
+    QVERIFY2(handledWhenOtherServed < count / 2, qPrintable(QString::number(handledWhenOtherServed)));
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(ids.at(i), i + 1);
+}
+
+void TestRpcConnection::answersInSlicesBeforeReadingOn()
+{
+    // A request answered in slices: one slice per pass, the requests behind
+    // it wait for its last slice, and a peer that leaves ends the answer.
+    connectClient();
+    QList<int> handled;
+    QList<int> handledAtSlice;
+    int slices = 0;
+    int sliceLimit = 4;
+    connect(client, &RpcConnection::messageReceived, client, [&](const RpcMessage &request) {
+        handled.append(request.id);
+        if (request.id != 1 && request.id != 4) {
+            QVERIFY(client->send(RpcMessage::createResponse(request, message("PARAM;return:OK;"))));
+            return;
+        }
+        sliceLimit = request.id == 1 ? 4 : INT_MAX;
+        client->answerInSlices([&, request] {
+            ++slices;
+            handledAtSlice.append(int(handled.size()));
+            const bool last = slices == sliceLimit;
+            CommandMessage piece = message(last ? "PARAM;return:OK;" : "PARAM;return:PROGRESS;");
+            piece.setField("slice", std::to_string(slices));
+            client->send(RpcMessage::createResponse(request, piece));
+            return last;
+        });
+    });
+    peer->write(FakePeer::frame(1, RpcMessage::RequestMessage, 0, "PARAM;LIST:x;")
+                + FakePeer::frame(2, RpcMessage::RequestMessage, 0, "PARAM;GET:y;")
+                + FakePeer::frame(3, RpcMessage::RequestMessage, 0, "PARAM;GET:z;"));
+    QVERIFY(peer->waitForFrames(6));
+    QList<int> ids;
+    for (const RawFrame &frame : std::as_const(peer->frames))
+        ids.append(frame.id);
+    QCOMPARE(ids, QList<int>({1, 1, 1, 1, 2, 3}));
+    QCOMPARE(peer->frames.at(3).body, QByteArray("PARAM;return:OK;slice:4;"));
+    QCOMPARE(handledAtSlice, QList<int>({1, 1, 1, 1}));
+    QCOMPARE(handled, QList<int>({1, 2, 3}));
+    QVERIFY(!client->isAnsweringInSlices());
+
+    // An answer without end, and the peer leaves: no slice runs after that.
+    slices = 0;
+    peer->write(FakePeer::frame(4, RpcMessage::RequestMessage, 0, "PARAM;LIST:x;"));
+    QTRY_VERIFY(slices >= 3);
+    QVERIFY(client->isAnsweringInSlices());
+    peer->closeSocket();
+    QTRY_VERIFY(client->state != int(RpcConnection::ConnectedState));
+    QVERIFY(!client->isAnsweringInSlices());
+    const int slicesWhenLeft = slices;
+    QTest::qWait(10 * tick);
+    QCOMPARE(slices, slicesWhenLeft);
+}
+
+void TestRpcConnection::slicedAnswerWaitsForPeerToRead()
+{
+    // An answer without end to a peer that does not read: no slice is built
+    // while the link holds more than the soft bound unsent, and the slices
+    // go on once the peer reads.
+    constexpr qint64 soft = 64 * 1024;
+    Listener listener;
+    std::unique_ptr<RawPeer> raw;
+    RpcServerConnection *server = linkRawPeer(listener, raw, soft);
+    QVERIFY(server);
+
+    const std::string filler(16 * 1024, 'x');
+    int slices = 0;
+    qint64 mostUnsent = 0;
+    connect(server, &RpcConnection::messageReceived, server, [&](const RpcMessage &request) {
+        server->answerInSlices([&, request] {
+            ++slices;
+            CommandMessage piece = message("PARAM;return:PROGRESS;");
+            piece.setField("filler", filler);
+            server->send(RpcMessage::createResponse(request, piece));
+            mostUnsent = qMax(mostUnsent, server->unsentBytes());
+            return false;
+        });
+    });
+    QVERIFY(raw->write(FakePeer::frame(1, RpcMessage::RequestMessage, 0, "PARAM;LIST:x;")) > 0);
+    // The system takes some of it; then the slices stop.
+    int stalledAt = -1;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const int before = slices;
+            QTest::qWait(100);
+            if (slices > 0 && slices == before)
+                stalledAt = slices;
+            return stalledAt >= 0;
+        },
+        20000));
+    QVERIFY2(mostUnsent <= soft + qint64(filler.size()) + 1024,
+             qPrintable(QString::number(mostUnsent)));
+    QVERIFY(server->heldBytes() > soft);
+
+    // The peer reads: more slices follow.
+    QVERIFY(spinUntil(
+        [&] {
+            raw->readAll();
+            return slices > stalledAt + 100;
+        },
+        20000));
+    QCOMPARE(server->state, int(RpcConnection::ConnectedState));
+}

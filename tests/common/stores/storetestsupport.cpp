@@ -1,10 +1,19 @@
 #include "storetestsupport.h"
 
+#include "rpcasynccalldata.h"
+
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 #include <QtEndian>
 
 QStringList LogCapture::lines;
+
+CommandMessage answerOf(const RpcAsyncCall &call)
+{
+    (void)QTest::qWaitFor([&call] { return call.isFinished(); }, 20000);
+    return call.isCompleted() ? call.data()->response : CommandMessage();
+}
 
 LogCapture::LogCapture()
 {

@@ -27,6 +27,11 @@ private:
     QtMessageHandler previous;
 };
 
+// The answer of a store's call once it has finished (a list on a link is
+// answered in slices over later passes of the event loop); an empty message
+// for a call that failed or did not finish in time.
+CommandMessage answerOf(const RpcAsyncCall &call);
+
 // A client link whose far end is a plain socket: the test hands the link to
 // a request handler and reads back, frame by frame, what the handler sent.
 class WireTap : public QObject

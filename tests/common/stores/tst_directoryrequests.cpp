@@ -1,5 +1,6 @@
 #include "commandmessage.h"
 #include "filesizelimit.h"
+#include "listanswer.h"
 #include "phonebook.h"
 #include "rpcasynccall.h"
 #include "rpcasynccalldata.h"
@@ -48,11 +49,6 @@ QString describe(const PhoneBook &book)
 const QString exampleDescription =
     QStringLiteral("Studio A=telephony:101,102|isdn:201;Van=aoip:10.0.0.7:500");
 
-CommandMessage answerOf(const RpcAsyncCall &call)
-{
-    return call.isCompleted() ? call.data()->response : CommandMessage();
-}
-
 QByteArray text(const CommandMessage &message)
 {
     return QByteArray::fromStdString(message.toString());
@@ -78,6 +74,7 @@ private slots:
     void listOfEmptyBook();
     void listComesInPieces_data();
     void listComesInPieces();
+    void longListIsAnsweredInSlices();
     void listByType_data();
     void listByType();
     void numbersOfOneContact_data();
@@ -348,6 +345,48 @@ void TestDirectoryRequests::listComesInPieces()
         if (!last)
             QVERIFY(value.size() > 1024);
         joined << part;
+    }
+    QCOMPARE(joined, names);
+}
+
+void TestDirectoryRequests::longListIsAnsweredInSlices()
+{
+    // A book far longer than one slice: the handler returns before the list
+    // is walked, the pieces come over several passes of the event loop, and
+    // the list is the book as it was asked for, whatever changes meanwhile.
+    book.clear();
+    QStringList names;
+    for (int i = 0; i < 20000; ++i) {
+        names << QStringLiteral("Contact %1").arg(i, 6, 10, QLatin1Char('0'));
+        book.add(contact(names.last(), NumberType::Isdn, {QString::number(i)}));
+    }
+    WireTap tap;
+    QVERIFY(tap.connectLink());
+    const RpcMessage request = RpcMessage::createRequest(
+        13, CommandMessage(std::string_view("PARAM;target:directory;LIST:bookEntry;LIST:numbers;name:Contact 000007;")));
+    const RpcAsyncCall call = book.handleParamRequest(&tap.link, request);
+    QVERIFY(!call.isFinished());
+    QVERIFY(tap.link.isAnsweringInSlices());
+    // Changes while the list is being answered.
+    book.remove(names.first());
+    book.add(contact(QStringLiteral("Added later"), NumberType::Isdn, {QStringLiteral("1")}));
+
+    int passes = 0;
+    QTimer pass;
+    connect(&pass, &QTimer::timeout, this, [&passes] { ++passes; });
+    pass.start(0);
+    const CommandMessage answer = answerOf(call);
+    pass.stop();
+    QCOMPARE(answer.value("return"), std::string_view("OK"));
+    QCOMPARE(answer.value("numbers"), std::string_view("isdn\x1E" "7"));
+    QVERIFY(tap.finish(request, answer));
+    // Each slice is one pass: the list took many of them.
+    const int minimumSlices = int(names.join(QChar(0x1D)).size() / ListAnswer::sliceBytes);
+    QVERIFY2(passes >= minimumSlices, qPrintable(QStringLiteral("%1 passes").arg(passes)));
+    QStringList joined;
+    for (const RpcMessage &frame : std::as_const(tap.frames)) {
+        QCOMPARE(frame.id, 13);
+        joined << QString::fromStdString(std::string(frame.body.value("bookEntry"))).split(QChar(0x1D));
     }
     QCOMPARE(joined, names);
 }

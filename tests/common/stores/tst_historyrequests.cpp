@@ -25,11 +25,6 @@ CallHistoryEntry call(int duration, const QString &device, int line)
     return entry;
 }
 
-CommandMessage answerOf(const RpcAsyncCall &call)
-{
-    return call.isCompleted() ? call.data()->response : CommandMessage();
-}
-
 QByteArray text(const CommandMessage &message)
 {
     return QByteArray::fromStdString(message.toString());
