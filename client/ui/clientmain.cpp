@@ -1,5 +1,6 @@
 #include "clientmain.h"
 
+#include "clientpaths.h"
 #include "logbacklog.h"
 #include "logfilewriter.h"
 #include "programtranslations.h"
@@ -40,14 +41,16 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &, const QString
 
 int clientMain(QApplication &application)
 {
+    const ClientPaths paths = ClientPaths::forThisProgram();
+    if (!paths.makeDirectories())
+        qWarning("Cannot make the directories %s and %s", qPrintable(paths.directory),
+                 qPrintable(paths.textFieldsDirectory));
     // Decoded by Qt from the system's encoding, so UTF-8 paths work.
     const ClientArguments arguments = parseClientArguments(
-        QCoreApplication::arguments(),
-        QCoreApplication::applicationDirPath() + QLatin1String("/TarvoManClt.xml"),
-        QLocale::system().name());
+        QCoreApplication::arguments(), paths.configPath, QLocale::system().name());
     installProgramTranslators(QStringLiteral("TarvoManClt"), arguments.language);
 
-    auto *window = new TarvoManClt(arguments.configPath);
+    auto *window = new TarvoManClt(arguments.configPath, paths);
     activeMainWindow = window;
     // What was logged while the window was built (the configuration's
     // complaints among it) goes first into its log.
