@@ -17,8 +17,9 @@ TARVO_PACKAGES=(
 )
 
 # What scripts/package needs beyond the build, and what the packaging tests
-# use: dpkg-shlibdeps, fakeroot, lintian, systemd-analyze and systemd-sysusers.
-TARVO_PACKAGING_PACKAGES=(dpkg-dev fakeroot lintian systemd)
+# use: dpkg-shlibdeps, fakeroot, lintian, systemd-analyze, systemd-sysusers and
+# desktop-file-validate.
+TARVO_PACKAGING_PACKAGES=(dpkg-dev fakeroot lintian systemd desktop-file-utils)
 
 # Installs the given Debian packages that are not installed yet; runs
 # apt-get update only when something is missing.
