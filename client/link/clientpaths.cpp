@@ -32,10 +32,10 @@ ClientPaths ClientPaths::choose(const QString &programDirectory, const QString &
                                 const QProcessEnvironment &environment)
 {
     ClientPaths paths;
-    const QString besideProgram =
-        programDirectory + QLatin1Char('/') + QLatin1String(configurationName);
-    if (QFileInfo::exists(besideProgram)) {
-        paths.configPath = besideProgram;
+    // Told by the directory's name alone, not by what the user may write
+    // there: root running the installed client gets the same layout.
+    if (QFileInfo(programDirectory).fileName() != QLatin1String(ownDirectoryName)) {
+        paths.configPath = programDirectory + QLatin1Char('/') + QLatin1String(configurationName);
         paths.directory = programDirectory;
         return paths;
     }

@@ -5,15 +5,15 @@
 #include <QString>
 
 // Where the operator client reads its configuration and keeps its files.
-// A copy whose directory holds its configuration ("TarvoManClt.xml" beside
-// the executable: the demonstration, a tree copied by hand) keeps
-// everything there, as it always has. An installed client has no
-// configuration beside it and may not write there: it reads the user's own
-// configuration when there is one and the machine's otherwise, keeps its
-// window settings and logs in the user's state directory and the panels'
-// local texts in the user's data directory (the XDG base directories, each
-// with a "tarvoman-client" directory of its own). File names and formats
-// are the same in both layouts.
+// A copy run from any directory (the demonstration, a build tree, a tree
+// copied by hand) reads "TarvoManClt.xml" beside its executable and keeps
+// everything there, as it always has. The installed client lies in a
+// directory of its own named "tarvoman-client" (<prefix>/lib/tarvoman-client,
+// not the user's to write): it reads the user's own configuration when there
+// is one and the machine's otherwise, keeps its window settings and logs in
+// the user's state directory and the panels' local texts in the user's data
+// directory (the XDG base directories, each with a "tarvoman-client"
+// directory of its own). File names and formats are the same in both.
 class ClientPaths
 {
 public:

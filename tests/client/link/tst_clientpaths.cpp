@@ -52,7 +52,7 @@ private slots:
 void TestClientPaths::choice_data()
 {
     // "@" stands for a scratch root; an empty variable is left unset.
-    QTest::addColumn<bool>("besideProgram");
+    QTest::addColumn<QString>("program"); // the program's directory
     QTest::addColumn<QString>("userConfig"); // made when not empty
     QTest::addColumn<QStringList>("variables"); // NAME=value
     QTest::addColumn<bool>("installed");
@@ -60,35 +60,35 @@ void TestClientPaths::choice_data()
     QTest::addColumn<QString>("directory");
     QTest::addColumn<QString>("textFields");
 
-    QTest::newRow("copy with its configuration beside it")
-        << true << "@/home/.config/tarvoman-client/TarvoManClt.xml" << QStringList()
-        << false << "@/program/TarvoManClt.xml" << "@/program" << "";
+    QTest::newRow("copy in a directory of any other name")
+        << "@/build/client" << "@/home/.config/tarvoman-client/TarvoManClt.xml" << QStringList()
+        << false << "@/build/client/TarvoManClt.xml" << "@/build/client" << "";
     QTest::newRow("installed, the machine's configuration")
-        << false << "" << QStringList() << true << "@/etc/tarvoman-client/TarvoManClt.xml"
+        << "@/usr/lib/tarvoman-client" << "" << QStringList() << true << "@/etc/tarvoman-client/TarvoManClt.xml"
         << "@/home/.local/state/tarvoman-client" << "@/home/.local/share/tarvoman-client";
     QTest::newRow("installed, the user's own configuration")
-        << false << "@/home/.config/tarvoman-client/TarvoManClt.xml" << QStringList() << true
+        << "@/usr/lib/tarvoman-client" << "@/home/.config/tarvoman-client/TarvoManClt.xml" << QStringList() << true
         << "@/home/.config/tarvoman-client/TarvoManClt.xml"
         << "@/home/.local/state/tarvoman-client" << "@/home/.local/share/tarvoman-client";
     QTest::newRow("XDG directories set")
-        << false << "@/c/tarvoman-client/TarvoManClt.xml"
+        << "@/usr/lib/tarvoman-client" << "@/c/tarvoman-client/TarvoManClt.xml"
         << QStringList{"XDG_CONFIG_HOME=@/c", "XDG_STATE_HOME=@/s/", "XDG_DATA_HOME=@/d"}
         << true << "@/c/tarvoman-client/TarvoManClt.xml" << "@/s/tarvoman-client"
         << "@/d/tarvoman-client";
     QTest::newRow("relative XDG directories are ignored")
-        << false << "c/tarvoman-client/TarvoManClt.xml"
+        << "@/usr/lib/tarvoman-client" << "c/tarvoman-client/TarvoManClt.xml"
         << QStringList{"XDG_CONFIG_HOME=c", "XDG_STATE_HOME=s", "XDG_DATA_HOME=d"} << true
         << "@/etc/tarvoman-client/TarvoManClt.xml" << "@/home/.local/state/tarvoman-client"
         << "@/home/.local/share/tarvoman-client";
     QTest::newRow("empty XDG directories are ignored")
-        << false << "" << QStringList{"XDG_STATE_HOME=", "XDG_DATA_HOME="} << true
+        << "@/usr/lib/tarvoman-client" << "" << QStringList{"XDG_STATE_HOME=", "XDG_DATA_HOME="} << true
         << "@/etc/tarvoman-client/TarvoManClt.xml" << "@/home/.local/state/tarvoman-client"
         << "@/home/.local/share/tarvoman-client";
 }
 
 void TestClientPaths::choice()
 {
-    QFETCH(bool, besideProgram);
+    QFETCH(QString, program);
     QFETCH(QString, userConfig);
     QFETCH(QStringList, variables);
     QFETCH(bool, installed);
@@ -101,10 +101,8 @@ void TestClientPaths::choice()
     // Relative names land in the current directory, where they must not count.
     QVERIFY(QDir::setCurrent(root.path()));
     const auto at = [&root](QString text) { return text.replace(QLatin1Char('@'), root.path()); };
-    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("program")));
+    QVERIFY(QDir().mkpath(at(program)));
     QVERIFY(writeFile(root.filePath(QStringLiteral("etc/tarvoman-client/TarvoManClt.xml")), "<settings/>"));
-    if (besideProgram)
-        QVERIFY(writeFile(root.filePath(QStringLiteral("program/TarvoManClt.xml")), "<settings/>"));
     if (!userConfig.isEmpty())
         QVERIFY(writeFile(at(userConfig), "<settings/>"));
     QProcessEnvironment environment;
@@ -113,7 +111,7 @@ void TestClientPaths::choice()
         environment.insert(variable.section(QLatin1Char('='), 0, 0),
                            at(variable.section(QLatin1Char('='), 1)));
 
-    const ClientPaths paths = ClientPaths::choose(root.filePath(QStringLiteral("program")),
+    const ClientPaths paths = ClientPaths::choose(at(program),
                                                   root.filePath(QStringLiteral("etc/tarvoman-client")),
                                                   environment);
     QCOMPARE(paths.installed, installed);
@@ -131,14 +129,14 @@ void TestClientPaths::installedWindowWritesOnlyInTheUsersDirectories()
     FakeServer server;
     QTemporaryDir root;
     QVERIFY(root.isValid());
-    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("program")));
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("lib/tarvoman-client")));
     QVERIFY(writeFile(root.filePath(QStringLiteral("etc/TarvoManClt.xml")),
                       "<settings version=\"1\"><server address=\"127.0.0.1\" port=\""
                           + QByteArray::number(server.port())
                           + "\"/><devices textPersistence=\"local\"><device id=\"3\"/></devices></settings>"));
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
-    const ClientPaths paths = ClientPaths::choose(root.filePath(QStringLiteral("program")),
+    const ClientPaths paths = ClientPaths::choose(root.filePath(QStringLiteral("lib/tarvoman-client")),
                                                   root.filePath(QStringLiteral("etc")), environment);
     QVERIFY(paths.makeDirectories());
     // Owner, group and others; the "user" bits repeat one of them.
@@ -159,7 +157,8 @@ void TestClientPaths::installedWindowWritesOnlyInTheUsersDirectories()
     QVERIFY(window->close());
     window.reset();
 
-    QCOMPARE(filesBelow(root.filePath(QStringLiteral("program"))), QStringList());
+    QVERIFY(paths.installed);
+    QCOMPARE(filesBelow(root.filePath(QStringLiteral("lib"))), QStringList());
     QCOMPARE(filesBelow(root.filePath(QStringLiteral("etc"))), QStringList{QStringLiteral("TarvoManClt.xml")});
     const QStringList state = filesBelow(paths.directory);
     QVERIFY2(state.contains(QStringLiteral("TarvoManClt.Settings.xml")), qPrintable(state.join(' ')));
