@@ -3,7 +3,7 @@
 set -euo pipefail
 
 TARVO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-TARVO_JOBS="$(nproc 2>/dev/null || echo 2)"
+TARVO_JOBS="${TARVO_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 # Let ccache share results between clones in different folders (CI builds a
 # fresh clone each time).
@@ -15,6 +15,11 @@ TARVO_PACKAGES=(
     qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-multimedia-dev qt6-translations-l10n
     libgl-dev
 )
+
+# What scripts/package needs beyond the build, and what the packaging tests
+# use: dpkg-shlibdeps, fakeroot, lintian, systemd-analyze, systemd-sysusers and
+# desktop-file-validate.
+TARVO_PACKAGING_PACKAGES=(dpkg-dev fakeroot lintian systemd desktop-file-utils)
 
 # Installs the given Debian packages that are not installed yet; runs
 # apt-get update only when something is missing.

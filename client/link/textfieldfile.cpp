@@ -6,11 +6,12 @@
 #include <QDir>
 #include <QFileInfo>
 
-QString TextFieldFile::pathFor(const QString &configPath)
+QString TextFieldFile::pathFor(const QString &configPath, const QString &directory)
 {
     const QFileInfo info(configPath);
     return QStringLiteral("%1/%2.TextFields.%3")
-        .arg(info.absoluteDir().absolutePath(), info.baseName(), info.completeSuffix());
+        .arg(directory.isEmpty() ? info.absoluteDir().absolutePath() : directory,
+             info.baseName(), info.completeSuffix());
 }
 
 QByteArray TextFieldFile::document(const DeviceTexts &texts)

@@ -18,9 +18,10 @@ public:
     using DeviceTexts = TextFieldsDocument::DeviceTexts;
     using Read = TextFieldsDocument::Read;
 
-    // Beside the configuration, named after it: "site.main.xml" gives
-    // "site.TextFields.main.xml".
-    static QString pathFor(const QString &configPath);
+    // Named after the configuration: "site.main.xml" gives
+    // "site.TextFields.main.xml", in directory, or beside the configuration
+    // when directory is empty.
+    static QString pathFor(const QString &configPath, const QString &directory = QString());
     // Devices whose two texts are empty are left out, and empty texts too.
     static QByteArray document(const DeviceTexts &texts);
     // Atomically replaces the file; the old file stays when that fails.

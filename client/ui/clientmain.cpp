@@ -1,5 +1,6 @@
 #include "clientmain.h"
 
+#include "clientpaths.h"
 #include "log.h"
 #include "logbacklog.h"
 #include "logfilewriter.h"
@@ -60,17 +61,19 @@ QList<QTranslator *> installInterfaceLanguage(const QString &language)
 
 int clientMain(QApplication &application)
 {
+    const ClientPaths paths = ClientPaths::forThisProgram();
+    if (!paths.makeDirectories())
+        qWarning("Cannot make the directories %s and %s", qPrintable(paths.directory),
+                 qPrintable(paths.textFieldsDirectory));
     // Decoded by Qt from the system's encoding, so UTF-8 paths work.
     const ClientArguments arguments = parseClientArguments(
-        QCoreApplication::arguments(),
-        QCoreApplication::applicationDirPath() + QLatin1String("/TarvoManClt.xml"),
-        QLocale::system().name());
+        QCoreApplication::arguments(), paths.configPath, QLocale::system().name());
     installInterfaceLanguage(arguments.language);
 
     // Told to stop (a shutdown, a logout, kill, Ctrl-C), the client ends as
     // a confirmed exit does: window settings and text fields saved.
     TerminationWatcher termination;
-    auto *window = new TarvoManClt(arguments.configPath);
+    auto *window = new TarvoManClt(arguments.configPath, paths);
     activeMainWindow = window;
     QObject::connect(&termination, &TerminationWatcher::terminationRequested, window,
                      [window](int signalNumber) {

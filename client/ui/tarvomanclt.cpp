@@ -42,19 +42,20 @@ bool isGoodReply(const RpcMessage &message)
 
 } // namespace
 
-TarvoManClt::TarvoManClt(const QString &configPath, QWidget *parent)
-    : TarvoManClt(configPath, QCoreApplication::applicationDirPath(), parent)
+TarvoManClt::TarvoManClt(const QString &configPath, const QString &programDirectory,
+                         QWidget *parent)
+    : TarvoManClt(configPath, ClientPaths{false, configPath, programDirectory, QString()}, parent)
 {
 }
 
-TarvoManClt::TarvoManClt(const QString &configPath, const QString &programDirectory,
-                         QWidget *parent)
+TarvoManClt::TarvoManClt(const QString &configPath, const ClientPaths &paths, QWidget *parent)
     : QMainWindow(parent)
     , client(this)
     , timer1(new QTimer(this))
     , reconnectTimer(new QTimer(this))
     , timer2(new QTimer(this))
-    , directory(programDirectory)
+    , directory(paths.directory)
+    , textFieldsDirectory(paths.textFieldsDirectory)
 {
     callSounds = new EffectCallSoundPlayer(this);
     timer2->setObjectName(QStringLiteral("timer2"));

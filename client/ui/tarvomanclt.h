@@ -1,6 +1,7 @@
 #ifndef TARVO_CLIENT_TARVOMANCLT_H
 #define TARVO_CLIENT_TARVOMANCLT_H
 
+#include "clientpaths.h"
 #include "devicewidgetoptions.h"
 #include "rpcmessage.h"
 #include "tarvoclient.h"
@@ -29,9 +30,11 @@ class TarvoManClt : public QMainWindow
     Q_OBJECT
 
 public:
-    // Settings and logs live in the executable's directory.
-    explicit TarvoManClt(const QString &configPath, QWidget *parent = nullptr);
-    // The same with them in directory (tests use scratch directories).
+    // Settings and logs in paths.directory, local text fields in
+    // paths.textFieldsDirectory (beside the configuration when empty).
+    TarvoManClt(const QString &configPath, const ClientPaths &paths, QWidget *parent = nullptr);
+    // Settings and logs in directory, text fields beside the configuration
+    // (tests use scratch directories).
     TarvoManClt(const QString &configPath, const QString &directory, QWidget *parent = nullptr);
     ~TarvoManClt() override;
 
@@ -130,6 +133,7 @@ private:
     void setupTextFields(const QString &configPath);
 
     QString directory;
+    QString textFieldsDirectory;
     // Set once the exit is decided: the window closes without asking.
     bool exitConfirmed = false;
     bool savingForExit = false;

@@ -75,7 +75,7 @@ void TarvoManClt::setupTextFields(const QString &configPath)
     if (mode == QLatin1String("server")) {
         timer2->start(rpcDefaultTimeout * 1000);
     } else if (mode == QLatin1String("local")) {
-        textFieldsPath = TextFieldFile::pathFor(configPath);
+        textFieldsPath = TextFieldFile::pathFor(configPath, textFieldsDirectory);
         if (QFileInfo::exists(textFieldsPath))
             readTextFields(textFieldsPath);
         timer2->start(rpcDefaultTimeout * 2000);

@@ -80,6 +80,18 @@ void syncDirectory(const QByteArray &target)
     ::close(fd);
 }
 
+// The file a name stands for: a link is followed, also one whose file does
+// not exist yet (a fresh install whose store links point at files still to
+// be written), so that the link stays and the file it names is what changes.
+// A loop of links ends after a few steps at a name that then fails to open.
+QString followLinks(const QString &fileName)
+{
+    QFileInfo info(fileName);
+    for (int step = 0; step < 16 && info.isSymLink(); ++step)
+        info = QFileInfo(info.symLinkTarget());
+    return info.filePath();
+}
+
 bool isForbidden(QChar c)
 {
     const char16_t u = c.unicode();
@@ -207,10 +219,7 @@ bool StoreFile::replace(const QString &fileName, const QByteArray &document, QSt
     // Every step is checked, and the new file takes the old one's name only
     // once it is whole on disk: a full disk, a failed sync or close leaves
     // the old file byte for byte as it was.
-    // A link is followed, so that the file it names is what changes.
-    const QFileInfo info(fileName);
-    const QString resolved = info.isSymLink() && info.exists() ? info.canonicalFilePath() : fileName;
-    const QByteArray target = QFile::encodeName(resolved);
+    const QByteArray target = QFile::encodeName(followLinks(fileName));
     const auto fail = [error](const char *step, int code) {
         if (error)
             *error = failure(step, code);
@@ -257,7 +266,9 @@ bool StoreFile::replace(const QString &fileName, const QByteArray &document, QSt
 
 QString StoreFile::backupName(const QString &fileName)
 {
-    return fileName + QStringLiteral(".bak");
+    // Beside the file itself, not beside a link to it, whose directory may
+    // be read-only.
+    return followLinks(fileName) + QStringLiteral(".bak");
 }
 
 bool StoreFile::keepBackup(const QString &fileName, QString *error)

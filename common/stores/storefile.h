@@ -40,7 +40,8 @@ public:
 
     // Replaces the file by the document, through a temporary file that is
     // written, synced and closed, every step checked, and only then renamed
-    // over it: on any failure (a full disk among them) the old file stays
+    // over it (for a link, the file it names is replaced, even a file that
+    // does not exist yet, and the link stays): on any failure (a full disk among them) the old file stays
     // byte for byte and the result is false. Before the first rewrite of a
     // file that was read partly or not at all, the original is copied to
     // "<fileName>.bak"; when that copy fails the file is left alone and the
@@ -56,7 +57,7 @@ public:
     static bool replace(const QString &fileName, const QByteArray &document, QString *error);
     void logWriteError(const QString &fileName, const QString &error) const;
 
-    // "<fileName>.bak", and a copy of the file under that name, replaced as
+    // "<fileName>.bak" (of the file a link names, for a link), and a copy of the file under that name, replaced as
     // replace() does; false (error telling why) when it cannot be made.
     static QString backupName(const QString &fileName);
     static bool keepBackup(const QString &fileName, QString *error);

@@ -2,6 +2,8 @@
 // that the artwork is ours and can be redrawn: an emblem of level bars in a
 // ring, beside the product name. Run once and commit the picture:
 //   QT_QPA_PLATFORM=offscreen tarvo-logo resources/images/LogoZefa.png
+// With --icon SIZE it draws the emblem alone, square, for the desktop menu:
+//   QT_QPA_PLATFORM=offscreen tarvo-logo --icon 256 resources/icons/tarvoman-client-256.png
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -62,8 +64,23 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     const QStringList arguments = app.arguments();
+    if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--icon")) {
+        const int size = arguments.at(2).toInt();
+        if (size < 16 || size > 1024) {
+            QTextStream(stderr) << "tarvo-logo: an icon is 16 to 1024 pixels square\n";
+            return 2;
+        }
+        QImage icon(size, size, QImage::Format_ARGB32);
+        icon.fill(Qt::transparent);
+        QPainter painter(&icon);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // The outer ring is 1.08 radii, its pen half of 0.07 more: a small margin stays.
+        drawEmblem(painter, QPointF(size / 2.0, size / 2.0), size / 2.0 / 1.16);
+        painter.end();
+        return icon.save(arguments.at(3), "PNG") ? 0 : 1;
+    }
     if (arguments.size() != 2) {
-        QTextStream(stderr) << "usage: tarvo-logo OUTPUT.png\n";
+        QTextStream(stderr) << "usage: tarvo-logo OUTPUT.png | tarvo-logo --icon SIZE OUTPUT.png\n";
         return 2;
     }
 

@@ -75,10 +75,14 @@ int serverMain(QApplication &application, bool anotherInstanceRunning, int guard
     QObject::connect(&termination, &TerminationWatcher::terminationRequested, &application,
                      [](int signalNumber) {
                          Log::info(QStringLiteral("Server stopping on signal %1").arg(signalNumber));
-                         // On disk now: a second signal ends the process without
-                         // the orderly stop that would write it.
-                         if (TarvoManSvr *window = logTarget(); window && window->logWriter)
-                             window->logWriter->flush();
+                         if (TarvoManSvr *window = logTarget()) {
+                             // What a confirmed exit writes, the window settings too.
+                             window->saveSettings();
+                             // On disk now: a second signal ends the process without
+                             // the orderly stop that would write it.
+                             if (window->logWriter)
+                                 window->logWriter->flush();
+                         }
                          // Not quit(), which asks the window and so the operator first.
                          QCoreApplication::exit(0);
                      });

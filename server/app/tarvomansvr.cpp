@@ -366,6 +366,11 @@ void TarvoManSvr::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    writeSettings(filePath(QLatin1String(settingsFile)));
+    saveSettings();
     event->accept();
+}
+
+bool TarvoManSvr::saveSettings()
+{
+    return writeSettings(filePath(QLatin1String(settingsFile)));
 }

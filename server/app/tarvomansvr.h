@@ -55,6 +55,9 @@ public:
     void initialize();
 
     bool writeSettings(const QString &fileName);
+    // The window settings into their file beside the program, as at a
+    // confirmed exit.
+    bool saveSettings();
     void readSettings(const QString &fileName);
 
     // A file of the window's directory, by its name with a leading "/".

@@ -207,18 +207,22 @@ void TestClientFiles::fullDiskKeepsOldFile()
 void TestClientFiles::textFieldPath_data()
 {
     QTest::addColumn<QString>("config");
+    QTest::addColumn<QString>("directory");
     QTest::addColumn<QString>("path");
 
-    QTest::newRow("two dots") << "/cfg/site.main.xml" << "/cfg/site.TextFields.main.xml";
-    QTest::newRow("default") << "/opt/t/TarvoManClt.xml" << "/opt/t/TarvoManClt.TextFields.xml";
-    QTest::newRow("no dot") << "/cfg/clientconf" << "/cfg/clientconf.TextFields.";
+    QTest::newRow("two dots") << "/cfg/site.main.xml" << "" << "/cfg/site.TextFields.main.xml";
+    QTest::newRow("default") << "/opt/t/TarvoManClt.xml" << "" << "/opt/t/TarvoManClt.TextFields.xml";
+    QTest::newRow("no dot") << "/cfg/clientconf" << "" << "/cfg/clientconf.TextFields.";
+    QTest::newRow("in a directory of its own")
+        << "/etc/t/site.main.xml" << "/home/u/.local/share/t" << "/home/u/.local/share/t/site.TextFields.main.xml";
 }
 
 void TestClientFiles::textFieldPath()
 {
     QFETCH(QString, config);
+    QFETCH(QString, directory);
     QFETCH(QString, path);
-    QCOMPARE(TextFieldFile::pathFor(config), path);
+    QCOMPARE(TextFieldFile::pathFor(config, directory), path);
 }
 
 void TestClientFiles::textFieldBytes()

@@ -82,6 +82,8 @@ private slots:
     void readRejectsOtherFiles();
     void readMissingFileEmptiesBook();
     void failedWriteLeavesFileAndBook();
+    void writeGoesThroughLinks_data();
+    void writeGoesThroughLinks();
 
 private:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -454,3 +456,54 @@ void TestPhoneBook::failedWriteLeavesFileAndBook()
 
 QTEST_GUILESS_MAIN(TestPhoneBook)
 #include "tst_phonebook.moc"
+
+void TestPhoneBook::writeGoesThroughLinks_data()
+{
+    QTest::addColumn<bool>("relative");
+    QTest::addColumn<QByteArray>("before"); // empty: no file yet
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("absolute link, file present") << false << exampleFile << false;
+    QTest::newRow("absolute link, no file yet") << false << QByteArray() << false;
+    QTest::newRow("relative link, no file yet") << true << QByteArray() << false;
+    QTest::newRow("relative link, damaged file") << true << exampleFile.left(120) << true;
+}
+
+// An installed server keeps its stores elsewhere and links them into its
+// read-only program directory: every write, and the backup of a damaged
+// file, lands beside the file the link names, and the link stays.
+void TestPhoneBook::writeGoesThroughLinks()
+{
+    QFETCH(bool, relative);
+    QFETCH(QByteArray, before);
+    QFETCH(bool, damaged);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("program")));
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("state")));
+    const QString target = root.filePath(QStringLiteral("state/book.xml"));
+    const QString link = root.filePath(QStringLiteral("program/book.xml"));
+    QVERIFY(QFile::link(relative ? QStringLiteral("../state/book.xml") : target, link));
+    if (!before.isEmpty())
+        QVERIFY(writeFileBytes(target, before));
+
+    PhoneBook book;
+    book.fileName = link;
+    LogCapture log;
+    bool partial = false;
+    QVERIFY(book.read(&partial));
+    QCOMPARE(partial, damaged);
+    book.add(contact(QStringLiteral("Studio A"),
+                     {numberSet(NumberType::Telephony, {QStringLiteral("101"), QStringLiteral("102")}),
+                      numberSet(NumberType::Isdn, {QStringLiteral("201")})}));
+    book.add(contact(QStringLiteral("Van"),
+                     {numberSet(NumberType::Aoip, {QStringLiteral("10.0.0.7:500")})}));
+    QVERIFY(book.write());
+
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readFileBytes(target), exampleFile);
+    QCOMPARE(QDir(root.filePath(QStringLiteral("program")))
+                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("book.xml")});
+    if (damaged)
+        QCOMPARE(readFileBytes(target + QStringLiteral(".bak")), before);
+}

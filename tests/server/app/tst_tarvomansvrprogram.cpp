@@ -211,6 +211,8 @@ void TestTarvoManSvrProgram::startsLinksAndLogs()
     const qsizetype stopping = log.indexOf(QStringLiteral(" info  \"Server stopping on signal 15\" \n"));
     QVERIFY2(stopping > linkedLine.capturedStart(), qPrintable(log));
     QVERIFY(log.endsWith(QLatin1Char('\n')));
+    // As at a confirmed exit, the window settings are written too.
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("TarvoManSvr.Settings.xml"))));
     CallHistory written;
     written.fileName = dir.filePath(QStringLiteral("TarvoManSvr.CallHistory.xml"));
     QVERIFY(written.read());
