@@ -6,7 +6,9 @@
 
 #include <QNetworkDatagram>
 #include <QScopeGuard>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <atomic>
@@ -164,7 +166,16 @@ void TestDatagramTargets::nextDatagramFollowsTheAnswer()
                 return;
         }
     });
-    QTRY_VERIFY_WITH_TIMEOUT(finished.load(), 300000);
+    // A plain event loop, as the server program runs, until the operator is
+    // done: every wait of its own ends after a time-out.
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (finished.load())
+            loop.quit();
+    });
+    check.start(20);
+    loop.exec();
     operatorThread.join();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(answered, rounds + 1);
