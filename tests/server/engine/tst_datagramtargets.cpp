@@ -179,8 +179,13 @@ void TestDatagramTargets::nextDatagramFollowsTheAnswer()
     operatorThread.join();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(answered, rounds + 1);
-    QCOMPARE(missedAfterRegistering, 0);
-    QCOMPARE(arrivedAfterSwitchingOff, 0);
+    // Both directions reported together.
+    QVERIFY2(missedAfterRegistering == 0 && arrivedAfterSwitchingOff == 0,
+             qPrintable(QStringLiteral("missed after registering: %1, arrived after switching "
+                                       "off: %2 (of %3)")
+                            .arg(missedAfterRegistering)
+                            .arg(arrivedAfterSwitchingOff)
+                            .arg(rounds)));
 }
 
 QTEST_GUILESS_MAIN(TestDatagramTargets)
