@@ -47,9 +47,14 @@ void TarvoClient::connect()
     logLink("connect");
     if (!udpSocket && datagramPort != 0) {
         udpSocket = new QUdpSocket(this);
-        // The server sends audio levels over IPv4 to the address this link
-        // connects from. A port in use costs the meters only; TCP goes on.
-        if (!udpSocket->bind(QHostAddress::AnyIPv4, datagramPort)) {
+        // The server sends audio levels to the address this link connects
+        // from, so in the family of the server's address (a mapped IPv4
+        // address is IPv4). A port in use costs the meters only; TCP goes on.
+        const QHostAddress server(address);
+        bool ipv4 = false;
+        server.toIPv4Address(&ipv4);
+        const bool ipv6 = server.protocol() == QAbstractSocket::IPv6Protocol && !ipv4;
+        if (!udpSocket->bind(ipv6 ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4, datagramPort)) {
             logLink("connect", QStringLiteral("datagramPort=%1, error=%2")
                                    .arg(datagramPort)
                                    .arg(udpSocket->errorString()));

@@ -1,5 +1,7 @@
 #include "rpcserverconnection.h"
 
+#include "rpcplainaddress.h"
+
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
@@ -23,7 +25,7 @@ bool RpcServerConnection::accept(qintptr socketDescriptor)
                                          QIODevice::ReadWrite);
     if (!active)
         return false;
-    address = socket->peerAddress().toString();
+    address = rpcPlainAddress(socket->peerAddress()).toString();
     port = socket->peerPort();
     logDebug("RpcServerConnection", "accept", QStringLiteral(", accepting connection"));
     socketConnected();

@@ -2,18 +2,21 @@
 
 #include "commandkeywords.h"
 #include "rpcmessage.h"
+#include "rpcplainaddress.h"
 #include "tarvoclientevents.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <cerrno>
 #include <thread>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <net/if.h>
 #include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -46,11 +49,56 @@ struct AudioLevelRelay::Source
     quint32 deviceId = 0;
 };
 
+// What the threads send to, by family: a socket sends to its own only.
+struct AudioLevelRelay::Targets
+{
+    std::vector<sockaddr_in> ipv4;
+    std::vector<sockaddr_in6> ipv6;
+};
+
+// One sending socket per address family, each made when first needed: a
+// machine without IPv6 still relays to its IPv4 operators.
+struct AudioLevelRelay::SendSockets
+{
+    explicit SendSockets(bool blocking)
+        : blocking(blocking)
+    {
+    }
+    ~SendSockets()
+    {
+        for (int socket : {ipv4, ipv6}) {
+            if (socket >= 0)
+                ::close(socket);
+        }
+    }
+    SendSockets(const SendSockets &) = delete;
+    SendSockets &operator=(const SendSockets &) = delete;
+
+    int socketFor(int family)
+    {
+        int &socket = family == AF_INET6 ? ipv6 : ipv4;
+        if (socket >= 0)
+            return socket;
+        socket = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK), 0);
+        if (socket >= 0 && blocking) {
+            // The threads wait for room rather than drop: room for the
+            // bursts of a large fleet.
+            const int size = sendBufferBytes;
+            ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        }
+        return socket;
+    }
+
+    const bool blocking;
+    int ipv4 = -1;
+    int ipv6 = -1;
+};
+
 struct AudioLevelRelay::Shard
 {
     int epoll = -1;
     int wake = -1;
-    int sendSocket = -1;
+    SendSockets sendSockets{true};
     std::thread thread;
     // Guards sources and stopping; the thread holds it while it reads.
     std::mutex mutex;
@@ -67,7 +115,7 @@ int AudioLevelRelay::defaultThreadCount()
 }
 
 AudioLevelRelay::AudioLevelRelay(int threadCount)
-    : m_operators(std::make_shared<const std::vector<sockaddr_in>>())
+    : m_operators(std::make_shared<const Targets>())
 {
     for (int i = 0; i < std::max(threadCount, 1); ++i)
         m_shards.push_back(std::make_unique<Shard>());
@@ -88,13 +136,11 @@ AudioLevelRelay::~AudioLevelRelay()
             shard->thread.join();
         for (const auto &entry : shard->sources)
             ::close(entry.second.socket);
-        for (int descriptor : {shard->epoll, shard->wake, shard->sendSocket}) {
+        for (int descriptor : {shard->epoll, shard->wake}) {
             if (descriptor >= 0)
                 ::close(descriptor);
         }
     }
-    if (m_sendSocket >= 0)
-        ::close(m_sendSocket);
 }
 
 int AudioLevelRelay::bindSocket(quint16 port, QString *errorText)
@@ -189,16 +235,11 @@ quint64 AudioLevelRelay::addSource(int socket, const QString &codecAddress, quin
     if (shard->epoll < 0) {
         shard->epoll = ::epoll_create1(EPOLL_CLOEXEC);
         shard->wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        // Blocking: the shard's thread waits for room rather than drop.
-        shard->sendSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (shard->sendSocket >= 0) {
-            const int size = sendBufferBytes;
-            ::setsockopt(shard->sendSocket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-        }
+        const int sendSocket = shard->sendSockets.socketFor(AF_INET);
         epoll_event wakeEvent{};
         wakeEvent.events = EPOLLIN;
         wakeEvent.data.u64 = wakeKey;
-        if (shard->epoll >= 0 && shard->wake >= 0 && shard->sendSocket >= 0
+        if (shard->epoll >= 0 && shard->wake >= 0 && sendSocket >= 0
             && ::epoll_ctl(shard->epoll, EPOLL_CTL_ADD, shard->wake, &wakeEvent) == 0) {
             Shard *self = shard;
             shard->thread = std::thread([this, self] { run(*self); });
@@ -240,16 +281,68 @@ void AudioLevelRelay::removeSource(quint64 handle)
     shard->sources.erase(found);
 }
 
-void AudioLevelRelay::setOperators(const std::vector<sockaddr_in> &operators)
+void AudioLevelRelay::setOperator(quint64 key, const QHostAddress &address, quint16 port)
 {
-    auto replacement = std::make_shared<const std::vector<sockaddr_in>>(operators);
+    // Kept as IPv6, an IPv4 operator as its mapped address; a scope names
+    // the interface of a link-local one.
+    const QHostAddress plain = rpcPlainAddress(address);
+    const bool isIPv4 = plain.protocol() == QAbstractSocket::IPv4Protocol;
+    if (port == 0 || plain.isNull() || plain.isMulticast() || plain.isBroadcast()
+        || plain == QHostAddress::AnyIPv4 || plain == QHostAddress::AnyIPv6) {
+        removeOperator(key);
+        return;
+    }
+    sockaddr_in6 target{};
+    target.sin6_family = AF_INET6;
+    target.sin6_port = htons(port);
+    if (isIPv4) {
+        target.sin6_addr.s6_addr[10] = 0xff;
+        target.sin6_addr.s6_addr[11] = 0xff;
+        const quint32 networkOrder = htonl(plain.toIPv4Address());
+        std::memcpy(target.sin6_addr.s6_addr + 12, &networkOrder, sizeof networkOrder);
+    } else {
+        const Q_IPV6ADDR bytes = plain.toIPv6Address();
+        std::memcpy(&target.sin6_addr, bytes.c, sizeof target.sin6_addr);
+    }
+    const QString scope = plain.scopeId();
+    if (!scope.isEmpty()) {
+        bool numeric = false;
+        target.sin6_scope_id = scope.toUInt(&numeric);
+        if (!numeric)
+            target.sin6_scope_id = ::if_nametoindex(scope.toLocal8Bit().constData());
+    }
     std::lock_guard<std::mutex> lock(m_operatorsMutex);
-    m_operators = std::move(replacement);
+    m_operatorTable[key] = target;
+    m_operatorsDue = true;
 }
 
-AudioLevelRelay::Operators AudioLevelRelay::operators() const
+void AudioLevelRelay::removeOperator(quint64 key)
 {
     std::lock_guard<std::mutex> lock(m_operatorsMutex);
+    if (m_operatorTable.erase(key) != 0)
+        m_operatorsDue = true;
+}
+
+AudioLevelRelay::Operators AudioLevelRelay::operators()
+{
+    std::lock_guard<std::mutex> lock(m_operatorsMutex);
+    if (m_operatorsDue) {
+        m_operatorsDue = false;
+        auto targets = std::make_shared<Targets>();
+        for (const auto &entry : m_operatorTable) {
+            const sockaddr_in6 &target = entry.second;
+            if (IN6_IS_ADDR_V4MAPPED(&target.sin6_addr)) {
+                sockaddr_in ipv4{};
+                ipv4.sin_family = AF_INET;
+                ipv4.sin_port = target.sin6_port;
+                std::memcpy(&ipv4.sin_addr, target.sin6_addr.s6_addr + 12, sizeof ipv4.sin_addr);
+                targets->ipv4.push_back(ipv4);
+            } else {
+                targets->ipv6.push_back(target);
+            }
+        }
+        m_operators = std::move(targets);
+    }
     return m_operators;
 }
 
@@ -258,13 +351,12 @@ void AudioLevelRelay::send(const QByteArray &frame)
     if (frame.isEmpty())
         return;
     const Operators targets = operators();
-    if (targets->empty())
+    if (targets->ipv4.empty() && targets->ipv6.empty())
         return;
     std::lock_guard<std::mutex> lock(m_sendMutex);
-    if (m_sendSocket < 0)
-        m_sendSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (m_sendSocket >= 0)
-        sendToAll(m_sendSocket, {frame}, *targets);
+    if (!m_sendSockets)
+        m_sendSockets = std::make_unique<SendSockets>(false);
+    sendToAll(*m_sendSockets, {frame}, *targets);
 }
 
 quint64 AudioLevelRelay::relayedCount() const
@@ -275,8 +367,11 @@ quint64 AudioLevelRelay::relayedCount() const
     return total;
 }
 
-quint64 AudioLevelRelay::sendToAll(int socket, const std::vector<QByteArray> &frames,
-                                   const std::vector<sockaddr_in> &targets)
+namespace {
+
+template <typename Address>
+quint64 sendEachToAll(int socket, const std::vector<QByteArray> &frames,
+                      const std::vector<Address> &targets)
 {
     std::vector<mmsghdr> messages;
     std::vector<iovec> pieces(frames.size());
@@ -303,9 +398,9 @@ quint64 AudioLevelRelay::sendToAll(int socket, const std::vector<QByteArray> &fr
     for (std::size_t f = 0; f < frames.size(); ++f) {
         pieces[f].iov_base = const_cast<char *>(frames[f].constData());
         pieces[f].iov_len = std::size_t(frames[f].size());
-        for (const sockaddr_in &target : targets) {
+        for (const Address &target : targets) {
             mmsghdr message{};
-            message.msg_hdr.msg_name = const_cast<sockaddr_in *>(&target);
+            message.msg_hdr.msg_name = const_cast<Address *>(&target);
             message.msg_hdr.msg_namelen = sizeof target;
             message.msg_hdr.msg_iov = &pieces[f];
             message.msg_hdr.msg_iovlen = 1;
@@ -315,6 +410,25 @@ quint64 AudioLevelRelay::sendToAll(int socket, const std::vector<QByteArray> &fr
         }
     }
     flush();
+    return sent;
+}
+
+} // namespace
+
+quint64 AudioLevelRelay::sendToAll(SendSockets &sockets, const std::vector<QByteArray> &frames,
+                                   const Targets &targets)
+{
+    quint64 sent = 0;
+    if (!targets.ipv4.empty()) {
+        const int socket = sockets.socketFor(AF_INET);
+        if (socket >= 0)
+            sent += sendEachToAll(socket, frames, targets.ipv4);
+    }
+    if (!targets.ipv6.empty()) {
+        const int socket = sockets.socketFor(AF_INET6);
+        if (socket >= 0)
+            sent += sendEachToAll(socket, frames, targets.ipv6);
+    }
     return sent;
 }
 
@@ -382,7 +496,7 @@ void AudioLevelRelay::run(Shard &shard)
         if (frames.empty())
             continue;
         const Operators targets = operators();
-        shard.relayed.fetch_add(sendToAll(shard.sendSocket, frames, *targets),
+        shard.relayed.fetch_add(sendToAll(shard.sendSockets, frames, *targets),
                                 std::memory_order_relaxed);
         frames.clear();
     }

@@ -2,6 +2,7 @@
 #define TARVO_AUDIOLEVELRELAY_H
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QString>
 #include <QtGlobal>
 
@@ -17,9 +18,11 @@
 // thread waits on its sockets with epoll, so a wake-up costs what the active
 // sockets cost, reads them in batches, turns every datagram that is its
 // codec's audio-level EVENT into the operators' audioLevels frame, and sends
-// each frame to every registered operator in batches. The operator list is
-// replaced whole and shared read-only, so operators may come and go while
-// datagrams flow. Thread-safe.
+// each frame to every registered operator in batches. Operators are added
+// and removed one by one; the list the threads send to is rebuilt from them
+// by the next send after a change (once however many changes came), and
+// shared read-only, so operators may come and go while datagrams flow and a
+// change applies to every datagram read after it. Thread-safe.
 class AudioLevelRelay
 {
 public:
@@ -51,8 +54,10 @@ public:
     // Closes the source's socket; nothing more is read from it once it returns.
     void removeSource(quint64 handle);
 
-    // The operators' datagram addresses, replacing the previous ones.
-    void setOperators(const std::vector<sockaddr_in> &operators);
+    // Operator key's datagram address, IPv4 or IPv6, replacing the one the
+    // key had; a port of 0 or an address that is no host's removes it.
+    void setOperator(quint64 key, const QHostAddress &address, quint16 port);
+    void removeOperator(quint64 key);
     // Sends one frame to every operator from the calling thread, without
     // waiting: a frame the socket cannot take now is dropped.
     void send(const QByteArray &frame);
@@ -63,20 +68,25 @@ public:
 private:
     struct Source;
     struct Shard;
-    using Operators = std::shared_ptr<const std::vector<sockaddr_in>>;
+    struct Targets;
+    struct SendSockets;
+    using Operators = std::shared_ptr<const Targets>;
 
     void run(Shard &shard);
     void drain(const Source &source, std::vector<QByteArray> &frames);
-    Operators operators() const;
-    // Sends every frame to every operator through the socket.
-    static quint64 sendToAll(int socket, const std::vector<QByteArray> &frames,
-                             const std::vector<sockaddr_in> &targets);
+    // The current list, rebuilt first when an operator changed since.
+    Operators operators();
+    // Sends every frame to every operator, each family through its socket.
+    static quint64 sendToAll(SendSockets &sockets, const std::vector<QByteArray> &frames,
+                             const Targets &targets);
 
     std::vector<std::unique_ptr<Shard>> m_shards;
-    mutable std::mutex m_operatorsMutex;
+    std::mutex m_operatorsMutex;
+    std::unordered_map<quint64, sockaddr_in6> m_operatorTable; // IPv4 ones as mapped
+    bool m_operatorsDue = false;
     Operators m_operators;
     std::mutex m_sendMutex;
-    int m_sendSocket = -1; // for send(), made on first use
+    std::unique_ptr<SendSockets> m_sendSockets; // for send(), made on first use
     std::mutex m_handlesMutex;
     quint64 m_nextHandle = 1;
     std::unordered_map<quint64, Shard *> m_shardOf;

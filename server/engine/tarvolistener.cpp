@@ -1,6 +1,7 @@
 #include "tarvolistener.h"
 
 #include "log.h"
+#include "rpcplainaddress.h"
 
 #include <QSocketNotifier>
 
@@ -8,6 +9,7 @@
 #include <cstring>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 TarvoListener::TarvoListener(std::function<void(qintptr)> handler, QObject *parent)
     : QTcpServer(parent)
@@ -73,15 +75,21 @@ void TarvoListener::acceptPending()
 {
     if (!notifier)
         return;
-    for (int taken = 0; taken < acceptBatch; ++taken) {
+    int taken = 0;
+    int refusedNow = 0;
+    while (taken < acceptBatch && refusedNow < refuseBatch) {
         ++attempts;
-        const int descriptor = ::accept4(int(socketDescriptor()), nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_storage peer{};
+        socklen_t peerLength = sizeof peer;
+        const int descriptor = ::accept4(int(socketDescriptor()), reinterpret_cast<sockaddr *>(&peer),
+                                         &peerLength, SOCK_CLOEXEC);
         if (descriptor < 0) {
             const int error = errno;
             switch (error) {
             case EINTR:
             case ECONNABORTED:
             case EPROTO:
+                ++taken;
                 continue; // that connection is gone; the next may wait
             case EAGAIN:
 #if EAGAIN != EWOULDBLOCK
@@ -107,11 +115,33 @@ void TarvoListener::acceptPending()
             Log::info(QStringLiteral("Server::acceptClient() accepting again after %1 ms")
                           .arg(pausedFor.elapsed()));
         }
+        if (refuse(descriptor, &peer)) {
+            ++refusedNow;
+            continue;
+        }
+        ++taken;
         onConnection(descriptor);
         // A handler may have shut the listener.
         if (!notifier)
             return;
     }
+}
+
+bool TarvoListener::refuse(int descriptor, const void *peerAddress)
+{
+    if (!allowList.isRestricted())
+        return false;
+    const QHostAddress peer(static_cast<const sockaddr *>(peerAddress));
+    if (allowList.allows(peer))
+        return false;
+    // Reset rather than closed in order: nothing of the link stays behind,
+    // not even in the kernel's closing states.
+    const linger reset{1, 0};
+    ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(descriptor);
+    ++refused;
+    refusals.refused(rpcPlainAddress(peer));
+    return true;
 }
 
 void TarvoListener::waitForDescriptor(QAbstractSocket::SocketError error, const QString &reason)

@@ -25,8 +25,6 @@
 #include <QTimer>
 #include <QXmlStreamReader>
 
-#include <arpa/inet.h>
-
 using namespace CommandKeywords;
 
 namespace {
@@ -104,12 +102,16 @@ void TarvoServer::start()
     started = true;
     raiseOpenFileLimit();
     linkMemory.setBudget(memoryBudget);
-    // IPv4 only: a dual-stack listener would show operators as
-    // "::ffff:a.b.c.d" in the log, the client list and datagram targets.
-    if (!listener.open(QHostAddress::AnyIPv4, listeningPort)) {
-        Log::error(QStringLiteral("Server::start(port=%1) failed to listen: %2")
-                       .arg(listeningPort)
-                       .arg(listener.errorString()));
+    listen();
+    if (!listener.allowedOperators().isRestricted()) {
+        Log::info(QStringLiteral("Server::start() allowedOperators not set: operator links "
+                                 "are accepted from every address"));
+    } else if (listener.allowedOperators().text().isEmpty()) {
+        Log::error(QStringLiteral("Server::start() allowedOperators names no valid address: every "
+                                  "operator link is refused"));
+    } else {
+        Log::info(QStringLiteral("Server::start() operator links accepted only from %1")
+                      .arg(listener.allowedOperators().text()));
     }
     if (password.isEmpty()) {
         Log::info(QStringLiteral(
@@ -118,6 +120,37 @@ void TarvoServer::start()
     const QList<TarvoDevice *> links = devices.values();
     for (TarvoDevice *device : links)
         device->connect();
+}
+
+bool TarvoServer::listen()
+{
+    // Every address, IPv4 and IPv6 alike (an IPv4 operator is still named in
+    // IPv4 form); IPv4 alone where the system has no IPv6.
+    QHostAddress address;
+    const bool chosen = !listeningAddress.isEmpty();
+    bool listening = false;
+    if (!chosen) {
+        listening = listener.open(QHostAddress::Any, listeningPort);
+        if (!listening && listener.serverError() != QAbstractSocket::AddressInUseError)
+            listening = listener.open(QHostAddress::AnyIPv4, listeningPort);
+    } else if (OperatorAllowList::numericAddress(listeningAddress, &address)) {
+        listening = listener.open(address, listeningPort);
+    }
+    if (listening)
+        return true;
+    if (chosen && (address.isNull()
+                   || listener.serverError() == QAbstractSocket::SocketAddressNotAvailableError)) {
+        // A configuration error, not a passing one: said once, plainly.
+        Log::error(QStringLiteral("Server::start(port=%1) listeningAddress \"%2\" is not a "
+                                  "numeric address of this machine; not listening for operators")
+                       .arg(listeningPort)
+                       .arg(listeningAddress));
+    } else {
+        Log::error(QStringLiteral("Server::start(port=%1) failed to listen: %2")
+                       .arg(listeningPort)
+                       .arg(listener.errorString()));
+    }
+    return false;
 }
 
 void TarvoServer::stop()
@@ -129,9 +162,9 @@ void TarvoServer::stop()
     const QList<TarvoClient *> leaving = clients.keys();
     for (TarvoClient *client : leaving) {
         clients.remove(client);
+        levelRelay.removeOperator(quint64(quintptr(client)));
         delete client;
     }
-    updateDatagramTargets();
     const QList<TarvoDevice *> links = devices.values();
     for (TarvoDevice *device : links)
         device->disconnect();
@@ -159,7 +192,7 @@ void TarvoServer::updateClient(TarvoClient *client, RpcConnection::ConnectionSta
     }
     // Only an operator with a datagram port is among the targets.
     if (client->datagramPort != 0)
-        scheduleDatagramTargets();
+        updateDatagramTarget(client);
     emit clientChanged(*client);
 }
 
@@ -183,34 +216,16 @@ void TarvoServer::broadcastDatagram(const RpcMessage &message)
     levelRelay.send(frame);
 }
 
-void TarvoServer::scheduleDatagramTargets()
+void TarvoServer::updateDatagramTarget(const TarvoClient *client)
 {
-    if (datagramTargetsDue)
-        return;
-    datagramTargetsDue = true;
-    QMetaObject::invokeMethod(this, &TarvoServer::updateDatagramTargets, Qt::QueuedConnection);
-}
-
-void TarvoServer::updateDatagramTargets()
-{
-    datagramTargetsDue = false;
-    std::vector<sockaddr_in> targets;
-    for (const TarvoClient *client : std::as_const(clients)) {
-        if (client->connection.state != RpcConnection::ConnectedState || client->datagramPort == 0)
-            continue;
-        // Only to the address the operator is connected from: a datagram
-        // port is all an operator can name.
-        bool ok = false;
-        const quint32 address = QHostAddress(client->connection.address).toIPv4Address(&ok);
-        if (!ok)
-            continue;
-        sockaddr_in target{};
-        target.sin_family = AF_INET;
-        target.sin_addr.s_addr = htonl(address);
-        target.sin_port = htons(client->datagramPort);
-        targets.push_back(target);
-    }
-    levelRelay.setOperators(targets);
+    // Only to the address the operator is connected from: a datagram port
+    // is all an operator can name. The relay takes the change before the
+    // operator hears of it, so the very next datagram follows it.
+    const auto key = quint64(quintptr(client));
+    if (client->connection.state != RpcConnection::ConnectedState || client->datagramPort == 0)
+        levelRelay.removeOperator(key);
+    else
+        levelRelay.setOperator(key, QHostAddress(client->connection.address), client->datagramPort);
 }
 
 bool TarvoServer::loadPhoneBook(const QString &fileName)
@@ -300,7 +315,7 @@ RpcAsyncCall TarvoServer::handleGeneralRequest(TarvoClient *client, const RpcMes
                 const int port = stringToInt(value);
                 if (client) {
                     client->datagramPort = quint16(port < 0 ? 0 : port);
-                    scheduleDatagramTargets();
+                    updateDatagramTarget(client);
                 }
             } else {
                 reply.setField(key, Cause102UnknownParameter, CommandMessage::InsertField);
@@ -395,6 +410,7 @@ int TarvoServer::readConfiguration(const QString &fileName, ServerOptions &optio
                 listeningPort = quint16(port);
             readLogLimits(attributes, options);
             readMemoryBudget(attributes);
+            readOperatorAccess(attributes);
             xml.skipCurrentElement();
         } else if (name == QLatin1String("applicationOptions")) {
             while (xml.readNextStartElement()) {
@@ -445,6 +461,24 @@ void TarvoServer::readMemoryBudget(const QXmlStreamAttributes &attributes)
                               "MiB; %2 MiB kept")
                    .arg(attributes.value(QLatin1String("memoryBudget")))
                    .arg(memoryBudget / (1024 * 1024)));
+}
+
+void TarvoServer::readOperatorAccess(const QXmlStreamAttributes &attributes)
+{
+    // Each takes effect only where it is given: a later <server> without
+    // them never widens what an earlier one narrowed.
+    if (attributes.hasAttribute(QLatin1String("listeningAddress")))
+        listeningAddress = attributes.value(QLatin1String("listeningAddress")).toString().trimmed();
+    if (!attributes.hasAttribute(QLatin1String("allowedOperators")))
+        return;
+    QStringList malformed;
+    listener.setAllowList(OperatorAllowList::parse(
+        attributes.value(QLatin1String("allowedOperators")).toString(), &malformed));
+    for (const QString &entry : std::as_const(malformed)) {
+        Log::error(QStringLiteral("Server::readConfiguration() allowedOperators entry \"%1\" is "
+                                  "not a numeric address or network; ignored")
+                       .arg(entry));
+    }
 }
 
 void TarvoServer::readDevice(QXmlStreamReader &xml)

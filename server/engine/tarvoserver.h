@@ -70,9 +70,10 @@ public:
 
     void broadcast(const RpcMessage &message);
     void broadcastDatagram(const RpcMessage &message);
-    // Hands the relay the datagram addresses of the connected operators
-    // that registered a port; called whenever one of them may have changed.
-    void updateDatagramTargets();
+    // Hands the relay the operator's datagram address, or takes it away
+    // when the operator has no port or is not connected; called whenever
+    // one of them may have changed.
+    void updateDatagramTarget(const TarvoClient *client);
 
     // Records a finished call; one that never had a transmit coding leaves
     // no entry. The history file is rewritten.
@@ -97,6 +98,9 @@ public:
 
     bool started = false;
     quint16 listeningPort = 7000;
+    // The one local address operators connect to ("listeningAddress" of
+    // <server>, numeric); empty: every address of the machine, IPv4 and IPv6.
+    QString listeningAddress;
     // What all links together may hold (unsent bytes and incomplete incoming
     // frames) while the server runs; set from the "memoryBudget" attribute of
     // <server>, in MiB.
@@ -119,14 +123,12 @@ private:
     void writeDueTextFields();
     void readDevice(QXmlStreamReader &xml);
     void readMemoryBudget(const QXmlStreamAttributes &attributes);
+    void readOperatorAccess(const QXmlStreamAttributes &attributes);
+    // Opens the listener on the configured address; false, logged, when it
+    // cannot.
+    bool listen();
     void readPreset(QXmlStreamReader &xml);
     void raiseOpenFileLimit();
-    // The datagram targets are rebuilt once per pass of the event loop,
-    // however many operators came, went or changed their port in it.
-    void scheduleDatagramTargets();
-
-    bool datagramTargetsDue = false;
-
     QTimer textFieldsRetry;
 
 signals:

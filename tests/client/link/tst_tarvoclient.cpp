@@ -50,6 +50,7 @@ private slots:
     void datagrams_data();
     void datagrams();
     void datagramBurstFromElsewhere();
+    void datagramsOverIPv6();
     void datagramSocketFollowsConnectAndDisconnect();
     void passwordsNeverLogged_data();
     void passwordsNeverLogged();
@@ -304,6 +305,33 @@ void TestTarvoClient::datagrams()
     }
     // No line per datagram.
     QCOMPARE(log.texts(), QStringList());
+}
+
+void TestTarvoClient::datagramsOverIPv6()
+{
+    QUdpSocket probe;
+    if (!probe.bind(QHostAddress::LocalHostIPv6, 0))
+        QSKIP("No IPv6 loopback on this machine");
+    FakeServer server(QHostAddress::LocalHostIPv6);
+    TarvoClient client;
+    client.datagramPort = probe.localPort();
+    probe.close();
+    client.address = QStringLiteral("::1");
+    client.port = server.port();
+    client.connect();
+    QTRY_COMPARE(client.state(), int(RpcConnection::ConnectedState));
+    QVERIFY(client.udpSocket);
+
+    // The server sends from its own address, the one the link connects to.
+    QSignalSpy signalSpy(&client, &TarvoClient::handleSignal);
+    QUdpSocket sender;
+    QVERIFY(sender.bind(QHostAddress::LocalHostIPv6, 0));
+    const QByteArray levels = "EVENT;eventType:audioLevels;source:device.2;rxLeft:10;";
+    sender.writeDatagram(FakeServer::frame(0, 4, 0, levels), QHostAddress::LocalHostIPv6,
+                         client.datagramPort);
+    QTRY_COMPARE(signalSpy.size(), 1);
+    QCOMPARE(signalSpy.first().first().value<RpcMessage>().body.value("rxLeft"),
+             std::string_view("10"));
 }
 
 void TestTarvoClient::datagramBurstFromElsewhere()

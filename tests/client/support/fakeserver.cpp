@@ -12,11 +12,11 @@ const char magic[] = "ZEFARpcM";
 
 } // namespace
 
-FakeServer::FakeServer()
+FakeServer::FakeServer(const QHostAddress &address)
 {
     clock.start();
     connect(&server, &QTcpServer::newConnection, this, &FakeServer::acceptConnection);
-    if (!server.listen(QHostAddress::LocalHost, 0))
+    if (!server.listen(address, 0))
         qFatal("FakeServer: cannot listen");
 }
 

@@ -42,7 +42,7 @@ public:
         int errorCode = 0;
     };
 
-    FakeServer();
+    explicit FakeServer(const QHostAddress &address = QHostAddress::LocalHost);
 
     quint16 port() const { return server.serverPort(); }
     // Scripts are tried in the order they were set; the last one set for a

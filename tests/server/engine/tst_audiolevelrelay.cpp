@@ -39,13 +39,10 @@ QByteArray relayed(quint32 deviceId, int number)
         .toByteArray();
 }
 
-sockaddr_in target(const QUdpSocket &socket)
+// Registers the bound socket as operator key.
+void addOperator(AudioLevelRelay &relay, quint64 key, const QUdpSocket &socket)
 {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(socket.localPort());
-    return address;
+    relay.setOperator(key, socket.localAddress(), socket.localPort());
 }
 
 // The next datagram on the socket, waiting for it; empty when none came.
@@ -75,6 +72,8 @@ private slots:
     void operatorsComeAndGoWhileDatagramsFlow();
     void removedSourceIsClosed();
     void sendFromTheCallersThread();
+    void operatorTable_data();
+    void operatorTable();
     void bindFailureReadsAsQtSocketsDo();
 
 private:
@@ -126,7 +125,8 @@ void TestAudioLevelRelay::toEveryRegisteredOperatorOnly()
     QUdpSocket operators[3];
     for (QUdpSocket &socket : operators)
         QVERIFY(socket.bind(QHostAddress::LocalHost, 0));
-    relay->setOperators({target(operators[0]), target(operators[1])});
+    addOperator(*relay, 1, operators[0]);
+    addOperator(*relay, 2, operators[1]);
 
     for (int i = 0; i < 20; ++i) {
         codec->writeDatagram(codecLevels(i), QHostAddress::LocalHost, i % 2 ? second : first);
@@ -166,7 +166,7 @@ void TestAudioLevelRelay::dropsAllButTheCodecsLevels()
     const quint16 relaying = addSource(2);
     QUdpSocket meters;
     QVERIFY(meters.bind(QHostAddress::LocalHost, 0));
-    relay->setOperators({target(meters)});
+    addOperator(*relay, 1, meters);
 
     // On the same socket, behind the dropped one, the codec's levels come alone.
     codec->writeDatagram(datagram, QHostAddress::LocalHost, dropping);
@@ -185,19 +185,20 @@ void TestAudioLevelRelay::operatorsComeAndGoWhileDatagramsFlow()
     QUdpSocket coming;
     QVERIFY(steady.bind(QHostAddress::LocalHost, 0));
     QVERIFY(coming.bind(QHostAddress::LocalHost, 0));
-    relay->setOperators({target(steady)});
+    addOperator(*relay, 1, steady);
 
     std::atomic<bool> stop{false};
     std::thread changer([&] {
-        const std::vector<sockaddr_in> alone{target(steady)};
-        const std::vector<sockaddr_in> both{target(coming), target(steady)};
         bool toggle = false;
         while (!stop.load()) {
-            relay->setOperators(toggle ? both : alone);
+            if (toggle)
+                addOperator(*relay, 2, coming);
+            else
+                relay->removeOperator(2);
             toggle = !toggle;
             std::this_thread::yield();
         }
-        relay->setOperators(alone);
+        relay->removeOperator(2);
     });
     constexpr int count = 500;
     int lastComing = -1;
@@ -230,7 +231,7 @@ void TestAudioLevelRelay::removedSourceIsClosed()
     const quint16 port = addSource(4);
     QUdpSocket meters;
     QVERIFY(meters.bind(QHostAddress::LocalHost, 0));
-    relay->setOperators({target(meters)});
+    addOperator(*relay, 1, meters);
     codec->writeDatagram(codecLevels(1), QHostAddress::LocalHost, port);
     QCOMPARE(nextDatagram(meters), relayed(4, 1));
 
@@ -248,11 +249,66 @@ void TestAudioLevelRelay::sendFromTheCallersThread()
     QVERIFY(meters.bind(QHostAddress::LocalHost, 0));
     QVERIFY(others.bind(QHostAddress::LocalHost, 0));
     relay->send(relayed(5, 5)); // no operator yet: goes nowhere
-    relay->setOperators({target(meters), target(others)});
+    addOperator(*relay, 1, meters);
+    addOperator(*relay, 2, others);
     relay->send(relayed(5, 6));
     QCOMPARE(nextDatagram(meters), relayed(5, 6));
     QCOMPARE(nextDatagram(others), relayed(5, 6));
     QVERIFY(!meters.hasPendingDatagrams());
+}
+
+void TestAudioLevelRelay::operatorTable_data()
+{
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<bool>("otherGets");
+
+    // The second operator replaces the first under the same key.
+    QTest::newRow("IPv4") << QStringLiteral("127.0.0.1") << true;
+    QTest::newRow("IPv4, given mapped") << QStringLiteral("::ffff:127.0.0.1") << true;
+    QTest::newRow("IPv6") << QStringLiteral("::1") << true;
+    QTest::newRow("any-address: none") << QStringLiteral("0.0.0.0") << false;
+    QTest::newRow("null: none") << QString() << false;
+}
+
+void TestAudioLevelRelay::operatorTable()
+{
+    QFETCH(QString, other);
+    QFETCH(bool, otherGets);
+
+    const QHostAddress address(other);
+    const bool ipv6 = address.protocol() == QAbstractSocket::IPv6Protocol
+                      && !other.startsWith(QLatin1String("::ffff:"));
+    QUdpSocket first;
+    QUdpSocket second;
+    QVERIFY(first.bind(QHostAddress::LocalHost, 0));
+    if (!second.bind(ipv6 ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost, 0))
+        QSKIP("No IPv6 loopback on this machine");
+    const quint16 port = addSource(6);
+
+    // Changes apply to the very next datagram, sent by the threads or by the
+    // caller.
+    addOperator(*relay, 7, first);
+    relay->setOperator(7, address, second.localPort());
+    for (int i = 0; i < 2; ++i) {
+        if (i == 0)
+            codec->writeDatagram(codecLevels(1), QHostAddress::LocalHost, port);
+        else
+            relay->send(relayed(6, 1));
+        if (otherGets)
+            QCOMPARE(nextDatagram(second), relayed(6, 1));
+        else
+            QVERIFY(!second.waitForReadyRead(50));
+        QVERIFY(!first.hasPendingDatagrams());
+    }
+
+    // A port of 0 takes the operator away, as removing it does.
+    addOperator(*relay, 8, first);
+    relay->setOperator(8, QHostAddress::LocalHost, 0);
+    relay->removeOperator(7);
+    relay->removeOperator(9); // unknown: nothing
+    relay->send(relayed(6, 2));
+    QVERIFY(!first.waitForReadyRead(50));
+    QVERIFY(!second.hasPendingDatagrams());
 }
 
 void TestAudioLevelRelay::bindFailureReadsAsQtSocketsDo()
