@@ -154,7 +154,7 @@ QString networkDisplayName(const QString &network, int deviceModel, unsigned dev
             return CodecWidget::tr("Eth %1 (aux)").arg(index);
         return CodecWidget::tr("Eth %1 (ext)").arg(index);
     case NetworkType::Mobile:
-        if (deviceOptions & 0x20)
+        if (deviceOptions & TarvoAbstractDevice::Hardware)
             return index <= 1 ? CodecWidget::tr("Mob %1 (int)").arg(index + 1)
                               : CodecWidget::tr("Mob %1 (ext)").arg(index + 1);
         return index == 0 ? CodecWidget::tr("Mobile") : CodecWidget::tr("Mob %1 (ext)").arg(index);
@@ -411,8 +411,9 @@ void CodecWidget::applyState(int state)
 void CodecWidget::resetDisplay(bool full)
 {
     setState(CodecDisplayState::DisplayNotConnected);
-    setCodecMode(devicePanel && (devicePanel->options.widgetOptions & 0x04) ? CodecMode::Double
-                                                                             : CodecMode::Single);
+    setCodecMode(devicePanel && (devicePanel->options.widgetOptions & DeviceWidgetOptions::DoubleLayoutAtReset)
+                     ? CodecMode::Double
+                     : CodecMode::Single);
     setDeviceOptions(0);
     setMetersStereo(false);
     fillNetworkCombo(QStringList());
@@ -436,9 +437,10 @@ void CodecWidget::resetDisplay(bool full)
 void CodecWidget::setCodecMode(int codecMode)
 {
     const quint32 widgetOptions = devicePanel ? devicePanel->options.widgetOptions : 0;
-    const quint32 readOnlyBit = codecIndex == 1 ? 0x08 : 0x10;
+    const quint32 readOnlyBit =
+        codecIndex == 1 ? DeviceWidgetOptions::Codec1DisplayOnly : DeviceWidgetOptions::Codec2DisplayOnly;
     readOnly = (widgetOptions & readOnlyBit) != 0;
-    neutralFrame = readOnly && (widgetOptions & 0x20);
+    neutralFrame = readOnly && (widgetOptions & DeviceWidgetOptions::NeutralDisplayOnly);
     const bool doubleMode = codecMode == CodecMode::Double;
     if (codecIndex == 1) {
         if (!secondSipLabel)
@@ -447,10 +449,12 @@ void CodecWidget::setCodecMode(int codecMode)
             secondSipLabel->hide();
         } else {
             const bool dualStream = devicePanel && devicePanel->dstreamMode == 1;
-            secondSipLabel->setVisible(deviceOptions & (dualStream ? 0x08 : 0x10));
+            const unsigned accountOption =
+                dualStream ? TarvoAbstractDevice::IpDstreamMulti : TarvoAbstractDevice::IpDsipsvr;
+            secondSipLabel->setVisible(deviceOptions & accountOption);
         }
     } else if (codecIndex == 2) {
-        if (widgetOptions & 0x01) {
+        if (widgetOptions & DeviceWidgetOptions::HideSecondInSingleMode) {
             setVisible(doubleMode);
         } else {
             for (QWidget *frame : std::as_const(hideableFrames))
@@ -462,7 +466,7 @@ void CodecWidget::setCodecMode(int codecMode)
 void CodecWidget::setDeviceOptions(unsigned options)
 {
     deviceOptions = options;
-    sipLabel->setVisible(codecIndex == 1 || (options & 0x02));
+    sipLabel->setVisible(codecIndex == 1 || (options & TarvoAbstractDevice::IpDcodec));
 }
 
 void CodecWidget::setMetersStereo(bool stereo)
@@ -581,14 +585,14 @@ void CodecWidget::updateDisplay()
             setState(device.panelState);
         return;
     }
-    const DeviceCodec &codec = codecIndex == 2 ? device.codec2 : device.codec1;
+    const DeviceCodec &codec = device.codec(codecIndex);
     // Only audio connections live on a codec's audio link.
     const auto *connection = dynamic_cast<const TarvoAudioConnection *>(codec.audioConnection());
 
     if (codecIndex == 2 && device.codecMode == CodecMode::Single) {
         setState(device.codecWidget1->displayState);
         statusLine->setText(tr("Single codec mode (%1)").arg(channelModeName(device.codec1.coding.audioMode)));
-    } else if (device.deviceState != 0) {
+    } else if (device.deviceState != TarvoAbstractDevice::Ready) {
         networkCombo->setEnabled(!readOnly && codecIndex == 1);
         presetCombo->setEnabled(!readOnly);
         callButton->setEnabled(false);
@@ -597,17 +601,17 @@ void CodecWidget::updateDisplay()
         setState(CodecDisplayState::DisplayNotReady);
         showCoding(codec.coding);
         switch (device.deviceState) {
-        case 2:
-        case 3:
+        case TarvoAbstractDevice::NotRegistered:
+        case 3: // has no name of its own
             statusLine->setText(tr("Codec not registered on the network"));
             break;
-        case 4:
+        case TarvoAbstractDevice::SimMissing:
             statusLine->setText(tr("SIM missing"));
             break;
-        case 5:
+        case TarvoAbstractDevice::SimLocked:
             statusLine->setText(tr("SIM locked"));
             break;
-        case 6:
+        case TarvoAbstractDevice::PinRequired:
             statusLine->setText(tr("PIN required"));
             break;
         default:
@@ -698,9 +702,9 @@ void CodecWidget::showIdle(const TarvoWidget &device)
     directoryButton->setEnabled(!readOnly && !leasedLine);
     callButton->setEnabled(!readOnly && !callInfo.numbers.isEmpty());
     showCallButton(false);
-    if (device.options.widgetOptions & 0x40)
+    if (device.options.widgetOptions & DeviceWidgetOptions::TypedNumber)
         numberLine->setReadOnly(readOnly || leasedLine);
-    const DeviceCodec &codec = codecIndex == 2 ? device.codec2 : device.codec1;
+    const DeviceCodec &codec = device.codec(codecIndex);
     showCoding(codec.coding);
     setCallInfo(callInfo.name, callInfo.numbers.value(0));
 
@@ -722,7 +726,7 @@ void CodecWidget::showIdle(const TarvoWidget &device)
 int CodecWidget::badgeOf(const TarvoWidget &device, int account, const QString &network,
                          const CodingParameters &coding) const
 {
-    const SipRegistration &registration = account == 2 ? device.sipRegistration2 : device.sipRegistration1;
+    const SipRegistration &registration = device.sipRegistration(account);
     if (!registration.registered)
         return registration.error.isEmpty() ? PanelStyle::GreyBadge : PanelStyle::RedBadge;
     switch (networkTypeFromText(network)) {
@@ -742,12 +746,12 @@ int CodecWidget::badgeOf(const TarvoWidget &device, int account, const QString &
 
 void CodecWidget::colourBadges(const TarvoWidget &device)
 {
-    const DeviceCodec &codec = codecIndex == 2 ? device.codec2 : device.codec1;
+    const DeviceCodec &codec = device.codec(codecIndex);
     PanelStyle::setBadge(sipLabel, PanelStyle::Badge(badgeOf(device, codecIndex == 2 ? 2 : 1, device.defaultNetwork,
                                                              codec.coding)));
     if (secondSipLabel && secondSipLabel->isVisibleTo(this)) {
-        const QString &network = device.dstreamMode == 1 && (deviceOptions & 0x08) ? device.secondaryNetwork
-                                                                                   : device.defaultNetwork;
+        const bool secondStream = device.dstreamMode == 1 && (deviceOptions & TarvoAbstractDevice::IpDstreamMulti);
+        const QString &network = secondStream ? device.secondaryNetwork : device.defaultNetwork;
         PanelStyle::setBadge(secondSipLabel, PanelStyle::Badge(badgeOf(device, 2, network, device.codec1.coding)));
     }
 }

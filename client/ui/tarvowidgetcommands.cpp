@@ -186,7 +186,7 @@ bool TarvoWidget::sendSetCodec(int codecIndex, const QString &coding)
                                            .arg(codecIndex)
                                            .arg(CommandValue::escaped(coding)),
                                        WidgetRequestKind::SetCodec);
-    panel->showCoding(posted ? CodingParameters() : (codecIndex == 1 ? codec1.coding : codec2.coding));
+    panel->showCoding(posted ? CodingParameters() : codec(codecIndex).coding);
     return posted;
 }
 
@@ -201,7 +201,7 @@ void TarvoWidget::handleSetCodecReply(const QString &request, const RpcMessage &
         setCodecCoding(codecIndex,
                        CodingParameters::fromText(fieldText(sent, codecIndex == 2 ? KeyCodec2 : KeyCodec1)));
     } else {
-        codecWidget(codecIndex)->showCoding(codecIndex == 1 ? codec1.coding : codec2.coding);
+        codecWidget(codecIndex)->showCoding(codec(codecIndex).coding);
     }
 }
 
@@ -223,8 +223,8 @@ void TarvoWidget::changeCodingPreset(CodecWidget *panel, const QString &coding)
             codecWidget1->showCoding(codec1.coding);
             return;
         }
-        if (validInDouble && (options.widgetOptions & 0x02)) {
-            if (codecMode == CodecMode::Single && (deviceOptions & 0x01))
+        if (validInDouble && (options.widgetOptions & DeviceWidgetOptions::PresetSwitchesToDouble)) {
+            if (codecMode == CodecMode::Single && (deviceOptions & IsdnDcodec))
                 sendSetCodecMode(CodecMode::Double);
         } else if (!validInDouble && codecMode == CodecMode::Double) {
             sendSetCodecMode(CodecMode::Single);
@@ -344,7 +344,7 @@ void TarvoWidget::callOrHangUp(CodecWidget *panel, const TarvoCallInfo &callInfo
     const int codecIndex = panel ? panel->codecIndex : 0;
     if (codecIndex != 1 && codecIndex != 2)
         return;
-    const TarvoBaseConnection *connection = (codecIndex == 1 ? codec1 : codec2).audioConnection();
+    const TarvoBaseConnection *connection = codec(codecIndex).audioConnection();
     if (!connection || connection->id == -1 || connection->network.isEmpty()) {
         if (!callInfo.numbers.isEmpty())
             sendDoSetupCall(codecIndex, callInfo.numbers);

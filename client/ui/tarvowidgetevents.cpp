@@ -262,9 +262,9 @@ bool TarvoWidget::handleCommStatus(const CommandMessage &event)
 bool TarvoWidget::soundsAllowed(const TarvoBaseConnection &connection) const
 {
     if (connection.commLink == CommLink::Audio)
-        return !(options.widgetOptions & 0x08);
+        return !(options.widgetOptions & DeviceWidgetOptions::Codec1DisplayOnly);
     if (connection.commLink == CommLink::Audio2)
-        return !(options.widgetOptions & 0x10);
+        return !(options.widgetOptions & DeviceWidgetOptions::Codec2DisplayOnly);
     return false;
 }
 
@@ -326,7 +326,7 @@ void TarvoWidget::setCodecMode(int mode)
 {
     TarvoAbstractDevice::setCodecMode(mode);
     // With codec 2 hidden in single mode, codec 1 shows both channels.
-    if (options.widgetOptions & 0x01)
+    if (options.widgetOptions & DeviceWidgetOptions::HideSecondInSingleMode)
         codecWidget1->setMetersStereo(codecMode != CodecMode::Double);
     codecWidget1->setCodecMode(codecMode);
     codecWidget2->setCodecMode(codecMode);

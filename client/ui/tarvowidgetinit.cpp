@@ -127,7 +127,7 @@ void TarvoWidget::handleGetDeviceInfoReply(const QString &, const RpcMessage &re
         return;
     }
     setDeviceState(stringToInt(stateText));
-    if (deviceState < 0)
+    if (deviceState < Ready)
         return;
 
     const QString model = fieldText(body, "deviceModel");
@@ -170,7 +170,7 @@ void TarvoWidget::handleListCodecReply(const QString &, const RpcMessage &reply)
         return;
     }
     for (const auto &[index, name] : codecRecords(reply, "codec")) {
-        (index == 1 ? codec1 : codec2).name = name;
+        codec(index).name = name;
         codecWidget(index)->nameLabel->setText(name);
     }
     setAvailableNetworks(networksWithAoip(reply, "defaultNetwork"));
@@ -207,9 +207,9 @@ void TarvoWidget::handleListTextFieldReply(const QString &, const RpcMessage &re
 bool TarvoWidget::sendGetNetworkConfig()
 {
     QString text = QStringLiteral("PARAM;target:device.%1;GET:defaultNetwork;GET:codecMode;").arg(deviceId());
-    if (deviceOptions & 0x4)
+    if (deviceOptions & IpDstream)
         text += QLatin1String("GET:dstreamMode;");
-    if (deviceOptions & 0x8)
+    if (deviceOptions & IpDstreamMulti)
         text += QLatin1String("GET:secondaryNetwork;");
     return postRequest(text, WidgetRequestKind::GetNetworkConfig);
 }
@@ -326,7 +326,7 @@ void TarvoWidget::restorePresets(int codecIndex)
 {
     CodecWidget *panel = codecWidget(codecIndex);
     panel->fillCodingPresetCombo(codingPresetsFor(codecIndex));
-    panel->showCoding((codecIndex == 1 ? codec1 : codec2).coding);
+    panel->showCoding(codec(codecIndex).coding);
 }
 
 void TarvoWidget::handleListCodingPresetsReply(const QString &text, const RpcMessage &reply)
@@ -344,7 +344,7 @@ void TarvoWidget::handleListCodingPresetsReply(const QString &text, const RpcMes
     for (const QString &record : PageRequest::records(reply, "codingPresets"))
         presets.append(CodingPreset::fromText(record));
     setCodingPresets(codecIndex, presets);
-    setCodecCoding(codecIndex, (codecIndex == 1 ? codec1 : codec2).coding);
+    setCodecCoding(codecIndex, codec(codecIndex).coding);
 }
 
 bool TarvoWidget::sendGetSipRegistration(int account)

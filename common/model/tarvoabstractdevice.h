@@ -22,6 +22,31 @@ enum : int { Unknown = -1, Single = 0, Double = 1 };
 class TarvoAbstractDevice
 {
 public:
+    // What the server knows of the codec (deviceState). Every value of 0 or
+    // more means the codec is initialised.
+    enum DeviceState : int {
+        NotConnected = -3,
+        Identifying = -2,
+        IdentificationFailed = -1,
+        Ready = 0,
+        NotReady = 1,
+        NotRegistered = 2,
+        // 3 has no name of its own; a client shows it as not registered.
+        SimMissing = 4,
+        SimLocked = 5,
+        PinRequired = 6
+    };
+
+    // Bits of deviceOptions, from the codec's "device_opts" list.
+    enum DeviceOption : int {
+        IsdnDcodec = 0x01,
+        IpDcodec = 0x02,
+        IpDstream = 0x04,
+        IpDstreamMulti = 0x08,
+        IpDsipsvr = 0x10,
+        Hardware = 0x20
+    };
+
     explicit TarvoAbstractDevice(int id);
     TarvoAbstractDevice(const TarvoAbstractDevice &) = delete;
     TarvoAbstractDevice &operator=(const TarvoAbstractDevice &) = delete;
@@ -53,6 +78,15 @@ public:
     // Detaches and deletes the connection; an unknown id is ignored.
     void removeConnection(int id);
     void removeAllConnections();
+
+    // Codec 2 for index 2, codec 1 for any other index.
+    DeviceCodec &codec(int index) { return index == 2 ? codec2 : codec1; }
+    const DeviceCodec &codec(int index) const { return index == 2 ? codec2 : codec1; }
+    // SIP account 2 for 2, account 1 for any other number.
+    const SipRegistration &sipRegistration(int account) const
+    {
+        return account == 2 ? sipRegistration2 : sipRegistration1;
+    }
 
     int id;
     int deviceModel = -1;
