@@ -16,6 +16,8 @@
 
 #include <iterator>
 
+using namespace CommandKeywords;
+
 namespace {
 
 struct ModelRow
@@ -119,8 +121,8 @@ void TarvoWidget::handleGetDeviceInfoReply(const QString &, const RpcMessage &re
         return;
     }
     const CommandMessage &body = reply.body;
-    const std::string_view stateText = body.value("deviceState");
-    if (body.value("connectionState") != "connected" || stateText.empty()) {
+    const std::string_view stateText = body.value(KeyDeviceState);
+    if (body.value(KeyConnectionState) != ValueConnected || stateText.empty()) {
         const QString text = tr("Not connected to codec");
         codecWidget1->statusLine->setText(text);
         codecWidget2->statusLine->setText(text);
@@ -130,7 +132,7 @@ void TarvoWidget::handleGetDeviceInfoReply(const QString &, const RpcMessage &re
     if (deviceState < Ready)
         return;
 
-    const QString model = fieldText(body, "deviceModel");
+    const QString model = fieldText(body, KeyDeviceModel);
     int webPort = 0;
     for (int i = 0; i < int(std::size(modelTable)); ++i) {
         if (model == QLatin1String(modelTable[i].text)) {
@@ -140,15 +142,15 @@ void TarvoWidget::handleGetDeviceInfoReply(const QString &, const RpcMessage &re
         }
     }
     if (model == webPortModel) {
-        const int port = stringToInt(body.value("devicePort"));
+        const int port = stringToInt(body.value(KeyDevicePort));
         if (port >= 7071 && port <= 7078)
             webPort = port + 1010;
     }
     bool ok = false;
-    deviceOptions = fieldText(body, "deviceOptions").toUInt(&ok, 16);
+    deviceOptions = fieldText(body, KeyDeviceOptions).toUInt(&ok, 16);
     if (!ok)
         deviceOptions = 0;
-    deviceAddress = fieldText(body, "deviceAddress");
+    deviceAddress = fieldText(body, KeyDeviceAddress);
     showTitle(titleLabel, modelName, deviceAddress, webPort);
 
     continueWith(sendListCodec());
@@ -169,11 +171,11 @@ void TarvoWidget::handleListCodecReply(const QString &, const RpcMessage &reply)
         setPanelState(PanelState::PanelFailed);
         return;
     }
-    for (const auto &[index, name] : codecRecords(reply, "codec")) {
+    for (const auto &[index, name] : codecRecords(reply, KeyCodec)) {
         codec(index).name = name;
         codecWidget(index)->nameLabel->setText(name);
     }
-    setAvailableNetworks(networksWithAoip(reply, "defaultNetwork"));
+    setAvailableNetworks(networksWithAoip(reply, KeyClientDefaultNetwork));
     if (options.textPersistence == QLatin1String("server"))
         continueWith(sendListTextField());
     else
@@ -195,7 +197,7 @@ void TarvoWidget::handleListTextFieldReply(const QString &, const RpcMessage &re
     // Decoded from the raw bytes: the one value that is UTF-8. The operator's
     // text not yet pushed (typed while the link was down), or pushed after
     // this list was asked for, wins over the server's copy.
-    for (const auto &[index, latin1] : codecRecords(reply, "textField")) {
+    for (const auto &[index, latin1] : codecRecords(reply, KeyTextField)) {
         if ((textFieldChanges | textPushPending) & index)
             continue;
         const QByteArray bytes = latin1.toLatin1();
@@ -221,14 +223,14 @@ void TarvoWidget::handleGetNetworkConfigReply(const QString &, const RpcMessage 
         return;
     }
     const CommandMessage &body = reply.body;
-    setDefaultNetwork(fieldText(body, "defaultNetwork"));
-    TarvoAbstractDevice::setSecondaryNetwork(fieldText(body, "secondaryNetwork"));
-    const std::string_view mode = body.value("codecMode");
+    setDefaultNetwork(fieldText(body, KeyClientDefaultNetwork));
+    TarvoAbstractDevice::setSecondaryNetwork(fieldText(body, KeyClientSecondaryNetwork));
+    const std::string_view mode = body.value(KeyClientCodecMode);
     int codecModeRead = CodecMode::Unknown;
-    if (mode == "single") {
-        setDstreamMode(body.value("dstreamMode") == "enabled" ? 1 : 0);
+    if (mode == ValueSingle) {
+        setDstreamMode(body.value(KeyClientDstreamMode) == ValueEnabled ? 1 : 0);
         codecModeRead = CodecMode::Single;
-    } else if (mode == "double") {
+    } else if (mode == ValueDouble) {
         setDstreamMode(0);
         codecModeRead = CodecMode::Double;
     } else {
@@ -263,8 +265,8 @@ void TarvoWidget::handleGetCodecReply(const QString &, const RpcMessage &reply)
         setPanelState(PanelState::PanelFailed);
         return;
     }
-    setCodecCoding(1, CodingParameters::fromText(fieldText(reply.body, "codec.1")));
-    setCodecCoding(2, CodingParameters::fromText(fieldText(reply.body, "codec.2")));
+    setCodecCoding(1, CodingParameters::fromText(fieldText(reply.body, KeyCodec1)));
+    setCodecCoding(2, CodingParameters::fromText(fieldText(reply.body, KeyCodec2)));
     setPanelState(PanelState::PanelReady);
     // None of these changes the panel's state, whether it goes out or not.
     sendDoRequestCalls();
@@ -283,7 +285,7 @@ bool TarvoWidget::sendListDefaultNetwork()
 void TarvoWidget::handleListDefaultNetworkReply(const QString &, const RpcMessage &reply)
 {
     if (PageRequest::isGood(reply))
-        takeAvailableNetworks(networksWithAoip(reply, "defaultNetwork"));
+        takeAvailableNetworks(networksWithAoip(reply, KeyClientDefaultNetwork));
 }
 
 void TarvoWidget::takeAvailableNetworks(const QStringList &networks)
@@ -341,7 +343,7 @@ void TarvoWidget::handleListCodingPresetsReply(const QString &text, const RpcMes
         return;
     }
     QList<CodingPreset> presets;
-    for (const QString &record : PageRequest::records(reply, "codingPresets"))
+    for (const QString &record : PageRequest::records(reply, KeyCodingPresets))
         presets.append(CodingPreset::fromText(record));
     setCodingPresets(codecIndex, presets);
     setCodecCoding(codecIndex, codec(codecIndex).coding);
@@ -365,6 +367,6 @@ void TarvoWidget::handleGetSipRegistrationReply(const QString &text, const RpcMe
                                                                        : 0;
     if (account == 0)
         return;
-    setSipRegistration(account, reply.body.value("sipRegistration") == "registered",
-                       fieldText(reply.body, "sipRegistrationError"));
+    setSipRegistration(account, reply.body.value(KeyClientSipRegistration) == ValueRegistered,
+                       fieldText(reply.body, KeySipRegistrationError));
 }
