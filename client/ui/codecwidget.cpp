@@ -124,7 +124,7 @@ bool isLeasedLine(const QString &network)
 
 bool isLive(const TarvoBaseConnection *connection)
 {
-    return connection && connection->id != -1 && !connection->network.isEmpty();
+    return connection && connection->isLive();
 }
 
 QString channelModeName(int audioMode)

@@ -345,7 +345,7 @@ void TarvoWidget::callOrHangUp(CodecWidget *panel, const TarvoCallInfo &callInfo
     if (codecIndex != 1 && codecIndex != 2)
         return;
     const TarvoBaseConnection *connection = codec(codecIndex).audioConnection();
-    if (!connection || connection->id == -1 || connection->network.isEmpty()) {
+    if (!connection || !connection->isLive()) {
         if (!callInfo.numbers.isEmpty())
             sendDoSetupCall(codecIndex, callInfo.numbers);
         return;

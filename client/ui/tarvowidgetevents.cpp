@@ -240,7 +240,7 @@ bool TarvoWidget::handleCommStatus(const CommandMessage &event)
     if (!findConnection(id) && !registerConnection(event))
         return false;
     TarvoBaseConnection *connection = findConnection(id);
-    if (!connection || connection->id == -1 || connection->network.isEmpty())
+    if (!connection || !connection->isLive())
         return false;
     if (!connection->update(event, false))
         return false;

@@ -223,7 +223,7 @@ void TarvoDevice::handleDataConnectedEvent(const CommandMessage &message)
 void TarvoDevice::applyConnectionEvent(TarvoBaseConnection *connection,
                                        const CommandMessage &message)
 {
-    if (connection->id == -1 || connection->network.isEmpty())
+    if (!connection->isLive())
         return;
     if (!connection->update(message, true))
         return;

@@ -153,7 +153,7 @@ RpcAsyncCall TarvoDevice::requestCalls(const RpcMessage &request)
         const QList<int> ids = connections.keys();
         for (int id : ids) {
             const TarvoBaseConnection *live = connections.value(id);
-            if (!live || live->id == -1 || live->network.isEmpty())
+            if (!live || !live->isLive())
                 continue;
             const RpcMessage event = commStatusEvent(*live);
             if (event.type != RpcMessage::InvalidMessage)
