@@ -560,8 +560,9 @@ void CodecWidget::showCallButton(bool hangUp)
 {
     // Every redraw comes here, and setting the icon decodes its image: the
     // button is changed only when it shows the other action.
-    if (callButton->accessibleName() == (hangUp ? tr("Hang up") : tr("Call")))
+    if (callButtonHangsUp == hangUp)
         return;
+    callButtonHangsUp = hangUp;
     if (hangUp) {
         callButton->setFixedSize(30, 30);
         callButton->setIcon(PanelStyle::icon(PanelStyle::HangUpIcon));

@@ -136,6 +136,8 @@ private slots:
 private:
     // The whole text while the field shows it cut; empty otherwise.
     QString cutText;
+    // The call button offers to hang up; it is built offering to call.
+    bool callButtonHangsUp = false;
 
     void connectControls();
     void applyState(int state);
