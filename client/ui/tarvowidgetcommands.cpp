@@ -29,7 +29,7 @@ CommandMessage parsed(const QString &request)
 // search of the text, in which a dialled number may name a codec too.
 int codecOfCall(const CommandMessage &request)
 {
-    return request.value(KeyCodec) == ValueCodec2 ? 2 : 1;
+    return codecNumber(request.value(KeyCodec)) == 2 ? 2 : 1;
 }
 
 // "105-invalid value": three digits and a dash.
@@ -314,15 +314,13 @@ void TarvoWidget::handleDoSetupCallReply(const QString &request, const RpcMessag
     QString network = fieldText(sent, KeyNetwork);
     if (network.isEmpty())
         network = defaultNetwork;
-    auto *connection = new TarvoAudioConnection(codecOfCall(sent) - 1);
+    auto call = std::make_unique<TarvoAudioConnection>(codecOfCall(sent) - 1);
     // The codings come with the server's events.
-    connection->startOutgoingCall(stringToInt(toWire(id)), fieldText(sent, KeyNumbers), network,
-                                  CodingParameters());
+    call->startOutgoingCall(stringToInt(toWire(id)), fieldText(sent, KeyNumbers), network, CodingParameters());
     // An event of the server may have registered the call first.
-    if (!addConnection(connection)) {
-        delete connection;
+    const TarvoBaseConnection *connection = adoptConnection(std::move(call));
+    if (!connection)
         return;
-    }
     logCommand("handleDoSetupCallReply", QStringLiteral("Setup outgoing call id=%1").arg(connection->id));
 }
 

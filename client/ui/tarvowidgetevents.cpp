@@ -179,12 +179,11 @@ bool TarvoWidget::registerConnection(const CommandMessage &event)
         const int direction = directionFromText(fieldText(event, KeyClientCommSource));
         if (direction != CallDirection::Outgoing && direction != CallDirection::Incoming)
             return false;
-        auto *call = new TarvoAudioConnection(event.value(KeyCodec) == ValueCodec2 ? 1 : 0);
-        call->startCall(direction, id, network, 0);
-        if (!addConnection(call)) {
-            delete call;
+        auto created = std::make_unique<TarvoAudioConnection>(event.value(KeyCodec) == ValueCodec2 ? 1 : 0);
+        created->startCall(direction, id, network, 0);
+        const TarvoAudioConnection *call = adoptConnection(std::move(created));
+        if (!call)
             return false;
-        }
         dropStaleConnections(*call);
         const bool incoming = direction == CallDirection::Incoming;
         logConnection(incoming ? "Registering incoming call" : "Registering outgoing call", id);
@@ -195,12 +194,9 @@ bool TarvoWidget::registerConnection(const CommandMessage &event)
     if (link == ValueData) {
         if (status != CommStatus::Connected)
             return false;
-        auto *data = new TarvoDataConnection;
-        data->setup(id, network, CommStatus::Connected);
-        if (!addConnection(data)) {
-            delete data;
+        const TarvoDataConnection *data = adoptConnection(TarvoDataConnection::connected(id, network));
+        if (!data)
             return false;
-        }
         logConnection("Registering data connection", id);
         dropStaleConnections(*data);
         return true;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class TarvoBaseConnection;
 
 // Single or double codec mode, as the codec reports it.
@@ -75,6 +77,15 @@ public:
     // Takes ownership and attaches the connection. On false (null, no id, no
     // network, id already taken) nothing changes and the caller keeps it.
     bool addConnection(TarvoBaseConnection *connection);
+    // The same with ownership passed in: the connection, now the device's,
+    // or null when it was refused and so deleted.
+    template <typename Connection>
+    Connection *adoptConnection(std::unique_ptr<Connection> connection)
+    {
+        if (!addConnection(connection.get()))
+            return nullptr;
+        return connection.release();
+    }
     // Detaches and deletes the connection; an unknown id is ignored.
     void removeConnection(int id);
     void removeAllConnections();
