@@ -1,6 +1,6 @@
 #include "codecwidget.h"
 #include "fakeserver.h"
-#include "modalscript.h"
+#include "modalanswer.h"
 #include "panelmodel.h"
 #include "phonebookwidget.h"
 #include "programtranslations.h"
@@ -467,10 +467,10 @@ void TestTarvoWidgetCommands::callButtonWithoutNumber()
     QVERIFY(connectClient());
     makeReadyPanel();
     bool asked = false;
-    ModalScript script([&](QWidget *modal) {
+    ModalAnswer script([&](QWidget *modal) {
         asked = true;
         modal->close();
-    });
+    }, ModalAnswer::EveryModal);
     panel->callOrHangUp(panel->codecWidget1, TarvoCallInfo());
     QTest::qWait(50);
     QVERIFY(!asked);
@@ -496,7 +496,7 @@ void TestTarvoWidgetCommands::hangUpQuestion()
     makeReadyPanel();
     QVERIFY(PanelModel::addCall(panel.get(), 1, QStringLiteral("eth.0"), CommStatus::Connected,
                                 CallStatus::Established, CallDirection::Incoming, {QStringLiteral("5")}, QString()));
-    ModalScript script([&](QWidget *modal) {
+    ModalAnswer script([&](QWidget *modal) {
         auto *box = qobject_cast<QMessageBox *>(modal);
         QVERIFY(box);
         QCOMPARE(box->windowTitle(), QStringLiteral("Release call"));
@@ -505,7 +505,7 @@ void TestTarvoWidgetCommands::hangUpQuestion()
         if (callEndsMeanwhile)
             panel->removeConnection(21);
         press(modal, QMessageBox::StandardButton(answer));
-    });
+    }, ModalAnswer::EveryModal);
     panel->callOrHangUp(panel->codecWidget2, TarvoCallInfo());
     QCOMPARE(script.answeredCount(), 1);
     if (answer == QMessageBox::Cancel) {
@@ -546,7 +546,7 @@ void TestTarvoWidgetCommands::restart()
     QString dialogTitle;
     QString boxTitle;
     QString boxText;
-    ModalScript script([&](QWidget *modal) {
+    ModalAnswer script([&](QWidget *modal) {
         if (auto *dialog = qobject_cast<RebootWidget *>(modal)) {
             dialogTitle = dialog->windowTitle();
             QCOMPARE(dialog->deviceId, 7u);
@@ -564,7 +564,7 @@ void TestTarvoWidgetCommands::restart()
         boxTitle = question->windowTitle();
         boxText = question->text();
         press(modal, QMessageBox::Ok);
-    });
+    }, ModalAnswer::EveryModal);
     panel->rebootButtonClicked();
     QCOMPARE(dialogTitle, QStringLiteral("Restart 10.0.0.9"));
     QCOMPARE(server->requests("rebootDevice").size(), 1);
@@ -584,13 +584,13 @@ void TestTarvoWidgetCommands::restartWithoutLink()
     QVERIFY(dialog.cancelButton->isEnabled());
 
     // Cancel in the confirmation closes the whole dialog.
-    ModalScript script([&](QWidget *modal) {
+    ModalAnswer script([&](QWidget *modal) {
         if (modal == &dialog) {
             dialog.okButton->click();
             return;
         }
         press(modal, QMessageBox::Cancel);
-    });
+    }, ModalAnswer::EveryModal);
     QCOMPARE(dialog.exec(), int(RebootWidget::Cancelled));
 }
 
@@ -603,7 +603,7 @@ void TestTarvoWidgetCommands::restartClosedWhilePending()
     QVERIFY(connectClient());
     RebootWidget dialog(client);
     dialog.deviceId = 7;
-    ModalScript script([&](QWidget *modal) {
+    ModalAnswer script([&](QWidget *modal) {
         if (modal == &dialog) {
             dialog.okButton->click();
             // Waiting: both buttons off, then the operator closes the window.
@@ -613,7 +613,7 @@ void TestTarvoWidgetCommands::restartClosedWhilePending()
             return;
         }
         press(modal, QMessageBox::Yes);
-    });
+    }, ModalAnswer::EveryModal);
     QCOMPARE(dialog.exec(), int(RebootWidget::Cancelled));
     QVERIFY(server->waitForFrames(1));
     QTest::qWait(500);
@@ -801,7 +801,7 @@ void TestTarvoWidgetCommands::dialFromHistory()
     entry.txCodec = single.first();
 
     QString shown;
-    ModalScript script([&](QWidget *modal) {
+    ModalAnswer script([&](QWidget *modal) {
         if (auto *dialog = qobject_cast<PhoneBookWidget *>(modal)) {
             dialog->currentPage = PhoneBookWidget::HistoryPage;
             dialog->callEntry = entry;
@@ -813,7 +813,7 @@ void TestTarvoWidgetCommands::dialFromHistory()
         QCOMPARE(box->windowTitle(), QStringLiteral("Dial from call history"));
         shown = box->text();
         press(modal, QMessageBox::Ok);
-    });
+    }, ModalAnswer::EveryModal);
     QMetaObject::invokeMethod(codec, "directoryButtonClicked");
     QCOMPARE(shown, refusal);
     if (!refusal.isEmpty()) {
@@ -857,7 +857,7 @@ void TestTarvoWidgetCommands::historyDialShowsItsParty()
     entry.network = QStringLiteral("eth.0");
     entry.txCodec = single.first();
     int openings = 0;
-    ModalScript script([&](QWidget *modal) {
+    ModalAnswer script([&](QWidget *modal) {
         auto *dialog = qobject_cast<PhoneBookWidget *>(modal);
         QVERIFY(dialog);
         if (openings++ == 0) {
@@ -869,7 +869,7 @@ void TestTarvoWidgetCommands::historyDialShowsItsParty()
             dialog->callEntry = entry;
         }
         dialog->accept();
-    });
+    }, ModalAnswer::EveryModal);
     QMetaObject::invokeMethod(codec, "directoryButtonClicked");
     QCOMPARE(codec->callerNameLine->text(), QStringLiteral("Studio A"));
     QCOMPARE(codec->numberLine->text(), QStringLiteral("1001"));

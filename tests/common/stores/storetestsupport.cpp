@@ -4,28 +4,6 @@
 #include <QSignalSpy>
 #include <QtEndian>
 
-QStringList LogCapture::lines;
-
-LogCapture::LogCapture()
-{
-    lines.clear();
-    previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &,
-                                         const QString &text) { lines.append(text); });
-}
-
-LogCapture::~LogCapture()
-{
-    qInstallMessageHandler(previous);
-}
-
-int LogCapture::count(const QString &text) const
-{
-    int n = 0;
-    for (const QString &line : lines)
-        n += line.contains(text) ? 1 : 0;
-    return n;
-}
-
 WireTap::WireTap()
 {
     server.listen(QHostAddress::LocalHost, 0);

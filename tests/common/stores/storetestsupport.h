@@ -11,22 +11,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-// Keeps the text of every log line written while it lives.
-class LogCapture
-{
-public:
-    LogCapture();
-    ~LogCapture();
-
-    int count(const QString &text) const;
-    bool contains(const QString &text) const { return count(text) > 0; }
-
-    static QStringList lines;
-
-private:
-    QtMessageHandler previous;
-};
-
 // A client link whose far end is a plain socket: the test hands the link to
 // a request handler and reads back, frame by frame, what the handler sent.
 class WireTap : public QObject

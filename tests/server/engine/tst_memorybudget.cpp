@@ -1,4 +1,4 @@
-#include "logrecorder.h"
+#include "messagerecorder.h"
 #include "operatorlink.h"
 #include "rpcmessage.h"
 #include "tarvoclient.h"
@@ -108,7 +108,7 @@ private slots:
     void partialFramesAreHeldBack();
 
 private:
-    std::unique_ptr<LogRecorder> log;
+    std::unique_ptr<MessageRecorder> log;
     std::unique_ptr<TarvoServer> server;
 };
 
@@ -117,7 +117,7 @@ void TestMemoryBudget::init()
     // Debug lines would copy every message whole into the recorder, and
     // this test measures memory.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-    log = std::make_unique<LogRecorder>();
+    log = std::make_unique<MessageRecorder>();
     server = std::make_unique<TarvoServer>();
     server->listeningPort = 0;
 }
