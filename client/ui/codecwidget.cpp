@@ -127,20 +127,6 @@ bool isLive(const TarvoBaseConnection *connection)
     return connection && connection->isLive();
 }
 
-QString channelModeName(int audioMode)
-{
-    switch (audioMode) {
-    case AudioMode::DualMono:
-        return CodecWidget::tr("Dual mono");
-    case AudioMode::Stereo:
-        return CodecWidget::tr("Stereo");
-    case AudioMode::JointStereo:
-        return CodecWidget::tr("Joint stereo");
-    default:
-        return CodecWidget::tr("Mono");
-    }
-}
-
 QString networkDisplayName(const QString &network, int deviceModel, unsigned deviceOptions)
 {
     const int id = networkIdFromText(network);
@@ -581,53 +567,59 @@ void CodecWidget::updateDisplay()
     if (!devicePanel)
         return;
     const TarvoWidget &device = *devicePanel;
-    if (device.panelState != PanelState::PanelReady) {
-        if (device.panelState >= PanelState::PanelNotConnected && device.panelState <= PanelState::PanelFailed)
-            setState(device.panelState);
-        return;
-    }
     const DeviceCodec &codec = device.codec(codecIndex);
     // Only audio connections live on a codec's audio link.
     const auto *connection = dynamic_cast<const TarvoAudioConnection *>(codec.audioConnection());
+    const bool inCall = connection && codec.hasConnection();
 
-    if (codecIndex == 2 && device.codecMode == CodecMode::Single) {
-        setState(device.codecWidget1->displayState);
-        statusLine->setText(tr("Single codec mode (%1)").arg(channelModeName(device.codec1.coding.audioMode)));
-    } else if (device.deviceState != TarvoAbstractDevice::Ready) {
+    CodecDisplay::Facts facts;
+    // The device panel's states up to "failed" are the display states of
+    // the same numbers.
+    facts.devicePanelReady = device.panelState == PanelState::PanelReady;
+    facts.devicePanelState = device.panelState;
+    facts.codecIndex = codecIndex;
+    facts.singleCodecMode = device.codecMode == CodecMode::Single;
+    facts.firstCodecState = device.codecWidget1 ? device.codecWidget1->displayState : displayState;
+    facts.firstCodecAudioMode = device.codec1.coding.audioMode;
+    facts.deviceState = device.deviceState;
+    facts.hasCall = inCall;
+    facts.commStatus = inCall ? connection->commStatus : CommStatus::Invalid;
+    facts.callStatus = inCall ? connection->callStatus : CallStatus::Idle;
+    const CodecDisplay view = CodecDisplay::of(facts);
+
+    switch (view.situation) {
+    case CodecDisplay::Unchanged:
+        return;
+    case CodecDisplay::FollowsDevicePanel:
+        setState(view.state);
+        return;
+    case CodecDisplay::MirrorsFirstCodec:
+        setState(view.state);
+        statusLine->setText(view.statusText);
+        break;
+    case CodecDisplay::CodecNotReady:
         networkCombo->setEnabled(!readOnly && codecIndex == 1);
         presetCombo->setEnabled(!readOnly);
         callButton->setEnabled(false);
         directoryButton->setEnabled(false);
         numberLine->setReadOnly(true);
-        setState(CodecDisplayState::DisplayNotReady);
+        setState(view.state);
         showCoding(codec.coding);
-        switch (device.deviceState) {
-        case TarvoAbstractDevice::NotRegistered:
-        case 3: // has no name of its own
-            statusLine->setText(tr("Codec not registered on the network"));
-            break;
-        case TarvoAbstractDevice::SimMissing:
-            statusLine->setText(tr("SIM missing"));
-            break;
-        case TarvoAbstractDevice::SimLocked:
-            statusLine->setText(tr("SIM locked"));
-            break;
-        case TarvoAbstractDevice::PinRequired:
-            statusLine->setText(tr("PIN required"));
-            break;
-        default:
-            statusLine->setText(tr("Codec not ready"));
-            break;
-        }
-    } else if (connection && codec.hasConnection()) {
-        showCall(device, *connection);
-    } else {
-        showIdle(device);
+        statusLine->setText(view.statusText);
+        break;
+    case CodecDisplay::InCall:
+    case CodecDisplay::Releasing:
+        showCall(device, *connection, view);
+        break;
+    case CodecDisplay::Idle:
+        showIdle(device, facts);
+        break;
     }
     colourBadges(device);
 }
 
-void CodecWidget::showCall(const TarvoWidget &device, const TarvoAudioConnection &connection)
+void CodecWidget::showCall(const TarvoWidget &device, const TarvoAudioConnection &connection,
+                           const CodecDisplay &view)
 {
     const bool leasedLine = isLeasedLine(device.defaultNetwork);
     networkCombo->setEnabled(!readOnly && leasedLine);
@@ -637,45 +629,14 @@ void CodecWidget::showCall(const TarvoWidget &device, const TarvoAudioConnection
     presetCombo->setEnabled(false);
     numberLine->setReadOnly(true);
 
-    switch (connection.commStatus) {
-    case CommStatus::Connecting:
-        setState(CodecDisplayState::DisplayCallSetup);
-        if (connection.callStatus == CallStatus::Ringing)
-            statusLine->setText(tr("Receiving an incoming call"));
-        else if (connection.callStatus == CallStatus::CallRedial)
-            statusLine->setText(tr("Outgoing call redial pending"));
-        else
-            statusLine->setText(tr("Establishing an outgoing call"));
-        break;
-    case CommStatus::Connected:
-        switch (connection.callStatus) {
-        case CallStatus::Established:
-        case CallStatus::Negotiating:
-            setState(CodecDisplayState::DisplayCallSetup);
-            statusLine->setText(tr("Call in progress (%1)").arg(tr("negotiating")));
-            break;
-        case CallStatus::WaitingSync:
-            setState(CodecDisplayState::DisplayCallSetup);
-            statusLine->setText(tr("Call in progress (%1)").arg(tr("waiting for sync")));
-            break;
-        case CallStatus::SyncLost:
-            setState(CodecDisplayState::DisplaySyncLost);
-            statusLine->setText(tr("Call established (%1)").arg(tr("sync lost")));
-            break;
-        default:
-            setState(CodecDisplayState::DisplayCallEstablished);
-            statusLine->setText(tr("Call established (%1)").arg(tr("synchronized")));
-            if (connection.txCoding.algorithm != CodingAlgorithm::Invalid) {
-                showCoding(connection.txCoding);
-                setAlgorithmText(connection.txCoding);
-            }
-            break;
-        }
-        break;
-    default:
-        setState(CodecDisplayState::DisplayReleasing);
-        statusLine->setText(tr("Releasing a call in progress"));
+    setState(view.state);
+    statusLine->setText(view.statusText);
+    if (view.situation == CodecDisplay::Releasing)
         return;
+    if (view.state == CodecDisplayState::DisplayCallEstablished
+        && connection.txCoding.algorithm != CodingAlgorithm::Invalid) {
+        showCoding(connection.txCoding);
+        setAlgorithmText(connection.txCoding);
     }
 
     const QStringList &numbers = connection.callInfo.numbers;
@@ -692,7 +653,7 @@ void CodecWidget::showCall(const TarvoWidget &device, const TarvoAudioConnection
     }
 }
 
-void CodecWidget::showIdle(const TarvoWidget &device)
+void CodecWidget::showIdle(const TarvoWidget &device, CodecDisplay::Facts facts)
 {
     const bool leasedLine = isLeasedLine(device.defaultNetwork);
     if (codecIndex == 1)
@@ -709,19 +670,13 @@ void CodecWidget::showIdle(const TarvoWidget &device)
     showCoding(codec.coding);
     setCallInfo(callInfo.name, callInfo.numbers.value(0));
 
-    if (networkCombo->currentIndex() < 0) {
-        setState(CodecDisplayState::DisplayNotReady);
-        statusLine->setText(tr("No network is currently selected"));
-    } else if (callInfo.numbers.isEmpty()) {
-        setState(CodecDisplayState::DisplayReadyNoNumber);
-        statusLine->setText(tr("No dialing number is currently entered"));
-    } else if (presetCombo->currentIndex() < 0) {
-        setState(CodecDisplayState::DisplayReady);
-        statusLine->setText(tr("No preset is currently selected"));
-    } else {
-        setState(CodecDisplayState::DisplayReady);
-        statusLine->setText(tr("Ready"));
-    }
+    // The lists as the lines above have left them.
+    facts.networkSelected = networkCombo->currentIndex() >= 0;
+    facts.numberGiven = !callInfo.numbers.isEmpty();
+    facts.presetSelected = presetCombo->currentIndex() >= 0;
+    const CodecDisplay view = CodecDisplay::of(facts);
+    setState(view.state);
+    statusLine->setText(view.statusText);
 }
 
 int CodecWidget::badgeOf(const TarvoWidget &device, int account, const QString &network,
