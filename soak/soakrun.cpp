@@ -1,5 +1,6 @@
 #include "soakrun.h"
 
+#include "benchsupport.h"
 #include "callhistory.h"
 #include "codecactions.h"
 #include "numbertype.h"
@@ -74,17 +75,7 @@ SoakRun::~SoakRun()
 
 bool SoakRun::waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
-    QElapsedTimer wait;
-    wait.start();
-    // Wakes the wait below to look at the condition.
-    QTimer wake;
-    wake.start(10);
-    while (!condition()) {
-        if (wait.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return BenchSupport::runUntil(condition, timeoutMs);
 }
 
 SoakOperator &SoakRun::operatorFor(int device)

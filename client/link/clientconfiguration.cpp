@@ -202,7 +202,7 @@ void ClientConfiguration::readDevicesOptions(const QXmlStreamAttributes &attribu
                                              int &columnCount)
 {
     columnCount = atLeast(attributes, "columnCount", 1, 2);
-    defaultOptions.widgetOptions = bitSet(attributes, "widgetOptions", 3);
+    defaultOptions.widgetOptions = bitSet(attributes, "widgetOptions", DeviceWidgetOptions().widgetOptions);
     defaultOptions.infoPointSize = pointSize(attributes, "infoPointSize", 0);
     defaultOptions.textPointSize = pointSize(attributes, "textPointSize", 0);
     defaultOptions.textLineCount = lineCount(attributes, 0);

@@ -125,21 +125,7 @@ bool isLeasedLine(const QString &network)
 
 bool isLive(const TarvoBaseConnection *connection)
 {
-    return connection && connection->id != -1 && !connection->network.isEmpty();
-}
-
-QString channelModeName(int audioMode)
-{
-    switch (audioMode) {
-    case AudioMode::DualMono:
-        return CodecWidget::tr("Dual mono");
-    case AudioMode::Stereo:
-        return CodecWidget::tr("Stereo");
-    case AudioMode::JointStereo:
-        return CodecWidget::tr("Joint stereo");
-    default:
-        return CodecWidget::tr("Mono");
-    }
+    return connection && connection->isLive();
 }
 
 QString networkDisplayName(const QString &network, int deviceModel, unsigned deviceOptions)
@@ -155,7 +141,7 @@ QString networkDisplayName(const QString &network, int deviceModel, unsigned dev
             return CodecWidget::tr("Eth %1 (aux)").arg(index);
         return CodecWidget::tr("Eth %1 (ext)").arg(index);
     case NetworkType::Mobile:
-        if (deviceOptions & 0x20)
+        if (deviceOptions & TarvoAbstractDevice::Hardware)
             return index <= 1 ? CodecWidget::tr("Mob %1 (int)").arg(index + 1)
                               : CodecWidget::tr("Mob %1 (ext)").arg(index + 1);
         return index == 0 ? CodecWidget::tr("Mobile") : CodecWidget::tr("Mob %1 (ext)").arg(index);
@@ -416,8 +402,9 @@ void CodecWidget::applyState(int state)
 void CodecWidget::resetDisplay(bool full)
 {
     setState(CodecDisplayState::DisplayNotConnected);
-    setCodecMode(devicePanel && (devicePanel->options.widgetOptions & 0x04) ? CodecMode::Double
-                                                                             : CodecMode::Single);
+    setCodecMode(devicePanel && (devicePanel->options.widgetOptions & DeviceWidgetOptions::DoubleLayoutAtReset)
+                     ? CodecMode::Double
+                     : CodecMode::Single);
     setDeviceOptions(0);
     setMetersStereo(false);
     fillNetworkCombo(QStringList());
@@ -441,9 +428,10 @@ void CodecWidget::resetDisplay(bool full)
 void CodecWidget::setCodecMode(int codecMode)
 {
     const quint32 widgetOptions = devicePanel ? devicePanel->options.widgetOptions : 0;
-    const quint32 readOnlyBit = codecIndex == 1 ? 0x08 : 0x10;
+    const quint32 readOnlyBit =
+        codecIndex == 1 ? DeviceWidgetOptions::Codec1DisplayOnly : DeviceWidgetOptions::Codec2DisplayOnly;
     readOnly = (widgetOptions & readOnlyBit) != 0;
-    neutralFrame = readOnly && (widgetOptions & 0x20);
+    neutralFrame = readOnly && (widgetOptions & DeviceWidgetOptions::NeutralDisplayOnly);
     const bool doubleMode = codecMode == CodecMode::Double;
     if (codecIndex == 1) {
         if (!secondSipLabel)
@@ -452,10 +440,12 @@ void CodecWidget::setCodecMode(int codecMode)
             secondSipLabel->hide();
         } else {
             const bool dualStream = devicePanel && devicePanel->dstreamMode == 1;
-            secondSipLabel->setVisible(deviceOptions & (dualStream ? 0x08 : 0x10));
+            const unsigned accountOption =
+                dualStream ? TarvoAbstractDevice::IpDstreamMulti : TarvoAbstractDevice::IpDsipsvr;
+            secondSipLabel->setVisible(deviceOptions & accountOption);
         }
     } else if (codecIndex == 2) {
-        if (widgetOptions & 0x01) {
+        if (widgetOptions & DeviceWidgetOptions::HideSecondInSingleMode) {
             setVisible(doubleMode);
         } else {
             for (QWidget *frame : std::as_const(hideableFrames))
@@ -467,7 +457,7 @@ void CodecWidget::setCodecMode(int codecMode)
 void CodecWidget::setDeviceOptions(unsigned options)
 {
     deviceOptions = options;
-    sipLabel->setVisible(codecIndex == 1 || (options & 0x02));
+    sipLabel->setVisible(codecIndex == 1 || (options & TarvoAbstractDevice::IpDcodec));
 }
 
 void CodecWidget::setMetersStereo(bool stereo)
@@ -561,8 +551,9 @@ void CodecWidget::showCallButton(bool hangUp)
 {
     // Every redraw comes here, and setting the icon decodes its image: the
     // button is changed only when it shows the other action.
-    if (callButton->accessibleName() == (hangUp ? tr("Hang up") : tr("Call")))
+    if (callButtonHangsUp == hangUp)
         return;
+    callButtonHangsUp = hangUp;
     if (hangUp) {
         callButton->setFixedSize(30, 30);
         callButton->setIcon(PanelStyle::icon(PanelStyle::HangUpIcon));
@@ -581,53 +572,59 @@ void CodecWidget::updateDisplay()
     if (!devicePanel)
         return;
     const TarvoWidget &device = *devicePanel;
-    if (device.panelState != PanelState::PanelReady) {
-        if (device.panelState >= PanelState::PanelNotConnected && device.panelState <= PanelState::PanelFailed)
-            setState(device.panelState);
-        return;
-    }
-    const DeviceCodec &codec = codecIndex == 2 ? device.codec2 : device.codec1;
+    const DeviceCodec &codec = device.codec(codecIndex);
     // Only audio connections live on a codec's audio link.
     const auto *connection = dynamic_cast<const TarvoAudioConnection *>(codec.audioConnection());
+    const bool inCall = connection && codec.hasConnection();
 
-    if (codecIndex == 2 && device.codecMode == CodecMode::Single) {
-        setState(device.codecWidget1->displayState);
-        statusLine->setText(tr("Single codec mode (%1)").arg(channelModeName(device.codec1.coding.audioMode)));
-    } else if (device.deviceState != 0) {
+    CodecDisplay::Facts facts;
+    // The device panel's states up to "failed" are the display states of
+    // the same numbers.
+    facts.devicePanelReady = device.panelState == PanelState::PanelReady;
+    facts.devicePanelState = device.panelState;
+    facts.codecIndex = codecIndex;
+    facts.singleCodecMode = device.codecMode == CodecMode::Single;
+    facts.firstCodecState = device.codecWidget1 ? device.codecWidget1->displayState : displayState;
+    facts.firstCodecAudioMode = device.codec1.coding.audioMode;
+    facts.deviceState = device.deviceState;
+    facts.hasCall = inCall;
+    facts.commStatus = inCall ? connection->commStatus : CommStatus::Invalid;
+    facts.callStatus = inCall ? connection->callStatus : CallStatus::Idle;
+    const CodecDisplay view = CodecDisplay::of(facts);
+
+    switch (view.situation) {
+    case CodecDisplay::Unchanged:
+        return;
+    case CodecDisplay::FollowsDevicePanel:
+        setState(view.state);
+        return;
+    case CodecDisplay::MirrorsFirstCodec:
+        setState(view.state);
+        statusLine->setText(view.statusText);
+        break;
+    case CodecDisplay::CodecNotReady:
         networkCombo->setEnabled(!readOnly && codecIndex == 1);
         presetCombo->setEnabled(!readOnly);
         callButton->setEnabled(false);
         directoryButton->setEnabled(false);
         numberLine->setReadOnly(true);
-        setState(CodecDisplayState::DisplayNotReady);
+        setState(view.state);
         showCoding(codec.coding);
-        switch (device.deviceState) {
-        case 2:
-        case 3:
-            statusLine->setText(tr("Codec not registered on the network"));
-            break;
-        case 4:
-            statusLine->setText(tr("SIM missing"));
-            break;
-        case 5:
-            statusLine->setText(tr("SIM locked"));
-            break;
-        case 6:
-            statusLine->setText(tr("PIN required"));
-            break;
-        default:
-            statusLine->setText(tr("Codec not ready"));
-            break;
-        }
-    } else if (connection && codec.hasConnection()) {
-        showCall(device, *connection);
-    } else {
-        showIdle(device);
+        statusLine->setText(view.statusText);
+        break;
+    case CodecDisplay::InCall:
+    case CodecDisplay::Releasing:
+        showCall(device, *connection, view);
+        break;
+    case CodecDisplay::Idle:
+        showIdle(device, facts);
+        break;
     }
     colourBadges(device);
 }
 
-void CodecWidget::showCall(const TarvoWidget &device, const TarvoAudioConnection &connection)
+void CodecWidget::showCall(const TarvoWidget &device, const TarvoAudioConnection &connection,
+                           const CodecDisplay &view)
 {
     const bool leasedLine = isLeasedLine(device.defaultNetwork);
     networkCombo->setEnabled(!readOnly && leasedLine);
@@ -637,45 +634,14 @@ void CodecWidget::showCall(const TarvoWidget &device, const TarvoAudioConnection
     presetCombo->setEnabled(false);
     numberLine->setReadOnly(true);
 
-    switch (connection.commStatus) {
-    case CommStatus::Connecting:
-        setState(CodecDisplayState::DisplayCallSetup);
-        if (connection.callStatus == CallStatus::Ringing)
-            statusLine->setText(tr("Receiving an incoming call"));
-        else if (connection.callStatus == CallStatus::CallRedial)
-            statusLine->setText(tr("Outgoing call redial pending"));
-        else
-            statusLine->setText(tr("Establishing an outgoing call"));
-        break;
-    case CommStatus::Connected:
-        switch (connection.callStatus) {
-        case CallStatus::Established:
-        case CallStatus::Negotiating:
-            setState(CodecDisplayState::DisplayCallSetup);
-            statusLine->setText(tr("Call in progress (%1)").arg(tr("negotiating")));
-            break;
-        case CallStatus::WaitingSync:
-            setState(CodecDisplayState::DisplayCallSetup);
-            statusLine->setText(tr("Call in progress (%1)").arg(tr("waiting for sync")));
-            break;
-        case CallStatus::SyncLost:
-            setState(CodecDisplayState::DisplaySyncLost);
-            statusLine->setText(tr("Call established (%1)").arg(tr("sync lost")));
-            break;
-        default:
-            setState(CodecDisplayState::DisplayCallEstablished);
-            statusLine->setText(tr("Call established (%1)").arg(tr("synchronized")));
-            if (connection.txCoding.algorithm != CodingAlgorithm::Invalid) {
-                showCoding(connection.txCoding);
-                setAlgorithmText(connection.txCoding);
-            }
-            break;
-        }
-        break;
-    default:
-        setState(CodecDisplayState::DisplayReleasing);
-        statusLine->setText(tr("Releasing a call in progress"));
+    setState(view.state);
+    statusLine->setText(view.statusText);
+    if (view.situation == CodecDisplay::Releasing)
         return;
+    if (view.state == CodecDisplayState::DisplayCallEstablished
+        && connection.txCoding.algorithm != CodingAlgorithm::Invalid) {
+        showCoding(connection.txCoding);
+        setAlgorithmText(connection.txCoding);
     }
 
     const QStringList &numbers = connection.callInfo.numbers;
@@ -692,7 +658,7 @@ void CodecWidget::showCall(const TarvoWidget &device, const TarvoAudioConnection
     }
 }
 
-void CodecWidget::showIdle(const TarvoWidget &device)
+void CodecWidget::showIdle(const TarvoWidget &device, CodecDisplay::Facts facts)
 {
     const bool leasedLine = isLeasedLine(device.defaultNetwork);
     if (codecIndex == 1)
@@ -703,31 +669,25 @@ void CodecWidget::showIdle(const TarvoWidget &device)
     directoryButton->setEnabled(!readOnly && !leasedLine);
     callButton->setEnabled(!readOnly && !callInfo.numbers.isEmpty());
     showCallButton(false);
-    if (device.options.widgetOptions & 0x40)
+    if (device.options.widgetOptions & DeviceWidgetOptions::TypedNumber)
         numberLine->setReadOnly(readOnly || leasedLine);
-    const DeviceCodec &codec = codecIndex == 2 ? device.codec2 : device.codec1;
+    const DeviceCodec &codec = device.codec(codecIndex);
     showCoding(codec.coding);
     setCallInfo(callInfo.name, callInfo.numbers.value(0));
 
-    if (networkCombo->currentIndex() < 0) {
-        setState(CodecDisplayState::DisplayNotReady);
-        statusLine->setText(tr("No network is currently selected"));
-    } else if (callInfo.numbers.isEmpty()) {
-        setState(CodecDisplayState::DisplayReadyNoNumber);
-        statusLine->setText(tr("No dialing number is currently entered"));
-    } else if (presetCombo->currentIndex() < 0) {
-        setState(CodecDisplayState::DisplayReady);
-        statusLine->setText(tr("No preset is currently selected"));
-    } else {
-        setState(CodecDisplayState::DisplayReady);
-        statusLine->setText(tr("Ready"));
-    }
+    // The lists as the lines above have left them.
+    facts.networkSelected = networkCombo->currentIndex() >= 0;
+    facts.numberGiven = !callInfo.numbers.isEmpty();
+    facts.presetSelected = presetCombo->currentIndex() >= 0;
+    const CodecDisplay view = CodecDisplay::of(facts);
+    setState(view.state);
+    statusLine->setText(view.statusText);
 }
 
 int CodecWidget::badgeOf(const TarvoWidget &device, int account, const QString &network,
                          const CodingParameters &coding) const
 {
-    const SipRegistration &registration = account == 2 ? device.sipRegistration2 : device.sipRegistration1;
+    const SipRegistration &registration = device.sipRegistration(account);
     if (!registration.registered)
         return registration.error.isEmpty() ? PanelStyle::GreyBadge : PanelStyle::RedBadge;
     switch (networkTypeFromText(network)) {
@@ -747,12 +707,12 @@ int CodecWidget::badgeOf(const TarvoWidget &device, int account, const QString &
 
 void CodecWidget::colourBadges(const TarvoWidget &device)
 {
-    const DeviceCodec &codec = codecIndex == 2 ? device.codec2 : device.codec1;
+    const DeviceCodec &codec = device.codec(codecIndex);
     PanelStyle::setBadge(sipLabel, PanelStyle::Badge(badgeOf(device, codecIndex == 2 ? 2 : 1, device.defaultNetwork,
                                                              codec.coding)));
     if (secondSipLabel && secondSipLabel->isVisibleTo(this)) {
-        const QString &network = device.dstreamMode == 1 && (deviceOptions & 0x08) ? device.secondaryNetwork
-                                                                                   : device.defaultNetwork;
+        const bool secondStream = device.dstreamMode == 1 && (deviceOptions & TarvoAbstractDevice::IpDstreamMulti);
+        const QString &network = secondStream ? device.secondaryNetwork : device.defaultNetwork;
         PanelStyle::setBadge(secondSipLabel, PanelStyle::Badge(badgeOf(device, 2, network, device.codec1.coding)));
     }
 }

@@ -2,6 +2,7 @@
 #define TARVO_CLIENT_CODECWIDGET_H
 
 #include "callhistoryentry.h"
+#include "codecdisplay.h"
 #include "codingparameters.h"
 #include "codingpreset.h"
 #include "elidedlabel.h"
@@ -20,22 +21,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
 class TarvoWidget;
-
-// The colour and default status text of a codec panel.
-namespace CodecDisplayState {
-enum : int {
-    DisplayNotConnected = 0,
-    DisplayInitializing = 1,
-    DisplayInitFailed = 2,
-    DisplayNotReady = 3,
-    DisplayCallSetup = 4,
-    DisplayCallEstablished = 5,
-    DisplaySyncLost = 6,
-    DisplayReleasing = 7,
-    DisplayReadyNoNumber = 8,
-    DisplayReady = 9
-};
-}
 
 // The panel of one codec of a device: SIP badges and name, network, preset
 // and algorithm, a status line, the free text beside the transmit and
@@ -136,6 +121,8 @@ private slots:
 private:
     // The whole text while the field shows it cut; empty otherwise.
     QString cutText;
+    // The call button offers to hang up; it is built offering to call.
+    bool callButtonHangsUp = false;
 
     void connectControls();
     void applyState(int state);
@@ -144,8 +131,9 @@ private:
     void fitSettingsBlock();
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void showCall(const TarvoWidget &device, const class TarvoAudioConnection &connection);
-    void showIdle(const TarvoWidget &device);
+    void showCall(const TarvoWidget &device, const class TarvoAudioConnection &connection,
+                  const CodecDisplay &view);
+    void showIdle(const TarvoWidget &device, CodecDisplay::Facts facts);
     void colourBadges(const TarvoWidget &device);
     // The badge (a PanelStyle::Badge) of an account's registration.
     int badgeOf(const TarvoWidget &device, int account, const QString &network,

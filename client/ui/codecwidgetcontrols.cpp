@@ -160,11 +160,11 @@ void CodecWidget::directoryButtonClicked()
     if (!devicePanel)
         return;
     TarvoWidget &device = *devicePanel;
-    const DeviceCodec &codec = codecIndex == 2 ? device.codec2 : device.codec1;
+    const DeviceCodec &codec = device.codec(codecIndex);
     PhoneBookWidget dialog(device.client, device.deviceModel, int(device.deviceOptions), codec.coding,
                            networkCombo->currentText(), callInfo, &device);
     PhoneBookDialogGeometry &geometry = PhoneBookDialogGeometry::shared();
-    if (device.options.widgetOptions & 0x80)
+    if (device.options.widgetOptions & DeviceWidgetOptions::OpenOnCallHistory)
         geometry.lastDialPage = PhoneBookWidget::HistoryPage;
     dialog.applyGeometry(geometry);
     const int result = dialog.exec();
@@ -174,7 +174,7 @@ void CodecWidget::directoryButtonClicked()
 
     if (dialog.currentPage == PhoneBookWidget::HistoryPage) {
         const CallHistoryEntry &entry = dialog.callEntry;
-        const DeviceCodec &other = codecIndex == 2 ? device.codec1 : device.codec2;
+        const DeviceCodec &other = device.codec(codecIndex == 2 ? 1 : 2);
         QString refusal;
         if (entry.numbers.isEmpty())
             refusal = tr("No number to dial!");

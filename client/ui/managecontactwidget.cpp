@@ -15,6 +15,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+using namespace CommandKeywords;
+
 ManageContactWidget::ManageContactWidget(PhoneBookWidget *dialog)
     : QWidget(dialog)
     , dialog(dialog)
@@ -120,9 +122,9 @@ bool ManageContactWidget::initialize(TarvoClient *client, const QString &name)
         return true;
 
     CommandMessage request(CommandMessage::ParamKind);
-    request.setField("target", "directory", CommandMessage::InsertField);
-    request.setField("name", toWire(name), CommandMessage::InsertField);
-    request.addList("numbers");
+    request.setField(KeyTarget, TargetDirectory, CommandMessage::InsertField);
+    request.setField(KeyName, toWire(name), CommandMessage::InsertField);
+    request.addList(KeyNumbers);
     return PageRequest::send(client, request, this, &ManageContactWidget::initializeCompleted)
            != nullptr;
 }
@@ -131,7 +133,7 @@ void ManageContactWidget::initializeCompleted(RpcAsyncCallWatcher *watcher)
 {
     const RpcMessage reply = RpcMessage::fromAsyncCall(*watcher);
     if (PageRequest::isGood(reply)) {
-        for (const QString &record : PageRequest::records(reply, "numbers", WireRecords::maxNumbers,
+        for (const QString &record : PageRequest::records(reply, KeyNumbers, WireRecords::maxNumbers,
                                                                 WireRecords::maxShortBytes)) {
             const QStringList parts = PageRequest::fields(record);
             if (parts.size() < 2)
@@ -177,15 +179,15 @@ bool ManageContactWidget::sendContact(TarvoClient *client, bool update)
                        + set.numbers.join(QLatin1Char(',')));
     }
     CommandMessage request(CommandMessage::DoKind);
-    request.setField("action", update ? "update" : "add", CommandMessage::InsertField);
-    request.setField("target", "directory", CommandMessage::InsertField);
+    request.setField(KeyAction, update ? ActionUpdate : ActionAdd, CommandMessage::InsertField);
+    request.setField(KeyTarget, TargetDirectory, CommandMessage::InsertField);
     if (update) {
-        request.setField("name", toWire(initialEntry.name), CommandMessage::InsertField);
-        request.setField("rename", toWire(entry.name), CommandMessage::InsertField);
+        request.setField(KeyName, toWire(initialEntry.name), CommandMessage::InsertField);
+        request.setField(KeyRename, toWire(entry.name), CommandMessage::InsertField);
     } else {
-        request.setField("name", toWire(entry.name), CommandMessage::InsertField);
+        request.setField(KeyName, toWire(entry.name), CommandMessage::InsertField);
     }
-    request.setField("numbers", toWire(records.join(QChar(recordSeparator))),
+    request.setField(KeyNumbers, toWire(records.join(QChar(recordSeparator))),
                      CommandMessage::InsertField);
     return PageRequest::send(client, request, this,
                              update ? &ManageContactWidget::updateContactCompleted

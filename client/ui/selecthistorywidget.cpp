@@ -5,6 +5,7 @@
 #include "pagerequest.h"
 #include "phonebookwidget.h"
 #include "selecthistorydelegate.h"
+#include "tarvoabstractdevice.h"
 #include "tarvoalgorithm.h"
 
 #include <QEvent>
@@ -24,8 +25,6 @@ namespace {
 
 // The device model whose first extra Ethernet port is its auxiliary one.
 constexpr int auxEthernetModel = 14;
-// Device option: mobile networks are numbered from 1, internal and external.
-constexpr int mobileNamesOption = 0x20;
 
 } // namespace
 
@@ -275,7 +274,7 @@ QString SelectHistoryWidget::networkText(const QString &network, int deviceModel
             return tr("Ethernet %1 (aux)").arg(index);
         return tr("Ethernet %1 (ext)").arg(index);
     case NetworkType::Mobile:
-        if (!(deviceOptions & mobileNamesOption))
+        if (!(deviceOptions & TarvoAbstractDevice::Hardware))
             return index == 0 ? tr("Mobile") : tr("Mobile %1 (ext)").arg(index);
         return index <= 1 ? tr("Mobile %1 (int)").arg(index + 1)
                           : tr("Mobile %1 (ext)").arg(index + 1);

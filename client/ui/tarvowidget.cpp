@@ -157,9 +157,9 @@ void TarvoWidget::setCodingPresets(int list, const QList<CodingPreset> &presets)
 
 void TarvoWidget::setCodecCoding(int codecIndex, const CodingParameters &coding)
 {
-    DeviceCodec *codec = codecIndex == 1 ? &codec1 : codecIndex == 2 ? &codec2 : nullptr;
-    if (!codec)
+    CodecWidget *panel = codecWidget(codecIndex);
+    if (!panel)
         return;
-    codec->coding = coding;
-    codecWidget(codecIndex)->showCoding(coding);
+    codec(codecIndex).coding = coding;
+    panel->showCoding(coding);
 }

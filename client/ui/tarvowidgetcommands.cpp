@@ -30,7 +30,7 @@ CommandMessage parsed(const QString &request)
 // search of the text, in which a dialled number may name a codec too.
 int codecOfCall(const CommandMessage &request)
 {
-    return request.value(KeyCodec) == ValueCodec2 ? 2 : 1;
+    return codecNumber(request.value(KeyCodec)) == 2 ? 2 : 1;
 }
 
 // "105-invalid value": three digits and a dash.
@@ -187,7 +187,7 @@ bool TarvoWidget::sendSetCodec(int codecIndex, const QString &coding)
                                            .arg(codecIndex)
                                            .arg(CommandValue::escaped(coding)),
                                        WidgetRequestKind::SetCodec);
-    panel->showCoding(posted ? CodingParameters() : (codecIndex == 1 ? codec1.coding : codec2.coding));
+    panel->showCoding(posted ? CodingParameters() : codec(codecIndex).coding);
     return posted;
 }
 
@@ -202,7 +202,7 @@ void TarvoWidget::handleSetCodecReply(const QString &request, const RpcMessage &
         setCodecCoding(codecIndex,
                        CodingParameters::fromText(fieldText(sent, codecIndex == 2 ? KeyCodec2 : KeyCodec1)));
     } else {
-        codecWidget(codecIndex)->showCoding(codecIndex == 1 ? codec1.coding : codec2.coding);
+        codecWidget(codecIndex)->showCoding(codec(codecIndex).coding);
     }
 }
 
@@ -224,8 +224,8 @@ void TarvoWidget::changeCodingPreset(CodecWidget *panel, const QString &coding)
             codecWidget1->showCoding(codec1.coding);
             return;
         }
-        if (validInDouble && (options.widgetOptions & 0x02)) {
-            if (codecMode == CodecMode::Single && (deviceOptions & 0x01))
+        if (validInDouble && (options.widgetOptions & DeviceWidgetOptions::PresetSwitchesToDouble)) {
+            if (codecMode == CodecMode::Single && (deviceOptions & IsdnDcodec))
                 sendSetCodecMode(CodecMode::Double);
         } else if (!validInDouble && codecMode == CodecMode::Double) {
             sendSetCodecMode(CodecMode::Single);
@@ -315,15 +315,13 @@ void TarvoWidget::handleDoSetupCallReply(const QString &request, const RpcMessag
     QString network = fieldText(sent, KeyNetwork);
     if (network.isEmpty())
         network = defaultNetwork;
-    auto *connection = new TarvoAudioConnection(codecOfCall(sent) - 1);
+    auto call = std::make_unique<TarvoAudioConnection>(codecOfCall(sent) - 1);
     // The codings come with the server's events.
-    connection->startOutgoingCall(stringToInt(toWire(id)), fieldText(sent, KeyNumbers), network,
-                                  CodingParameters());
+    call->startOutgoingCall(stringToInt(toWire(id)), fieldText(sent, KeyNumbers), network, CodingParameters());
     // An event of the server may have registered the call first.
-    if (!addConnection(connection)) {
-        delete connection;
+    const TarvoBaseConnection *connection = adoptConnection(std::move(call));
+    if (!connection)
         return;
-    }
     logCommand("handleDoSetupCallReply", QStringLiteral("Setup outgoing call id=%1").arg(connection->id));
 }
 
@@ -345,8 +343,8 @@ void TarvoWidget::callOrHangUp(CodecWidget *panel, const TarvoCallInfo &callInfo
     const int codecIndex = panel ? panel->codecIndex : 0;
     if (codecIndex != 1 && codecIndex != 2)
         return;
-    const TarvoBaseConnection *connection = (codecIndex == 1 ? codec1 : codec2).audioConnection();
-    if (!connection || connection->id == -1 || connection->network.isEmpty()) {
+    const TarvoBaseConnection *connection = codec(codecIndex).audioConnection();
+    if (!connection || !connection->isLive()) {
         if (!callInfo.numbers.isEmpty())
             sendDoSetupCall(codecIndex, callInfo.numbers);
         return;

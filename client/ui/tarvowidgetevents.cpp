@@ -69,14 +69,14 @@ void TarvoWidget::handleEventSignal(const RpcMessage &message)
         networks.append(QStringLiteral("aoip"));
         takeAvailableNetworks(networks);
     } else if (type == EventClientDefaultNetwork) {
-        const QString network = fieldText(event, "network");
+        const QString network = fieldText(event, KeyNetwork);
         if (!network.isEmpty() && network != defaultNetwork) {
             setDefaultNetwork(network);
             sendListCodingPresets(CodecMode::Single);
             sendListCodingPresets(CodecMode::Double);
         }
     } else if (type == EventClientSecondaryNetwork) {
-        const QString network = fieldText(event, "network");
+        const QString network = fieldText(event, KeyNetwork);
         if (!network.isEmpty() && network != secondaryNetwork)
             TarvoAbstractDevice::setSecondaryNetwork(network);
     } else if (type == EventClientDefaultCodec) {
@@ -88,9 +88,9 @@ void TarvoWidget::handleEventSignal(const RpcMessage &message)
         if (!handleCommStatus(event))
             return;
     } else if (type == EventClientSipRegistration) {
-        const int account = event.value("sipAccount") == "2" ? 2 : 1;
-        TarvoAbstractDevice::setSipRegistration(account, event.value(KeyClientSipRegistration) == "registered",
-                                                fieldText(event, "sipRegistrationError"));
+        const int account = event.value(KeySipAccount) == ValueSipAccount2 ? 2 : 1;
+        TarvoAbstractDevice::setSipRegistration(account, event.value(KeyClientSipRegistration) == ValueRegistered,
+                                                fieldText(event, KeySipRegistrationError));
     } else {
         return;
     }
@@ -99,8 +99,8 @@ void TarvoWidget::handleEventSignal(const RpcMessage &message)
 
 void TarvoWidget::handleDeviceStatus(const CommandMessage &event)
 {
-    const std::string_view state = event.value("deviceState");
-    if (event.value("connectionState") != "connected" || state.empty()) {
+    const std::string_view state = event.value(KeyDeviceState);
+    if (event.value(KeyConnectionState) != ValueConnected || state.empty()) {
         resetDevice(false);
         return;
     }
@@ -123,20 +123,20 @@ void TarvoWidget::handleDeviceStatus(const CommandMessage &event)
 void TarvoWidget::handleDefaultCodec(const CommandMessage &event)
 {
     const std::string_view mode = event.value(KeyClientCodecMode);
-    if (mode == "single") {
+    if (mode == ValueSingle) {
         const std::string_view dstream = event.value(KeyClientDstreamMode);
-        if (dstream == "disabled")
+        if (dstream == ValueDisabled)
             setDstreamMode(0);
-        else if (dstream == "enabled")
+        else if (dstream == ValueEnabled)
             setDstreamMode(1);
         setCodecMode(CodecMode::Single);
-        setCodecCoding(1, CodingParameters::fromText(fieldText(event, "codec.1")));
+        setCodecCoding(1, CodingParameters::fromText(fieldText(event, KeyCodec1)));
         setCodecCoding(2, CodingParameters());
-    } else if (mode == "double") {
+    } else if (mode == ValueDouble) {
         setDstreamMode(0);
         setCodecMode(CodecMode::Double);
-        setCodecCoding(1, CodingParameters::fromText(fieldText(event, "codec.1")));
-        setCodecCoding(2, CodingParameters::fromText(fieldText(event, "codec.2")));
+        setCodecCoding(1, CodingParameters::fromText(fieldText(event, KeyCodec1)));
+        setCodecCoding(2, CodingParameters::fromText(fieldText(event, KeyCodec2)));
     }
     setCodingPresets(1, codec1.codingPresets);
     setCodingPresets(2, codec2.codingPresets);
@@ -144,11 +144,11 @@ void TarvoWidget::handleDefaultCodec(const CommandMessage &event)
 
 void TarvoWidget::handleTextField(const CommandMessage &event)
 {
-    const std::string_view codec = event.value("codec");
-    const int index = codec == "codec.1" ? 1 : codec == "codec.2" ? 2 : 0;
+    const std::string_view codec = event.value(KeyCodec);
+    const int index = codec == ValueCodec1 ? 1 : codec == ValueCodec2 ? 2 : 0;
     if (index == 0)
         return;
-    const QString text = textFieldFromWire(event.value("textField"));
+    const QString text = textFieldFromWire(event.value(KeyTextField));
     const int bit = index;
     QString &pushed = pushedText[index - 1];
     bool show;
@@ -170,22 +170,21 @@ void TarvoWidget::handleTextField(const CommandMessage &event)
 
 bool TarvoWidget::registerConnection(const CommandMessage &event)
 {
-    const int id = stringToInt(event.value("id"));
-    const QString network = fieldText(event, "network");
-    const std::string_view link = event.value("commLink");
+    const int id = stringToInt(event.value(KeyId));
+    const QString network = fieldText(event, KeyNetwork);
+    const std::string_view link = event.value(KeyClientCommLink);
     const int status = commStatusFromText(fieldText(event, KeyClientCommStatus));
-    if (link == "audio") {
+    if (link == ValueAudio) {
         if (status != CommStatus::Connecting && status != CommStatus::Connected)
             return false;
         const int direction = directionFromText(fieldText(event, KeyClientCommSource));
         if (direction != CallDirection::Outgoing && direction != CallDirection::Incoming)
             return false;
-        auto *call = new TarvoAudioConnection(event.value("codec") == "codec.2" ? 1 : 0);
-        call->startCall(direction, id, network, 0);
-        if (!addConnection(call)) {
-            delete call;
+        auto created = std::make_unique<TarvoAudioConnection>(event.value(KeyCodec) == ValueCodec2 ? 1 : 0);
+        created->startCall(direction, id, network, 0);
+        const TarvoAudioConnection *call = adoptConnection(std::move(created));
+        if (!call)
             return false;
-        }
         dropStaleConnections(*call);
         const bool incoming = direction == CallDirection::Incoming;
         logConnection(incoming ? "Registering incoming call" : "Registering outgoing call", id);
@@ -193,15 +192,12 @@ bool TarvoWidget::registerConnection(const CommandMessage &event)
             playIncomingCallSound();
         return true;
     }
-    if (link == "data") {
+    if (link == ValueData) {
         if (status != CommStatus::Connected)
             return false;
-        auto *data = new TarvoDataConnection;
-        data->setup(id, network, CommStatus::Connected);
-        if (!addConnection(data)) {
-            delete data;
+        const TarvoDataConnection *data = adoptConnection(TarvoDataConnection::connected(id, network));
+        if (!data)
             return false;
-        }
         logConnection("Registering data connection", id);
         dropStaleConnections(*data);
         return true;
@@ -237,11 +233,11 @@ void TarvoWidget::dropStaleConnections(const TarvoBaseConnection &added)
 
 bool TarvoWidget::handleCommStatus(const CommandMessage &event)
 {
-    const int id = stringToInt(event.value("id"));
+    const int id = stringToInt(event.value(KeyId));
     if (!findConnection(id) && !registerConnection(event))
         return false;
     TarvoBaseConnection *connection = findConnection(id);
-    if (!connection || connection->id == -1 || connection->network.isEmpty())
+    if (!connection || !connection->isLive())
         return false;
     if (!connection->update(event, false))
         return false;
@@ -263,9 +259,9 @@ bool TarvoWidget::handleCommStatus(const CommandMessage &event)
 bool TarvoWidget::soundsAllowed(const TarvoBaseConnection &connection) const
 {
     if (connection.commLink == CommLink::Audio)
-        return !(options.widgetOptions & 0x08);
+        return !(options.widgetOptions & DeviceWidgetOptions::Codec1DisplayOnly);
     if (connection.commLink == CommLink::Audio2)
-        return !(options.widgetOptions & 0x10);
+        return !(options.widgetOptions & DeviceWidgetOptions::Codec2DisplayOnly);
     return false;
 }
 
@@ -327,7 +323,7 @@ void TarvoWidget::setCodecMode(int mode)
 {
     TarvoAbstractDevice::setCodecMode(mode);
     // With codec 2 hidden in single mode, codec 1 shows both channels.
-    if (options.widgetOptions & 0x01)
+    if (options.widgetOptions & DeviceWidgetOptions::HideSecondInSingleMode)
         codecWidget1->setMetersStereo(codecMode != CodecMode::Double);
     codecWidget1->setCodecMode(codecMode);
     codecWidget2->setCodecMode(codecMode);

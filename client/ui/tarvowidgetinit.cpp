@@ -17,6 +17,8 @@
 
 #include <iterator>
 
+using namespace CommandKeywords;
+
 namespace {
 
 struct ModelRow
@@ -122,18 +124,18 @@ void TarvoWidget::handleGetDeviceInfoReply(const QString &, const RpcMessage &re
         return;
     }
     const CommandMessage &body = reply.body;
-    const std::string_view stateText = body.value("deviceState");
-    if (body.value("connectionState") != "connected" || stateText.empty()) {
+    const std::string_view stateText = body.value(KeyDeviceState);
+    if (body.value(KeyConnectionState) != ValueConnected || stateText.empty()) {
         const QString text = tr("Not connected to codec");
         codecWidget1->statusLine->setText(text);
         codecWidget2->statusLine->setText(text);
         return;
     }
     setDeviceState(stringToInt(stateText));
-    if (deviceState < 0)
+    if (deviceState < Ready)
         return;
 
-    const QString model = WireRecords::shortText(body, "deviceModel");
+    const QString model = WireRecords::shortText(body, KeyDeviceModel);
     int webPort = 0;
     for (int i = 0; i < int(std::size(modelTable)); ++i) {
         if (model == QLatin1String(modelTable[i].text)) {
@@ -143,15 +145,15 @@ void TarvoWidget::handleGetDeviceInfoReply(const QString &, const RpcMessage &re
         }
     }
     if (model == webPortModel) {
-        const int port = stringToInt(body.value("devicePort"));
+        const int port = stringToInt(body.value(KeyDevicePort));
         if (port >= 7071 && port <= 7078)
             webPort = port + 1010;
     }
     bool ok = false;
-    deviceOptions = WireRecords::shortText(body, "deviceOptions").toUInt(&ok, 16);
+    deviceOptions = WireRecords::shortText(body, KeyDeviceOptions).toUInt(&ok, 16);
     if (!ok)
         deviceOptions = 0;
-    deviceAddress = WireRecords::shortText(body, "deviceAddress");
+    deviceAddress = WireRecords::shortText(body, KeyDeviceAddress);
     showTitle(titleLabel, modelName, deviceAddress, webPort);
 
     continueWith(sendListCodec());
@@ -172,11 +174,11 @@ void TarvoWidget::handleListCodecReply(const QString &, const RpcMessage &reply)
         setPanelState(PanelState::PanelFailed);
         return;
     }
-    for (const auto &[index, name] : codecRecords(reply, "codec", WireRecords::maxShortBytes)) {
-        (index == 1 ? codec1 : codec2).name = name;
+    for (const auto &[index, name] : codecRecords(reply, KeyCodec, WireRecords::maxShortBytes)) {
+        codec(index).name = name;
         codecWidget(index)->nameLabel->setText(name);
     }
-    setAvailableNetworks(networksWithAoip(reply, "defaultNetwork"));
+    setAvailableNetworks(networksWithAoip(reply, KeyClientDefaultNetwork));
     if (options.textPersistence == QLatin1String("server"))
         continueWith(sendListTextField());
     else
@@ -198,7 +200,7 @@ void TarvoWidget::handleListTextFieldReply(const QString &, const RpcMessage &re
     // Decoded from the raw bytes: the one value that is UTF-8. The operator's
     // text not yet pushed (typed while the link was down), or pushed after
     // this list was asked for, wins over the server's copy.
-    for (const auto &[index, latin1] : codecRecords(reply, "textField", WireRecords::maxLongRecordBytes)) {
+    for (const auto &[index, latin1] : codecRecords(reply, KeyTextField, WireRecords::maxLongRecordBytes)) {
         if ((textFieldChanges | textPushPending) & index)
             continue;
         const QByteArray bytes = latin1.toLatin1();
@@ -210,9 +212,9 @@ void TarvoWidget::handleListTextFieldReply(const QString &, const RpcMessage &re
 bool TarvoWidget::sendGetNetworkConfig()
 {
     QString text = QStringLiteral("PARAM;target:device.%1;GET:defaultNetwork;GET:codecMode;").arg(deviceId());
-    if (deviceOptions & 0x4)
+    if (deviceOptions & IpDstream)
         text += QLatin1String("GET:dstreamMode;");
-    if (deviceOptions & 0x8)
+    if (deviceOptions & IpDstreamMulti)
         text += QLatin1String("GET:secondaryNetwork;");
     return postRequest(text, WidgetRequestKind::GetNetworkConfig);
 }
@@ -224,14 +226,14 @@ void TarvoWidget::handleGetNetworkConfigReply(const QString &, const RpcMessage 
         return;
     }
     const CommandMessage &body = reply.body;
-    setDefaultNetwork(WireRecords::shortText(body, "defaultNetwork"));
-    TarvoAbstractDevice::setSecondaryNetwork(WireRecords::shortText(body, "secondaryNetwork"));
-    const std::string_view mode = body.value("codecMode");
+    setDefaultNetwork(WireRecords::shortText(body, KeyClientDefaultNetwork));
+    TarvoAbstractDevice::setSecondaryNetwork(WireRecords::shortText(body, KeyClientSecondaryNetwork));
+    const std::string_view mode = body.value(KeyClientCodecMode);
     int codecModeRead = CodecMode::Unknown;
-    if (mode == "single") {
-        setDstreamMode(body.value("dstreamMode") == "enabled" ? 1 : 0);
+    if (mode == ValueSingle) {
+        setDstreamMode(body.value(KeyClientDstreamMode) == ValueEnabled ? 1 : 0);
         codecModeRead = CodecMode::Single;
-    } else if (mode == "double") {
+    } else if (mode == ValueDouble) {
         setDstreamMode(0);
         codecModeRead = CodecMode::Double;
     } else {
@@ -266,8 +268,8 @@ void TarvoWidget::handleGetCodecReply(const QString &, const RpcMessage &reply)
         setPanelState(PanelState::PanelFailed);
         return;
     }
-    setCodecCoding(1, CodingParameters::fromText(WireRecords::shortText(reply.body, "codec.1")));
-    setCodecCoding(2, CodingParameters::fromText(WireRecords::shortText(reply.body, "codec.2")));
+    setCodecCoding(1, CodingParameters::fromText(WireRecords::shortText(reply.body, KeyCodec1)));
+    setCodecCoding(2, CodingParameters::fromText(WireRecords::shortText(reply.body, KeyCodec2)));
     setPanelState(PanelState::PanelReady);
     // None of these changes the panel's state, whether it goes out or not.
     sendDoRequestCalls();
@@ -286,7 +288,7 @@ bool TarvoWidget::sendListDefaultNetwork()
 void TarvoWidget::handleListDefaultNetworkReply(const QString &, const RpcMessage &reply)
 {
     if (PageRequest::isGood(reply))
-        takeAvailableNetworks(networksWithAoip(reply, "defaultNetwork"));
+        takeAvailableNetworks(networksWithAoip(reply, KeyClientDefaultNetwork));
 }
 
 void TarvoWidget::takeAvailableNetworks(const QStringList &networks)
@@ -329,7 +331,7 @@ void TarvoWidget::restorePresets(int codecIndex)
 {
     CodecWidget *panel = codecWidget(codecIndex);
     panel->fillCodingPresetCombo(codingPresetsFor(codecIndex));
-    panel->showCoding((codecIndex == 1 ? codec1 : codec2).coding);
+    panel->showCoding(codec(codecIndex).coding);
 }
 
 void TarvoWidget::handleListCodingPresetsReply(const QString &text, const RpcMessage &reply)
@@ -344,11 +346,11 @@ void TarvoWidget::handleListCodingPresetsReply(const QString &text, const RpcMes
         return;
     }
     QList<CodingPreset> presets;
-    for (const QString &record : PageRequest::records(reply, "codingPresets", WireRecords::maxPresets,
+    for (const QString &record : PageRequest::records(reply, KeyCodingPresets, WireRecords::maxPresets,
                                                       WireRecords::maxShortBytes))
         presets.append(CodingPreset::fromText(record));
     setCodingPresets(codecIndex, presets);
-    setCodecCoding(codecIndex, (codecIndex == 1 ? codec1 : codec2).coding);
+    setCodecCoding(codecIndex, codec(codecIndex).coding);
 }
 
 bool TarvoWidget::sendGetSipRegistration(int account)
@@ -369,6 +371,6 @@ void TarvoWidget::handleGetSipRegistrationReply(const QString &text, const RpcMe
                                                                        : 0;
     if (account == 0)
         return;
-    setSipRegistration(account, reply.body.value("sipRegistration") == "registered",
-                       WireRecords::shortText(reply.body, "sipRegistrationError"));
+    setSipRegistration(account, reply.body.value(KeyClientSipRegistration) == ValueRegistered,
+                       WireRecords::shortText(reply.body, KeySipRegistrationError));
 }

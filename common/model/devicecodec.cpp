@@ -30,5 +30,5 @@ TarvoBaseConnection *DeviceCodec::audioConnection() const
 bool DeviceCodec::hasConnection() const
 {
     const TarvoBaseConnection *connection = audioConnection();
-    return connection && connection->id != -1 && !connection->network.isEmpty();
+    return connection && connection->isLive();
 }

@@ -101,8 +101,7 @@ TarvoBaseConnection *TarvoAbstractDevice::findConnectionByNetwork(int commLink,
 
 bool TarvoAbstractDevice::addConnection(TarvoBaseConnection *connection)
 {
-    if (!connection || connection->id == -1 || connection->network.isEmpty()
-        || connections.contains(connection->id))
+    if (!connection || !connection->isLive() || connections.contains(connection->id))
         return false;
     connections.insert(connection->id, connection);
     connection->attach(this);

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class TarvoBaseConnection;
 
 // Single or double codec mode, as the codec reports it.
@@ -22,6 +24,31 @@ enum : int { Unknown = -1, Single = 0, Double = 1 };
 class TarvoAbstractDevice
 {
 public:
+    // What the server knows of the codec (deviceState). Every value of 0 or
+    // more means the codec is initialised.
+    enum DeviceState : int {
+        NotConnected = -3,
+        Identifying = -2,
+        IdentificationFailed = -1,
+        Ready = 0,
+        NotReady = 1,
+        NotRegistered = 2,
+        // 3 has no name of its own; a client shows it as not registered.
+        SimMissing = 4,
+        SimLocked = 5,
+        PinRequired = 6
+    };
+
+    // Bits of deviceOptions, from the codec's "device_opts" list.
+    enum DeviceOption : int {
+        IsdnDcodec = 0x01,
+        IpDcodec = 0x02,
+        IpDstream = 0x04,
+        IpDstreamMulti = 0x08,
+        IpDsipsvr = 0x10,
+        Hardware = 0x20
+    };
+
     explicit TarvoAbstractDevice(int id);
     TarvoAbstractDevice(const TarvoAbstractDevice &) = delete;
     TarvoAbstractDevice &operator=(const TarvoAbstractDevice &) = delete;
@@ -50,9 +77,27 @@ public:
     // Takes ownership and attaches the connection. On false (null, no id, no
     // network, id already taken) nothing changes and the caller keeps it.
     bool addConnection(TarvoBaseConnection *connection);
+    // The same with ownership passed in: the connection, now the device's,
+    // or null when it was refused and so deleted.
+    template <typename Connection>
+    Connection *adoptConnection(std::unique_ptr<Connection> connection)
+    {
+        if (!addConnection(connection.get()))
+            return nullptr;
+        return connection.release();
+    }
     // Detaches and deletes the connection; an unknown id is ignored.
     void removeConnection(int id);
     void removeAllConnections();
+
+    // Codec 2 for index 2, codec 1 for any other index.
+    DeviceCodec &codec(int index) { return index == 2 ? codec2 : codec1; }
+    const DeviceCodec &codec(int index) const { return index == 2 ? codec2 : codec1; }
+    // SIP account 2 for 2, account 1 for any other number.
+    const SipRegistration &sipRegistration(int account) const
+    {
+        return account == 2 ? sipRegistration2 : sipRegistration1;
+    }
 
     int id;
     int deviceModel = -1;

@@ -36,6 +36,8 @@ public:
     // Sets up a fresh connection only: false, and nothing changed, once it
     // has a status.
     bool setup(int id, const QString &network, int commStatus);
+    // The codec has named this connection: it has an id and a network.
+    bool isLive() const { return id != -1 && !network.isEmpty(); }
 
     TarvoAbstractDevice *device = nullptr;
     const int commLink;

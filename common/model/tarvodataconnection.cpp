@@ -11,6 +11,13 @@ TarvoDataConnection::TarvoDataConnection()
 {
 }
 
+std::unique_ptr<TarvoDataConnection> TarvoDataConnection::connected(int id, const QString &network)
+{
+    auto connection = std::make_unique<TarvoDataConnection>();
+    connection->setup(id, network, CommStatus::Connected);
+    return connection;
+}
+
 void TarvoDataConnection::reset()
 {
     TarvoBaseConnection::reset();

@@ -99,12 +99,38 @@ void RpcDelegateCall::notifyFinished()
         emit finished(this);
 }
 
+void RpcDelegateCall::setCompleted()
+{
+    if (!d)
+        return;
+    d->errorCode = 0;
+    d->status = Completed;
+}
+
+void RpcDelegateCall::setCompleted(CommandMessage response)
+{
+    if (d)
+        d->response = std::move(response);
+    setCompleted();
+}
+
+void RpcDelegateCall::setFailed(int errorCode)
+{
+    if (!d)
+        return;
+    d->status = Failed;
+    d->errorCode = errorCode;
+}
+
+void RpcDelegateCall::finishWith(CommandMessage response)
+{
+    setCompleted(std::move(response));
+    notifyFinished();
+}
+
 void RpcDelegateCall::fail(int errorCode)
 {
-    if (d) {
-        d->status = Failed;
-        d->errorCode = errorCode;
-    }
+    setFailed(errorCode);
     notifyFinished();
 }
 

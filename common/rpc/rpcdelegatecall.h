@@ -48,6 +48,15 @@ protected:
     virtual bool createRequest(CommandMessage &body, int &timeoutSeconds) = 0;
     virtual void handleResponse(const RpcMessage &response) = 0;
 
+    // The outcome, written to the call record. Set inside handleResponse(),
+    // it is reported as the handler returns; set anywhere else, the caller
+    // reports it with notifyFinished(), or uses finishWith().
+    void setCompleted();
+    void setCompleted(CommandMessage response);
+    void setFailed(int errorCode);
+    // Completes with the answer and reports it at once.
+    void finishWith(CommandMessage response);
+
 private slots:
     void callCompleted(RpcAsyncCallWatcher *watcher);
 };

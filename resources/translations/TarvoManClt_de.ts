@@ -90,6 +90,105 @@
     </message>
 </context>
 <context>
+    <name>CodecDisplay</name>
+    <message>
+        <source>Codec not ready</source>
+        <translation>Codec nicht bereit</translation>
+    </message>
+    <message>
+        <source>Ready</source>
+        <translation>Bereit</translation>
+    </message>
+    <message>
+        <source>Dual mono</source>
+        <translation>Dual Mono</translation>
+    </message>
+    <message>
+        <source>Stereo</source>
+        <translation>Stereo</translation>
+    </message>
+    <message>
+        <source>Joint stereo</source>
+        <translation>Joint Stereo</translation>
+    </message>
+    <message>
+        <source>Mono</source>
+        <translation>Mono</translation>
+    </message>
+    <message>
+        <source>Single codec mode (%1)</source>
+        <translation>Einzelcodec-Modus (%1)</translation>
+    </message>
+    <message>
+        <source>Codec not registered on the network</source>
+        <translation>Codec nicht im Netz angemeldet</translation>
+    </message>
+    <message>
+        <source>SIM missing</source>
+        <translation>SIM-Karte fehlt</translation>
+    </message>
+    <message>
+        <source>SIM locked</source>
+        <translation>SIM-Karte gesperrt</translation>
+    </message>
+    <message>
+        <source>PIN required</source>
+        <translation>PIN erforderlich</translation>
+    </message>
+    <message>
+        <source>Receiving an incoming call</source>
+        <translation>Ankommender Anruf</translation>
+    </message>
+    <message>
+        <source>Outgoing call redial pending</source>
+        <translation>Wahlwiederholung steht aus</translation>
+    </message>
+    <message>
+        <source>Establishing an outgoing call</source>
+        <translation>Abgehender Anruf wird aufgebaut</translation>
+    </message>
+    <message>
+        <source>Call in progress (%1)</source>
+        <translation>Verbindung aktiv (%1)</translation>
+    </message>
+    <message>
+        <source>negotiating</source>
+        <translation>Aushandlung</translation>
+    </message>
+    <message>
+        <source>waiting for sync</source>
+        <translation>wartet auf Synchronisation</translation>
+    </message>
+    <message>
+        <source>Call established (%1)</source>
+        <translation>Verbindung hergestellt (%1)</translation>
+    </message>
+    <message>
+        <source>sync lost</source>
+        <translation>Synchronisation verloren</translation>
+    </message>
+    <message>
+        <source>synchronized</source>
+        <translation>synchronisiert</translation>
+    </message>
+    <message>
+        <source>Releasing a call in progress</source>
+        <translation>Verbindung wird abgebaut</translation>
+    </message>
+    <message>
+        <source>No network is currently selected</source>
+        <translation>Derzeit ist kein Netz ausgewählt</translation>
+    </message>
+    <message>
+        <source>No dialing number is currently entered</source>
+        <translation>Derzeit ist keine Rufnummer eingegeben</translation>
+    </message>
+    <message>
+        <source>No preset is currently selected</source>
+        <translation>Derzeit ist keine Vorgabe ausgewählt</translation>
+    </message>
+</context>
+<context>
     <name>CodecWidget</name>
     <message>
         <source>Dial from call history</source>
@@ -130,22 +229,6 @@
     <message>
         <source>Ready</source>
         <translation>Bereit</translation>
-    </message>
-    <message>
-        <source>Dual mono</source>
-        <translation>Dual Mono</translation>
-    </message>
-    <message>
-        <source>Stereo</source>
-        <translation>Stereo</translation>
-    </message>
-    <message>
-        <source>Joint stereo</source>
-        <translation>Joint Stereo</translation>
-    </message>
-    <message>
-        <source>Mono</source>
-        <translation>Mono</translation>
     </message>
     <message>
         <source>Ethernet</source>
@@ -216,84 +299,12 @@
         <translation>KEIN NAME</translation>
     </message>
     <message>
-        <source>Single codec mode (%1)</source>
-        <translation>Einzelcodec-Modus (%1)</translation>
-    </message>
-    <message>
-        <source>Codec not registered on the network</source>
-        <translation>Codec nicht im Netz angemeldet</translation>
-    </message>
-    <message>
-        <source>SIM missing</source>
-        <translation>SIM-Karte fehlt</translation>
-    </message>
-    <message>
-        <source>SIM locked</source>
-        <translation>SIM-Karte gesperrt</translation>
-    </message>
-    <message>
-        <source>PIN required</source>
-        <translation>PIN erforderlich</translation>
-    </message>
-    <message>
-        <source>Receiving an incoming call</source>
-        <translation>Ankommender Anruf</translation>
-    </message>
-    <message>
-        <source>Outgoing call redial pending</source>
-        <translation>Wahlwiederholung steht aus</translation>
-    </message>
-    <message>
-        <source>Establishing an outgoing call</source>
-        <translation>Abgehender Anruf wird aufgebaut</translation>
-    </message>
-    <message>
-        <source>Call in progress (%1)</source>
-        <translation>Verbindung aktiv (%1)</translation>
-    </message>
-    <message>
-        <source>negotiating</source>
-        <translation>Aushandlung</translation>
-    </message>
-    <message>
-        <source>waiting for sync</source>
-        <translation>wartet auf Synchronisation</translation>
-    </message>
-    <message>
-        <source>Call established (%1)</source>
-        <translation>Verbindung hergestellt (%1)</translation>
-    </message>
-    <message>
-        <source>sync lost</source>
-        <translation>Synchronisation verloren</translation>
-    </message>
-    <message>
-        <source>synchronized</source>
-        <translation>synchronisiert</translation>
-    </message>
-    <message>
-        <source>Releasing a call in progress</source>
-        <translation>Verbindung wird abgebaut</translation>
-    </message>
-    <message>
         <source>No caller ID</source>
         <translation>Keine Rufnummer</translation>
     </message>
     <message>
         <source>Unknown</source>
         <translation>Unbekannt</translation>
-    </message>
-    <message>
-        <source>No network is currently selected</source>
-        <translation>Derzeit ist kein Netz ausgewählt</translation>
-    </message>
-    <message>
-        <source>No dialing number is currently entered</source>
-        <translation>Derzeit ist keine Rufnummer eingegeben</translation>
-    </message>
-    <message>
-        <source>No preset is currently selected</source>
-        <translation>Derzeit ist keine Vorgabe ausgewählt</translation>
     </message>
     <message>
         <source>[Text cut: %1 of %2 characters shown]</source>

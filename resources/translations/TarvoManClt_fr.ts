@@ -90,6 +90,105 @@
     </message>
 </context>
 <context>
+    <name>CodecDisplay</name>
+    <message>
+        <source>Codec not ready</source>
+        <translation>Codec non prêt</translation>
+    </message>
+    <message>
+        <source>Ready</source>
+        <translation>Prêt</translation>
+    </message>
+    <message>
+        <source>Dual mono</source>
+        <translation>Double mono</translation>
+    </message>
+    <message>
+        <source>Stereo</source>
+        <translation>Stéréo</translation>
+    </message>
+    <message>
+        <source>Joint stereo</source>
+        <translation>Stéréo jointe</translation>
+    </message>
+    <message>
+        <source>Mono</source>
+        <translation>Mono</translation>
+    </message>
+    <message>
+        <source>Single codec mode (%1)</source>
+        <translation>Mode codec simple (%1)</translation>
+    </message>
+    <message>
+        <source>Codec not registered on the network</source>
+        <translation>Codec non enregistré sur le réseau</translation>
+    </message>
+    <message>
+        <source>SIM missing</source>
+        <translation>Carte SIM absente</translation>
+    </message>
+    <message>
+        <source>SIM locked</source>
+        <translation>Carte SIM verrouillée</translation>
+    </message>
+    <message>
+        <source>PIN required</source>
+        <translation>Code PIN requis</translation>
+    </message>
+    <message>
+        <source>Receiving an incoming call</source>
+        <translation>Appel entrant</translation>
+    </message>
+    <message>
+        <source>Outgoing call redial pending</source>
+        <translation>Renumérotation en attente</translation>
+    </message>
+    <message>
+        <source>Establishing an outgoing call</source>
+        <translation>Établissement d'un appel sortant</translation>
+    </message>
+    <message>
+        <source>Call in progress (%1)</source>
+        <translation>Appel en cours (%1)</translation>
+    </message>
+    <message>
+        <source>negotiating</source>
+        <translation>négociation</translation>
+    </message>
+    <message>
+        <source>waiting for sync</source>
+        <translation>attente de synchronisation</translation>
+    </message>
+    <message>
+        <source>Call established (%1)</source>
+        <translation>Appel établi (%1)</translation>
+    </message>
+    <message>
+        <source>sync lost</source>
+        <translation>synchronisation perdue</translation>
+    </message>
+    <message>
+        <source>synchronized</source>
+        <translation>synchronisé</translation>
+    </message>
+    <message>
+        <source>Releasing a call in progress</source>
+        <translation>Libération de l'appel en cours</translation>
+    </message>
+    <message>
+        <source>No network is currently selected</source>
+        <translation>Aucun réseau n'est sélectionné</translation>
+    </message>
+    <message>
+        <source>No dialing number is currently entered</source>
+        <translation>Aucun numéro à composer n'est saisi</translation>
+    </message>
+    <message>
+        <source>No preset is currently selected</source>
+        <translation>Aucun préréglage n'est sélectionné</translation>
+    </message>
+</context>
+<context>
     <name>CodecWidget</name>
     <message>
         <source>Dial from call history</source>
@@ -130,22 +229,6 @@
     <message>
         <source>Ready</source>
         <translation>Prêt</translation>
-    </message>
-    <message>
-        <source>Dual mono</source>
-        <translation>Double mono</translation>
-    </message>
-    <message>
-        <source>Stereo</source>
-        <translation>Stéréo</translation>
-    </message>
-    <message>
-        <source>Joint stereo</source>
-        <translation>Stéréo jointe</translation>
-    </message>
-    <message>
-        <source>Mono</source>
-        <translation>Mono</translation>
     </message>
     <message>
         <source>Ethernet</source>
@@ -216,84 +299,12 @@
         <translation>SANS NOM</translation>
     </message>
     <message>
-        <source>Single codec mode (%1)</source>
-        <translation>Mode codec simple (%1)</translation>
-    </message>
-    <message>
-        <source>Codec not registered on the network</source>
-        <translation>Codec non enregistré sur le réseau</translation>
-    </message>
-    <message>
-        <source>SIM missing</source>
-        <translation>Carte SIM absente</translation>
-    </message>
-    <message>
-        <source>SIM locked</source>
-        <translation>Carte SIM verrouillée</translation>
-    </message>
-    <message>
-        <source>PIN required</source>
-        <translation>Code PIN requis</translation>
-    </message>
-    <message>
-        <source>Receiving an incoming call</source>
-        <translation>Appel entrant</translation>
-    </message>
-    <message>
-        <source>Outgoing call redial pending</source>
-        <translation>Renumérotation en attente</translation>
-    </message>
-    <message>
-        <source>Establishing an outgoing call</source>
-        <translation>Établissement d'un appel sortant</translation>
-    </message>
-    <message>
-        <source>Call in progress (%1)</source>
-        <translation>Appel en cours (%1)</translation>
-    </message>
-    <message>
-        <source>negotiating</source>
-        <translation>négociation</translation>
-    </message>
-    <message>
-        <source>waiting for sync</source>
-        <translation>attente de synchronisation</translation>
-    </message>
-    <message>
-        <source>Call established (%1)</source>
-        <translation>Appel établi (%1)</translation>
-    </message>
-    <message>
-        <source>sync lost</source>
-        <translation>synchronisation perdue</translation>
-    </message>
-    <message>
-        <source>synchronized</source>
-        <translation>synchronisé</translation>
-    </message>
-    <message>
-        <source>Releasing a call in progress</source>
-        <translation>Libération de l'appel en cours</translation>
-    </message>
-    <message>
         <source>No caller ID</source>
         <translation>Numéro masqué</translation>
     </message>
     <message>
         <source>Unknown</source>
         <translation>Inconnu</translation>
-    </message>
-    <message>
-        <source>No network is currently selected</source>
-        <translation>Aucun réseau n'est sélectionné</translation>
-    </message>
-    <message>
-        <source>No dialing number is currently entered</source>
-        <translation>Aucun numéro à composer n'est saisi</translation>
-    </message>
-    <message>
-        <source>No preset is currently selected</source>
-        <translation>Aucun préréglage n'est sélectionné</translation>
     </message>
     <message>
         <source>[Text cut: %1 of %2 characters shown]</source>

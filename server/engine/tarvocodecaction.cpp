@@ -22,15 +22,11 @@ bool TarvoCodecAction::acceptResponse(const RpcMessage &reply)
 {
     if (reply.type == RpcMessage::ResponseMessage)
         return true;
-    d->status = Failed;
-    d->errorCode = reply.errorCode;
+    setFailed(reply.errorCode);
     return false;
 }
 
 void TarvoCodecAction::refuseUnsupported()
 {
-    d->response = StoreRequest::unsupportedAnswer(request);
-    d->errorCode = 0;
-    d->status = Completed;
-    notifyFinished();
+    finishWith(StoreRequest::unsupportedAnswer(request));
 }

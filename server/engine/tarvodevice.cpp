@@ -285,7 +285,7 @@ void TarvoDevice::setAvailableNetworks(const QStringList &networks)
 
 void TarvoDevice::setSipRegistration(int account, bool registered, const QString &error)
 {
-    const SipRegistration &record = account == 2 ? sipRegistration2 : sipRegistration1;
+    const SipRegistration &record = sipRegistration(account);
     if (record.registered == registered && record.error == error)
         return;
     TarvoAbstractDevice::setSipRegistration(account, registered, error);
@@ -319,6 +319,5 @@ RpcMessage TarvoDevice::availableNetworksEvent()
 
 RpcMessage TarvoDevice::sipRegistrationEvent(int account)
 {
-    return TarvoClientEvents::buildSipRegistrationEvent(
-        *this, account == 2 ? sipRegistration2 : sipRegistration1);
+    return TarvoClientEvents::buildSipRegistrationEvent(*this, sipRegistration(account));
 }

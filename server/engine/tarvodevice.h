@@ -44,20 +44,6 @@ public:
         HangupCallCommand
     };
 
-    // What the server knows of the codec. Every value of 0 or more means the
-    // codec is initialised.
-    enum DeviceState : int {
-        NotConnected = -3,
-        Identifying = -2,
-        IdentificationFailed = -1,
-        Ready = 0,
-        NotReady = 1,
-        NotRegistered = 2,
-        SimMissing = 4,
-        SimLocked = 5,
-        PinRequired = 6
-    };
-
     // The call ids of the device's own codec commands. Every id below -1 is
     // reserved for them; operators' commands never reach their handlers.
     enum DeviceRequestCode : int {
@@ -76,16 +62,6 @@ public:
         ListCodingPresetsCode = -86,
         DoRequestCommEventsCode = -85,
         GetMobileIdCode = -84
-    };
-
-    // Bits of deviceOptions, from the codec's "device_opts" list.
-    enum DeviceOption : int {
-        IsdnDcodec = 0x01,
-        IpDcodec = 0x02,
-        IpDstream = 0x04,
-        IpDstreamMulti = 0x08,
-        IpDsipsvr = 0x10,
-        Hardware = 0x20
     };
 
     TarvoDevice(int id, TarvoServer *server);

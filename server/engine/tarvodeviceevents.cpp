@@ -187,16 +187,14 @@ void TarvoDevice::handleAudioCallEvent(const CommandMessage &message, bool incom
     const int id = stringToInt(idText);
     TarvoBaseConnection *connection = findConnection(id);
     if (!connection) {
-        auto *call = new TarvoAudioConnection(link == ValueAudio2 ? 1 : 0);
+        auto call = std::make_unique<TarvoAudioConnection>(link == ValueAudio2 ? 1 : 0);
         // A call already running when the server linked keeps its true start.
         call->startCall(incoming ? CallDirection::Incoming : CallDirection::Outgoing, id,
                         fromWire(message.value(KeyNetwork)),
                         stringToInt(message.value(KeyCommDuration)));
-        if (!addConnection(call)) {
-            delete call;
+        connection = adoptConnection(std::move(call));
+        if (!connection)
             return;
-        }
-        connection = call;
     }
     applyConnectionEvent(connection, message);
 }
@@ -209,13 +207,9 @@ void TarvoDevice::handleDataConnectedEvent(const CommandMessage &message)
     const int id = stringToInt(idText);
     TarvoBaseConnection *connection = findConnection(id);
     if (!connection) {
-        auto *data = new TarvoDataConnection;
-        data->setup(id, fromWire(message.value(KeyNetwork)), CommStatus::Connected);
-        if (!addConnection(data)) {
-            delete data;
+        connection = adoptConnection(TarvoDataConnection::connected(id, fromWire(message.value(KeyNetwork))));
+        if (!connection)
             return;
-        }
-        connection = data;
     }
     applyConnectionEvent(connection, message);
 }
@@ -223,7 +217,7 @@ void TarvoDevice::handleDataConnectedEvent(const CommandMessage &message)
 void TarvoDevice::applyConnectionEvent(TarvoBaseConnection *connection,
                                        const CommandMessage &message)
 {
-    if (connection->id == -1 || connection->network.isEmpty())
+    if (!connection->isLive())
         return;
     if (!connection->update(message, true))
         return;

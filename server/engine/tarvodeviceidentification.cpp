@@ -458,12 +458,9 @@ void TarvoDevice::handleGetMobileIdReply(RpcDelegateCall *command, const RpcMess
     const int id = stringToInt(connectionId);
     if (findConnection(id))
         return;
-    auto *data = new TarvoDataConnection;
-    data->setup(id, network, CommStatus::Connected);
-    if (!addConnection(data)) {
-        delete data;
+    const TarvoDataConnection *data = adoptConnection(TarvoDataConnection::connected(id, network));
+    if (!data)
         return;
-    }
     if (server)
         broadcastEvent(commStatusEvent(*data));
 }

@@ -32,15 +32,13 @@ RpcAsyncCall settle(const RpcMessage &request, const RpcAsyncCall &call)
     return call;
 }
 
-// "codec.1" or "codec.2"; only the number after the first six characters counts.
+// A request without a "codec" field concerns no codec in particular.
 bool namesCodec(const CommandMessage &request)
 {
     const std::string *codec = request.field(KeyCodec);
     if (!codec)
         return true;
-    if (codec->size() <= 6)
-        return false;
-    const int index = stringToInt(std::string_view(*codec).substr(6));
+    const int index = codecNumber(*codec);
     return index == 1 || index == 2;
 }
 
@@ -153,7 +151,7 @@ RpcAsyncCall TarvoDevice::requestCalls(const RpcMessage &request)
         const QList<int> ids = connections.keys();
         for (int id : ids) {
             const TarvoBaseConnection *live = connections.value(id);
-            if (!live || live->id == -1 || live->network.isEmpty())
+            if (!live || !live->isLive())
                 continue;
             const RpcMessage event = commStatusEvent(*live);
             if (event.type != RpcMessage::InvalidMessage)

@@ -15,8 +15,7 @@ void TarvoDummyCommand::execute(RpcConnection *)
     d->response = CommandMessage(CommandMessage::ParamKind);
     d->response.setField(CommandKeywords::KeyReturn, CommandKeywords::ReturnOk,
                          CommandMessage::InsertField);
-    d->errorCode = 0;
-    d->status = Completed;
+    setCompleted();
     notifyFinished();
 }
 
@@ -27,6 +26,5 @@ bool TarvoDummyCommand::createRequest(CommandMessage &, int &)
 
 void TarvoDummyCommand::handleResponse(const RpcMessage &)
 {
-    d->status = Failed;
-    d->errorCode = -1;
+    setFailed(-1);
 }

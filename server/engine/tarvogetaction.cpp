@@ -16,10 +16,7 @@ TarvoGetAction::TarvoGetAction(const RpcMessage &clientRequest, TarvoDevice *own
 
 int TarvoGetAction::codecIndexOf(const CommandMessage &request)
 {
-    const std::string_view codec = request.value(KeyCodec);
-    if (codec.size() <= 6)
-        return 0;
-    return stringToInt(codec.substr(6));
+    return codecNumber(request.value(KeyCodec));
 }
 
 std::string TarvoGetAction::textFieldValue(const QString &text)
@@ -37,10 +34,7 @@ void TarvoGetAction::execute(RpcConnection *)
         answer.setField(item, value, CommandMessage::InsertField);
     }
     answer.setField(KeyReturn, ReturnOk, CommandMessage::InsertField);
-    d->response = answer;
-    d->errorCode = 0;
-    d->status = Completed;
-    notifyFinished();
+    finishWith(std::move(answer));
 }
 
 std::string TarvoGetAction::deviceValue(std::string_view item) const
@@ -108,6 +102,5 @@ bool TarvoGetAction::createRequest(CommandMessage &, int &)
 
 void TarvoGetAction::handleResponse(const RpcMessage &)
 {
-    d->status = Failed;
-    d->errorCode = RpcConnection::UnknownError;
+    setFailed(RpcConnection::UnknownError);
 }

@@ -43,6 +43,5 @@ void TarvoHangupCallAction::handleResponse(const RpcMessage &reply)
     } else {
         d->response.setField(KeyReturn, ReturnError, CommandMessage::InsertField);
     }
-    d->errorCode = 0;
-    d->status = Completed;
+    setCompleted();
 }

@@ -38,10 +38,7 @@ void TarvoListAction::execute(RpcConnection *)
         answer.setField(item, value(item), CommandMessage::InsertField);
     answer.setField(KeyReturnFmt, ReturnExt, CommandMessage::InsertField);
     answer.setField(KeyReturn, ReturnOk, CommandMessage::InsertField);
-    d->response = answer;
-    d->errorCode = 0;
-    d->status = Completed;
-    notifyFinished();
+    finishWith(std::move(answer));
 }
 
 std::string TarvoListAction::value(std::string_view item) const
@@ -77,6 +74,5 @@ bool TarvoListAction::createRequest(CommandMessage &, int &)
 
 void TarvoListAction::handleResponse(const RpcMessage &)
 {
-    d->status = Failed;
-    d->errorCode = RpcConnection::UnknownError;
+    setFailed(RpcConnection::UnknownError);
 }

@@ -65,8 +65,7 @@ void TarvoListCodingPresets::execute(RpcConnection *connection)
         d->response.setField(KeyCodingPresets, "", CommandMessage::InsertField);
         d->response.setField(KeyCause, Cause109NotSupported, CommandMessage::InsertField);
         d->response.setField(KeyReturn, ReturnError, CommandMessage::InsertField);
-        d->errorCode = 0;
-        d->status = Completed;
+        setCompleted();
         notifyFinished();
         return;
     }
@@ -119,8 +118,7 @@ bool TarvoListCodingPresets::createRequest(CommandMessage &body, int &timeoutSec
 void TarvoListCodingPresets::handleResponse(const RpcMessage &reply)
 {
     if (reply.type != RpcMessage::ResponseMessage) {
-        d->status = Failed;
-        d->errorCode = reply.errorCode;
+        setFailed(reply.errorCode);
         return;
     }
     if (!mobileNetwork.empty()) {
@@ -144,15 +142,13 @@ void TarvoListCodingPresets::handleResponse(const RpcMessage &reply)
     if (candidates.isEmpty()) {
         d->response.kind = CommandMessage::ParamKind;
         d->response.setField(KeyReturn, ReturnOk, CommandMessage::InsertField);
-        d->errorCode = 0;
-        d->status = Completed;
+        setCompleted();
     }
 }
 
 void TarvoListCodingPresets::complete()
 {
     d->response.setField(KeyReturn, ReturnOk, CommandMessage::InsertField);
-    d->errorCode = 0;
-    d->status = Completed;
+    setCompleted();
     notifyFinished();
 }

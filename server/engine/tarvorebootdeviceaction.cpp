@@ -30,6 +30,5 @@ void TarvoRebootDeviceAction::handleResponse(const RpcMessage &reply)
     d->response.setField(KeyReturn,
                          reply.body.value(KeyReturn) == ReturnOk ? ReturnOk : ReturnError,
                          CommandMessage::InsertField);
-    d->errorCode = 0;
-    d->status = Completed;
+    setCompleted();
 }

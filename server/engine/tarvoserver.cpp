@@ -640,8 +640,7 @@ void TarvoServer::raiseOpenFileLimit()
 void TarvoServer::addCallHistoryEntry(const TarvoDevice &device,
                                       const TarvoAudioConnection &connection)
 {
-    if (connection.id == -1 || connection.network.isEmpty()
-        || connection.txCoding.algorithm == CodingAlgorithm::Invalid)
+    if (!connection.isLive() || connection.txCoding.algorithm == CodingAlgorithm::Invalid)
         return;
     CallHistoryEntry entry(connection);
     entry.device = device.address;

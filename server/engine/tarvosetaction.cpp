@@ -109,8 +109,7 @@ bool TarvoSetAction::createRequest(CommandMessage &body, int &timeoutSeconds)
 void TarvoSetAction::handleResponse(const RpcMessage &reply)
 {
     if (reply.type != RpcMessage::ResponseMessage) {
-        d->status = Failed;
-        d->errorCode = reply.errorCode;
+        setFailed(reply.errorCode);
         return;
     }
     const bool network = !networkFields.empty();
@@ -160,6 +159,5 @@ void TarvoSetAction::applyAudioKey(const std::string &key, const std::string &va
 void TarvoSetAction::complete()
 {
     d->response.setField(KeyReturn, ReturnOk, CommandMessage::InsertField);
-    d->errorCode = 0;
-    d->status = Completed;
+    setCompleted();
 }

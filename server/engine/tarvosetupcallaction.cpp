@@ -92,15 +92,19 @@ void TarvoSetupCallAction::handleResponse(const RpcMessage &reply)
     } else {
         const std::string_view cause = reply.body.value(KeyCause);
         if (request.value(KeyClientCommLink) != ValueData) {
-            device->recordDialledCall(request.value(KeyCodec) == ValueCodec2 ? 1 : 0, network(),
+            device->recordDialledCall(codecIndex() - 1, network(),
                                       fromWire(request.value(KeyNumbers)), txCoding(),
                                       fromWire(cause));
         }
         d->response.setField(KeyCause, cause, CommandMessage::InsertField);
         d->response.setField(KeyReturn, ReturnError, CommandMessage::InsertField);
     }
-    d->errorCode = 0;
-    d->status = Completed;
+    setCompleted();
+}
+
+int TarvoSetupCallAction::codecIndex() const
+{
+    return codecNumber(request.value(KeyCodec));
 }
 
 QString TarvoSetupCallAction::network() const
@@ -114,22 +118,18 @@ CodingParameters TarvoSetupCallAction::txCoding() const
     const std::string_view tx = request.value(KeyTxCodec);
     if (!tx.empty())
         return CodingParameters::fromText(fromWire(tx));
-    return request.value(KeyCodec) == ValueCodec2 ? device->codec2.coding : device->codec1.coding;
+    return device->codec(codecIndex()).coding;
 }
 
 void TarvoSetupCallAction::addConnection(int id)
 {
-    TarvoBaseConnection *connection = nullptr;
+    // An id the device already holds belongs to another connection: the
+    // device then refuses the new one.
     if (request.value(KeyClientCommLink) == ValueData) {
-        auto *data = new TarvoDataConnection();
-        data->setup(id, network(), CommStatus::Connected);
-        connection = data;
-    } else {
-        auto *audio = new TarvoAudioConnection(request.value(KeyCodec) == ValueCodec2 ? 1 : 0);
-        audio->startOutgoingCall(id, fromWire(request.value(KeyNumbers)), network(), txCoding());
-        connection = audio;
+        device->adoptConnection(TarvoDataConnection::connected(id, network()));
+        return;
     }
-    // An id the device already holds belongs to another connection.
-    if (!device->addConnection(connection))
-        delete connection;
+    auto audio = std::make_unique<TarvoAudioConnection>(codecIndex() - 1);
+    audio->startOutgoingCall(id, fromWire(request.value(KeyNumbers)), network(), txCoding());
+    device->adoptConnection(std::move(audio));
 }

@@ -24,6 +24,8 @@ protected:
     void handleResponse(const RpcMessage &reply) override;
 
 private:
+    // The codec of the call, 1 or 2: execute() refuses a request naming neither.
+    int codecIndex() const;
     // The request's network, or the device's default network without one.
     QString network() const;
     // The request's transmit coding, or the chosen codec's current coding.

@@ -19,11 +19,9 @@ bool TarvoSimpleCommand::createRequest(CommandMessage &body, int &timeout)
 void TarvoSimpleCommand::handleResponse(const RpcMessage &reply)
 {
     if (reply.type != RpcMessage::ResponseMessage) {
-        d->status = Failed;
-        d->errorCode = reply.errorCode;
+        setFailed(reply.errorCode);
         return;
     }
     d->response = reply.body;
-    d->errorCode = 0;
-    d->status = Completed;
+    setCompleted();
 }

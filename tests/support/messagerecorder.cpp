@@ -2,21 +2,31 @@
 
 #include <QString>
 
+#include <cstdio>
+
+QStringList MessageRecorder::lines;
+
 namespace {
 
-QStringList recorded;
-
-void record(QtMsgType, const QMessageLogContext &, const QString &text)
+void recordText(QtMsgType type, const QMessageLogContext &, const QString &text)
 {
-    recorded.append(text);
+    if (type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    MessageRecorder::lines.append(text);
+}
+
+void recordWithLevel(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    const char *level = type == QtDebugMsg ? "debug " : type == QtCriticalMsg ? "error " : "other ";
+    recordText(type, context, QLatin1String(level) + text);
 }
 
 } // namespace
 
-MessageRecorder::MessageRecorder()
+MessageRecorder::MessageRecorder(Form form)
 {
-    recorded.clear();
-    previous = qInstallMessageHandler(record);
+    lines.clear();
+    previous = qInstallMessageHandler(form == WithLevel ? recordWithLevel : recordText);
 }
 
 MessageRecorder::~MessageRecorder()
@@ -24,17 +34,17 @@ MessageRecorder::~MessageRecorder()
     qInstallMessageHandler(previous);
 }
 
-QStringList MessageRecorder::texts() const
-{
-    return recorded;
-}
-
 QStringList MessageRecorder::matching(const QString &part) const
 {
     QStringList result;
-    for (const QString &text : recorded) {
+    for (const QString &text : std::as_const(lines)) {
         if (text.contains(part))
             result.append(text);
     }
     return result;
+}
+
+int MessageRecorder::count(const QString &part) const
+{
+    return int(matching(part).size());
 }

@@ -5,19 +5,28 @@
 #include <QtGlobal>
 
 // Records the texts of Qt's messages while it lives, in place of the
-// previous handler.
+// previous handler, and keeps them off the console (a fatal message is still
+// printed). One recorder at a time.
 class MessageRecorder
 {
 public:
-    MessageRecorder();
+    // WithLevel puts "debug ", "error " or "other " before each text.
+    enum Form { TextOnly, WithLevel };
+
+    explicit MessageRecorder(Form form = TextOnly);
     ~MessageRecorder();
 
     MessageRecorder(const MessageRecorder &) = delete;
     MessageRecorder &operator=(const MessageRecorder &) = delete;
 
-    QStringList texts() const;
-    // Texts with this part, in order.
+    QStringList texts() const { return lines; }
+    // Texts with this part, in order; how many there are; whether any is.
     QStringList matching(const QString &part) const;
+    int count(const QString &part) const;
+    bool contains(const QString &part) const { return count(part) > 0; }
+
+    // Every text recorded since the recorder started.
+    static QStringList lines;
 
 private:
     QtMessageHandler previous;

@@ -1,6 +1,7 @@
 #ifndef TARVO_TEST_MODALANSWER_H
 #define TARVO_TEST_MODALANSWER_H
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -9,21 +10,28 @@
 
 class QWidget;
 
-// Answers the next modal dialog headless: once a modal widget is active,
-// hands it to the answer, which reads it and closes it.
+// Answers modal dialogs headless: each modal widget that becomes active is
+// handed to the answer once, which reads it and closes it. By default only
+// the next one is answered; with EveryModal, nested questions are answered
+// too while the outer dialog waits.
 class ModalAnswer : public QObject
 {
 public:
-    explicit ModalAnswer(std::function<void(QWidget *)> answer);
+    enum Scope { NextModal, EveryModal };
 
-    bool answered() const { return done; }
+    explicit ModalAnswer(std::function<void(QWidget *)> answer, Scope scope = NextModal);
+
+    bool answered() const { return !seen.isEmpty(); }
+    // How many modal widgets were handed to the answer.
+    int answeredCount() const { return int(seen.size()); }
 
 private:
     void poll();
 
     std::function<void(QWidget *)> answer;
+    const Scope scope;
+    QList<QPointer<QWidget>> seen;
     QTimer timer;
-    bool done = false;
 };
 
 #endif // TARVO_TEST_MODALANSWER_H

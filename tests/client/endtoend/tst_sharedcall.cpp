@@ -3,7 +3,6 @@
 #include "codecwidget.h"
 #include "endtoendfixture.h"
 #include "modalanswer.h"
-#include "modalscript.h"
 #include "rebootwidget.h"
 #include "tarvomanclt.h"
 #include "tarvowidget.h"
@@ -193,7 +192,7 @@ void TestSharedCall::restartFromOneClient()
 
     QString question;
     QString shownError;
-    ModalScript script([&](QWidget *modal) {
+    ModalAnswer script([&](QWidget *modal) {
         if (auto *dialog = qobject_cast<RebootWidget *>(modal)) {
             QTest::keyClicks(dialog->passwordEdit, password);
             dialog->okButton->click();
@@ -211,7 +210,7 @@ void TestSharedCall::restartFromOneClient()
         }
         shownError = box->text();
         box->button(QMessageBox::Ok)->click();
-    });
+    }, ModalAnswer::EveryModal);
     // Runs the dialog, and the error box when there is one.
     QTest::mouseClick(restarting->restartButton, Qt::LeftButton);
     QCOMPARE(question, QStringLiteral("Are you sure you want to restart this device?"));

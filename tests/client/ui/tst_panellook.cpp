@@ -21,9 +21,9 @@ namespace {
 
 using Setup = std::function<void(TarvoWidget &)>;
 
-constexpr quint32 doubleMode = 0x04;
-constexpr quint32 codec1ReadOnly = 0x08;
-constexpr quint32 neutralColour = 0x20;
+constexpr quint32 doubleMode = DeviceWidgetOptions::DoubleLayoutAtReset;
+constexpr quint32 codec1ReadOnly = DeviceWidgetOptions::Codec1DisplayOnly;
+constexpr quint32 neutralColour = DeviceWidgetOptions::NeutralDisplayOnly;
 
 void makeReady(TarvoWidget &panel, const QString &network)
 {

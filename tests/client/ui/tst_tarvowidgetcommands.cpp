@@ -1,6 +1,6 @@
 #include "codecwidget.h"
 #include "fakeserver.h"
-#include "modalscript.h"
+#include "modalanswer.h"
 #include "panelcombobox.h"
 #include "panelgridarea.h"
 #include "panelmodel.h"
@@ -535,10 +535,10 @@ void TestTarvoWidgetCommands::callButtonWithoutNumber()
     QVERIFY(connectClient());
     makeReadyPanel();
     bool asked = false;
-    ModalScript script([&](QWidget *modal) {
+    ModalAnswer script([&](QWidget *modal) {
         asked = true;
         modal->close();
-    });
+    }, ModalAnswer::EveryModal);
     panel->callOrHangUp(panel->codecWidget1, TarvoCallInfo());
     QTest::qWait(50);
     QVERIFY(!asked);
@@ -564,7 +564,7 @@ void TestTarvoWidgetCommands::hangUpQuestion()
     makeReadyPanel();
     QVERIFY(PanelModel::addCall(panel.get(), 1, QStringLiteral("eth.0"), CommStatus::Connected,
                                 CallStatus::Established, CallDirection::Incoming, {QStringLiteral("5")}, QString()));
-    ModalScript script([&](QWidget *modal) {
+    ModalAnswer script([&](QWidget *modal) {
         auto *box = qobject_cast<QMessageBox *>(modal);
         QVERIFY(box);
         QCOMPARE(box->windowTitle(), QStringLiteral("Release call"));
@@ -573,7 +573,7 @@ void TestTarvoWidgetCommands::hangUpQuestion()
         if (callEndsMeanwhile)
             panel->removeConnection(21);
         press(modal, QMessageBox::StandardButton(answer));
-    });
+    }, ModalAnswer::EveryModal);
     panel->callOrHangUp(panel->codecWidget2, TarvoCallInfo());
     QCOMPARE(script.answeredCount(), 1);
     if (answer == QMessageBox::Cancel) {
@@ -614,7 +614,7 @@ void TestTarvoWidgetCommands::restart()
     QString dialogTitle;
     QString boxTitle;
     QString boxText;
-    ModalScript script([&](QWidget *modal) {
+    ModalAnswer script([&](QWidget *modal) {
         if (auto *dialog = qobject_cast<RebootWidget *>(modal)) {
             dialogTitle = dialog->windowTitle();
             QCOMPARE(dialog->deviceId, 7u);
@@ -632,7 +632,7 @@ void TestTarvoWidgetCommands::restart()
         boxTitle = question->windowTitle();
         boxText = question->text();
         press(modal, QMessageBox::Ok);
-    });
+    }, ModalAnswer::EveryModal);
     panel->rebootButtonClicked();
     QCOMPARE(dialogTitle, QStringLiteral("Restart 10.0.0.9"));
     QCOMPARE(server->requests("rebootDevice").size(), 1);
@@ -652,13 +652,13 @@ void TestTarvoWidgetCommands::restartWithoutLink()
     QVERIFY(dialog.cancelButton->isEnabled());
 
     // Cancel in the confirmation closes the whole dialog.
-    ModalScript script([&](QWidget *modal) {
+    ModalAnswer script([&](QWidget *modal) {
         if (modal == &dialog) {
             dialog.okButton->click();
             return;
         }
         press(modal, QMessageBox::Cancel);
-    });
+    }, ModalAnswer::EveryModal);
     QCOMPARE(dialog.exec(), int(RebootWidget::Cancelled));
 }
 
@@ -671,7 +671,7 @@ void TestTarvoWidgetCommands::restartClosedWhilePending()
     QVERIFY(connectClient());
     RebootWidget dialog(client);
     dialog.deviceId = 7;
-    ModalScript script([&](QWidget *modal) {
+    ModalAnswer script([&](QWidget *modal) {
         if (modal == &dialog) {
             dialog.okButton->click();
             // Waiting: both buttons off, then the operator closes the window.
@@ -681,7 +681,7 @@ void TestTarvoWidgetCommands::restartClosedWhilePending()
             return;
         }
         press(modal, QMessageBox::Yes);
-    });
+    }, ModalAnswer::EveryModal);
     QCOMPARE(dialog.exec(), int(RebootWidget::Cancelled));
     QVERIFY(server->waitForFrames(1));
     // The late answer has come and been handled once its watcher is gone.
@@ -870,7 +870,7 @@ void TestTarvoWidgetCommands::dialFromHistory()
     entry.txCodec = single.first();
 
     QString shown;
-    ModalScript script([&](QWidget *modal) {
+    ModalAnswer script([&](QWidget *modal) {
         if (auto *dialog = qobject_cast<PhoneBookWidget *>(modal)) {
             dialog->currentPage = PhoneBookWidget::HistoryPage;
             dialog->callEntry = entry;
@@ -882,7 +882,7 @@ void TestTarvoWidgetCommands::dialFromHistory()
         QCOMPARE(box->windowTitle(), QStringLiteral("Dial from call history"));
         shown = box->text();
         press(modal, QMessageBox::Ok);
-    });
+    }, ModalAnswer::EveryModal);
     QMetaObject::invokeMethod(codec, "directoryButtonClicked");
     QCOMPARE(shown, refusal);
     if (!refusal.isEmpty()) {
@@ -926,7 +926,7 @@ void TestTarvoWidgetCommands::historyDialShowsItsParty()
     entry.network = QStringLiteral("eth.0");
     entry.txCodec = single.first();
     int openings = 0;
-    ModalScript script([&](QWidget *modal) {
+    ModalAnswer script([&](QWidget *modal) {
         auto *dialog = qobject_cast<PhoneBookWidget *>(modal);
         QVERIFY(dialog);
         if (openings++ == 0) {
@@ -938,7 +938,7 @@ void TestTarvoWidgetCommands::historyDialShowsItsParty()
             dialog->callEntry = entry;
         }
         dialog->accept();
-    });
+    }, ModalAnswer::EveryModal);
     QMetaObject::invokeMethod(codec, "directoryButtonClicked");
     QCOMPARE(codec->callerNameLine->text(), QStringLiteral("Studio A"));
     QCOMPARE(codec->numberLine->text(), QStringLiteral("1001"));

@@ -1,5 +1,5 @@
 #include "fakepeer.h"
-#include "logcapture.h"
+#include "messagerecorder.h"
 #include "rpcasynccalldata.h"
 #include "rpcasynccallwatcher.h"
 #include "rpcclientconnection.h"
@@ -443,7 +443,7 @@ void TestRpcConnection::reportsMalformedFrames()
     connectClient();
     QSignalSpy received(client, &RpcConnection::messageReceived);
     QSignalSpy errors(client, &RpcConnection::errorOccurred);
-    LogCapture log;
+    MessageRecorder log(MessageRecorder::WithLevel);
     peer->write(bytes + FakePeer::frame(2, 1, 0, "DO;a:1;"));
     QVERIFY(received.wait(2000));
     QCOMPARE(errors.count(), 1);
@@ -573,7 +573,7 @@ void TestRpcConnection::timesOutCalls()
     connectClient();
     QSignalSpy completed(client, &RpcConnection::messageCompleted);
     QSignalSpy errors(client, &RpcConnection::errorOccurred);
-    LogCapture log;
+    MessageRecorder log(MessageRecorder::WithLevel);
     QElapsedTimer clock;
     clock.start();
     const RpcAsyncCall timed = client->asyncCall(RpcMessage::createRequest(message("DO;a:1;")), 5);
@@ -607,7 +607,7 @@ void TestRpcConnection::defersSignalsWhileCallsPending()
             [&](const RpcMessage &m) { events << QStringLiteral("completed %1").arg(m.id); });
     connect(client, &RpcConnection::messageReceived, this,
             [&](const RpcMessage &m) { events << QStringLiteral("signal %1").arg(m.id); });
-    LogCapture log;
+    MessageRecorder log(MessageRecorder::WithLevel);
 
     // Nothing pending: at once.
     peer->writeFrame(100, 4, 0, "EVENT;e:0;");
@@ -769,7 +769,7 @@ void TestRpcConnection::retriesClosedPortUntilDisconnect()
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         closedPort = probe.serverPort();
     }
-    LogCapture log;
+    MessageRecorder log(MessageRecorder::WithLevel);
     QSignalSpy errors(client, &RpcConnection::errorOccurred);
     client->connect(QStringLiteral("127.0.0.1"), closedPort);
     const QString where = QStringLiteral("(address=127.0.0.1:%1, ").arg(closedPort);
@@ -788,9 +788,9 @@ void TestRpcConnection::retriesClosedPortUntilDisconnect()
     QVERIFY(log.contains(QStringLiteral("RpcClientConnection::disconnect") + where + QStringLiteral("disconnecting from host)")));
     QCOMPARE(client->asyncCall(RpcMessage::createRequest(message("DO;a:1;")), 5).errorCode(), -3);
     QVERIFY(!client->send(RpcMessage::createSignal(message("EVENT;a:1;"))));
-    const int lines = LogCapture::lines.size();
+    const int lines = MessageRecorder::lines.size();
     client->disconnect();
-    QCOMPARE(LogCapture::lines.size(), lines);
+    QCOMPARE(MessageRecorder::lines.size(), lines);
     // No further attempt follows.
     QTest::qWait(15 * tick);
     QCOMPARE(log.count(QStringLiteral("RpcClientConnection::timerEvent")), attempts);
@@ -800,7 +800,7 @@ void TestRpcConnection::masksPasswordsInLogs()
 {
     connectClient();
     QSignalSpy received(client, &RpcConnection::messageReceived);
-    LogCapture log;
+    MessageRecorder log(MessageRecorder::WithLevel);
     // An escaped ";" inside the value must not let any part of it through.
     peer->writeFrame(8, 1, 0, "DO;action:reboot;password:se\\;cret;target:device.1;");
     QVERIFY(received.wait(2000));
@@ -817,7 +817,7 @@ void TestRpcConnection::masksPasswordsInLogs()
                              .arg(peer->port())));
     QVERIFY(log.contains(QStringLiteral("asyncCall(address=127.0.0.1:%1, header=1/1/0, message=DO;action:reboot;password:***;, timeout=5)")
                              .arg(peer->port())));
-    for (const QString &line : LogCapture::lines) {
+    for (const QString &line : MessageRecorder::lines) {
         QVERIFY2(!line.contains(QStringLiteral("cret")), qPrintable(line));
         QVERIFY2(!line.contains(QStringLiteral("se\\")), qPrintable(line));
     }
@@ -1054,7 +1054,7 @@ void TestRpcConnection::dropsPeerPastHardBound()
     RawPeer peer(listener.serverPort());
     QTRY_COMPARE(listener.connections.size(), 1);
     RpcServerConnection *server = listener.connections.first();
-    LogCapture log;
+    MessageRecorder log(MessageRecorder::WithLevel);
     const RpcMessage event = RpcMessage::createSignal(
         message(("EVENT;filler:" + std::string(64 * 1024, 'x') + ";").c_str()));
     bool refused = false;

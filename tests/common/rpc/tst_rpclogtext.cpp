@@ -1,38 +1,10 @@
+#include "allocationcounter.h"
 #include "commandmessage.h"
 #include "rpclogtext.h"
 
 #include <QtTest>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
-
-// Bytes requested from operator new while counting is on: a log line of a
-// long body must not build a copy of it.
-namespace {
-std::atomic<bool> countingAllocations{false};
-std::atomic<std::size_t> allocatedBytes{0};
-} // namespace
-
-void *operator new(std::size_t size)
-{
-    if (countingAllocations.load(std::memory_order_relaxed))
-        allocatedBytes.fetch_add(size, std::memory_order_relaxed);
-    if (void *p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void *p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 // How message bodies appear in log lines: bounded in length, never with a
 // password's value.
@@ -173,12 +145,13 @@ void TestRpcLogText::longBodyNotCopied()
     CommandMessage body;
     QCOMPARE(body.parse(text), 0);
 
-    allocatedBytes = 0;
-    countingAllocations = true;
+    // A log line of a long body must not build a copy of it.
+    AllocationCounter::start();
     const QString line = withText ? rpcLogText(body, text) : rpcLogText(body);
-    countingAllocations = false;
+    AllocationCounter::stop();
 
-    QVERIFY2(allocatedBytes.load() < 64 * 1024, QByteArray::number(qulonglong(allocatedBytes.load())));
+    QVERIFY2(AllocationCounter::totalBytes() < 64 * 1024,
+             QByteArray::number(qulonglong(AllocationCounter::totalBytes())));
     QVERIFY(!line.contains(QLatin1String("secret")));
     const std::size_t whole = withPassword ? size - 3 : size;
     QVERIFY(line.endsWith(QStringLiteral("\u2026 (%1 bytes)").arg(whole)));

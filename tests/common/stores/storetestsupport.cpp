@@ -7,32 +7,10 @@
 #include <QTest>
 #include <QtEndian>
 
-QStringList LogCapture::lines;
-
 CommandMessage answerOf(const RpcAsyncCall &call)
 {
     (void)QTest::qWaitFor([&call] { return call.isFinished(); }, 20000);
     return call.isCompleted() ? call.data()->response : CommandMessage();
-}
-
-LogCapture::LogCapture()
-{
-    lines.clear();
-    previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &,
-                                         const QString &text) { lines.append(text); });
-}
-
-LogCapture::~LogCapture()
-{
-    qInstallMessageHandler(previous);
-}
-
-int LogCapture::count(const QString &text) const
-{
-    int n = 0;
-    for (const QString &line : lines)
-        n += line.contains(text) ? 1 : 0;
-    return n;
 }
 
 WireTap::WireTap()

@@ -11,22 +11,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-// Keeps the text of every log line written while it lives.
-class LogCapture
-{
-public:
-    LogCapture();
-    ~LogCapture();
-
-    int count(const QString &text) const;
-    bool contains(const QString &text) const { return count(text) > 0; }
-
-    static QStringList lines;
-
-private:
-    QtMessageHandler previous;
-};
-
 // The answer of a store's call once it has finished (a list on a link is
 // answered in slices over later passes of the event loop); an empty message
 // for a call that failed or did not finish in time.

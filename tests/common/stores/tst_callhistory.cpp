@@ -1,5 +1,6 @@
 #include "callhistory.h"
 #include "filesizelimit.h"
+#include "messagerecorder.h"
 #include "storetestsupport.h"
 #include "storewriter.h"
 #include "tarvoaudioconnection.h"
@@ -342,11 +343,11 @@ void TestCallHistory::readTakesValidEntries()
     CallHistory history;
     history.fileName = path(QStringLiteral("history.xml"));
     QVERIFY(writeFileBytes(history.fileName, text));
-    LogCapture log;
+    MessageRecorder log;
     bool partial = true;
     QVERIFY(history.read(&partial));
     QVERIFY(!partial);
-    QVERIFY(LogCapture::lines.isEmpty());
+    QVERIFY(MessageRecorder::lines.isEmpty());
     QCOMPARE(history.entries.size(), 2);
 
     const CallHistoryEntry &first = history.entries.at(0);
@@ -393,7 +394,7 @@ void TestCallHistory::readStopsAtDamage()
     CallHistory history;
     history.fileName = path(QStringLiteral("history.xml"));
     QVERIFY(writeFileBytes(history.fileName, damaged));
-    LogCapture log;
+    MessageRecorder log;
     bool partial = false;
     QVERIFY(history.read(&partial));
     QVERIFY(partial);
@@ -411,10 +412,10 @@ void TestCallHistory::readRejectsOtherFiles()
     history.fileName = path(QStringLiteral("history.xml"));
     history.add(call(1));
     QVERIFY(writeFileBytes(history.fileName, "<history version=\"1\"/>"));
-    LogCapture log;
+    MessageRecorder log;
     QVERIFY(!history.read());
     QVERIFY(history.entries.isEmpty());
-    QVERIFY(LogCapture::lines.isEmpty());
+    QVERIFY(MessageRecorder::lines.isEmpty());
 
     QVERIFY(writeFileBytes(history.fileName, "<settings version=\"2\"><callEntry timestamp=\"2024-05-01T10:20:30Z\"/></settings>"));
     QVERIFY(!history.read());
@@ -452,7 +453,7 @@ void TestCallHistory::emptyFileName()
     history.add(call(1));
     QVERIFY(history.read());
     QVERIFY(history.entries.isEmpty());
-    LogCapture log;
+    MessageRecorder log;
     QVERIFY(!history.write());
     QCOMPARE(log.count(QStringLiteral("CallHistory::write(filename=) failed to write file with error")), 1);
 }
@@ -534,7 +535,7 @@ void TestCallHistory::destructionWritesWhatIsDue()
 
 void TestCallHistory::failedLaterWriteIsLoggedAndTriedAgain()
 {
-    LogCapture log;
+    MessageRecorder log;
     CallHistory history;
     history.fileName = path(QStringLiteral("missing/history.xml"));
     QSignalSpy written(history.writer(), &StoreWriter::fileWritten);
@@ -566,7 +567,7 @@ void TestCallHistory::fullDiskKeepsFileAndLandsLater()
     QVERIFY(history.write());
     const QByteArray before = readFileBytes(history.fileName);
 
-    LogCapture log;
+    MessageRecorder log;
     QSignalSpy written(history.writer(), &StoreWriter::fileWritten);
     history.add(call(2));
     {

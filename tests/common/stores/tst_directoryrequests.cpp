@@ -4,6 +4,7 @@
 #include "phonebook.h"
 #include "rpcasynccall.h"
 #include "rpcasynccalldata.h"
+#include "messagerecorder.h"
 #include "storetestsupport.h"
 
 #include <QTemporaryDir>
@@ -215,7 +216,7 @@ void TestDirectoryRequests::failedWriteChangesNothing()
     QFETCH(QByteArray, request);
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("taken")));
     book.fileName = dir.filePath(QStringLiteral("taken"));
-    LogCapture log;
+    MessageRecorder log;
     const RpcAsyncCall call = book.handleDoRequest(
         RpcMessage::createRequest(7, CommandMessage(std::string_view(request.constData(), request.size()))));
     QCOMPARE(text(answerOf(call)), QByteArray("DO;cause:202-file system error;return:ERROR;"));
@@ -238,7 +239,7 @@ void TestDirectoryRequests::fullDiskChangesNothing()
             7, CommandMessage(std::string_view(request.constData(), request.size()))))));
     };
     {
-        LogCapture log;
+        MessageRecorder log;
         // Room for less than any of the new books: the write fails part way.
         FileSizeLimit full(64);
         QVERIFY(full.isActive());

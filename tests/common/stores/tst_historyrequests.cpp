@@ -2,6 +2,7 @@
 #include "commandmessage.h"
 #include "rpcasynccall.h"
 #include "rpcasynccalldata.h"
+#include "messagerecorder.h"
 #include "storetestsupport.h"
 
 #include <QTemporaryDir>
@@ -207,7 +208,7 @@ void TestHistoryRequests::resetThatCannotBeWritten()
     // A call released just before: its write is due, not yet made.
     history.add(call(2, QStringLiteral("10.0.0.5"), LineType::Audio1));
     history.writeLater();
-    LogCapture log;
+    MessageRecorder log;
     QCOMPARE(text(answerOf(history.handleDoRequest(request("DO;target:history;action:reset;")))),
              QByteArray("DO;cause:202-file system error;return:ERROR;"));
     QCOMPARE(history.entries.size(), 2);

@@ -1,5 +1,6 @@
 #include "codingparameters.h"
 #include "phonebook.h"
+#include "messagerecorder.h"
 #include "storetestsupport.h"
 
 #include <QFile>
@@ -320,11 +321,11 @@ void TestPhoneBook::readTakesWhatIsUsable()
     PhoneBook book;
     book.fileName = path(QStringLiteral("book.xml"));
     QVERIFY(writeFileBytes(book.fileName, text));
-    LogCapture log;
+    MessageRecorder log;
     bool partial = true;
     QVERIFY(book.read(&partial));
     QVERIFY(!partial);
-    QVERIFY(LogCapture::lines.isEmpty());
+    QVERIFY(MessageRecorder::lines.isEmpty());
 
     QCOMPARE(book.entries.keys(),
              (QStringList{QString::fromLatin1("M\xfcller"), QStringLiteral("Studio A")}));
@@ -356,7 +357,7 @@ void TestPhoneBook::readStopsAtDamageAndKeepsTheOriginal()
     book.fileName = path(QStringLiteral("book.xml"));
     QVERIFY(writeFileBytes(book.fileName, damaged));
 
-    LogCapture log;
+    MessageRecorder log;
     bool partial = false;
     QVERIFY(book.read(&partial));
     QVERIFY(partial);
@@ -410,13 +411,13 @@ void TestPhoneBook::readRejectsOtherFiles()
     PhoneBook book = exampleBook();
     book.fileName = path(QStringLiteral("book.xml"));
     QVERIFY(writeFileBytes(book.fileName, text));
-    LogCapture log;
+    MessageRecorder log;
     QVERIFY(!book.read());
     QVERIFY(book.entries.isEmpty());
     QCOMPARE(log.count(QStringLiteral("PhoneBook::read(filename=%1) wrong version number")
                            .arg(book.fileName)),
              logged ? 1 : 0);
-    QCOMPARE(LogCapture::lines.size(), logged ? 1 : 0);
+    QCOMPARE(MessageRecorder::lines.size(), logged ? 1 : 0);
 }
 
 void TestPhoneBook::readMissingFileEmptiesBook()
@@ -438,7 +439,7 @@ void TestPhoneBook::failedWriteLeavesFileAndBook()
     // A directory in place of the file: cannot be replaced, not even by root.
     book.fileName = path(QStringLiteral("taken"));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken")));
-    LogCapture log;
+    MessageRecorder log;
     QVERIFY(!book.write());
     QCOMPARE(log.count(QStringLiteral("PhoneBook::write(filename=%1) failed to write file with error ")
                            .arg(book.fileName)),
@@ -488,7 +489,7 @@ void TestPhoneBook::writeGoesThroughLinks()
 
     PhoneBook book;
     book.fileName = link;
-    LogCapture log;
+    MessageRecorder log;
     bool partial = false;
     QVERIFY(book.read(&partial));
     QCOMPARE(partial, damaged);

@@ -1,7 +1,7 @@
 #include "commandmessage.h"
 #include "connectionenums.h"
 #include "filesizelimit.h"
-#include "logrecorder.h"
+#include "messagerecorder.h"
 #include "numbertype.h"
 #include "operatorlink.h"
 #include "phonebookcallinfo.h"
@@ -336,7 +336,7 @@ void TestClientEvents::textFieldWriteRetriedAfterFullDisk()
     const QByteArray before = file.readAll();
     file.close();
 
-    LogRecorder log;
+    MessageRecorder log;
     const QString later = QStringLiteral("a text longer than the old file");
     {
         FileSizeLimit full(quint64(before.size()));

@@ -1,7 +1,7 @@
 #include "audiolevelrelay.h"
 #include "commandkeywords.h"
 #include "log.h"
-#include "logrecorder.h"
+#include "messagerecorder.h"
 #include "rpcasynccalldata.h"
 #include "rpcconnection.h"
 #include "rpcdelegatecall.h"
@@ -375,7 +375,7 @@ void TestCommandQueue::logLinesMaskPasswords()
 {
     TarvoDevice device(1, nullptr);
     device.setPort(7009);
-    LogRecorder log;
+    MessageRecorder log;
     device.setDeviceState(TarvoDevice::IdentificationFailed);
     device.setDeviceState(TarvoDevice::IdentificationFailed);
     QStringList list;

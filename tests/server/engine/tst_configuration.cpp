@@ -1,5 +1,5 @@
 #include "log.h"
-#include "logrecorder.h"
+#include "messagerecorder.h"
 #include "serveroptions.h"
 #include "tarvodevice.h"
 #include "tarvoserver.h"
@@ -71,7 +71,7 @@ QStringList TestConfiguration::deviceList(const TarvoServer &server)
 
 void TestConfiguration::missingFileKeepsDefaults()
 {
-    LogRecorder log;
+    MessageRecorder log;
     TarvoServer server;
     ServerOptions options;
     const QString path = dir->filePath(QStringLiteral("none.xml"));
@@ -109,7 +109,7 @@ void TestConfiguration::rootAndVersion()
                                + "<server listeningPort=\"8000\"/><knownDevices><device id=\"1\" "
                                  "address=\"127.0.0.1\" port=\"7001\"/></knownDevices>"
                                + end);
-    LogRecorder log;
+    MessageRecorder log;
     TarvoServer server;
     ServerOptions options;
     server.readConfiguration(path, options);
@@ -214,7 +214,7 @@ void TestConfiguration::memoryBudget()
     QFETCH(bool, logged);
     const QString path = write("<?xml version=\"1.0\"?><settings version=\"1\">" + content
                                + "</settings>");
-    LogRecorder log;
+    MessageRecorder log;
     TarvoServer server;
     ServerOptions options;
     QCOMPARE(server.readConfiguration(path, options), 0);
@@ -420,7 +420,7 @@ void TestConfiguration::textFieldsIgnoreUnknownDevices()
                                 "<device id=\"1\"><codec index=\"1\">no</codec></device>"
                                 "</devices></settings>",
                                 QStringLiteral("wrong.xml"));
-    LogRecorder log;
+    MessageRecorder log;
     server.readTextFields(wrong);
     server.readTextFields(dir->filePath(QStringLiteral("missing.xml")));
     QCOMPARE(server.devices.value(1)->textField1, QString());
@@ -435,7 +435,7 @@ void TestConfiguration::textFieldsUnwritablePath()
     TarvoServer server;
     server.devices.insert(1, new TarvoDevice(1, &server));
     server.devices.value(1)->textField1 = QStringLiteral("new");
-    LogRecorder log;
+    MessageRecorder log;
     QVERIFY(!server.writeTextFields(path));
     QCOMPARE(log.lines.size(), 1);
     QVERIFY(log.lines.first().startsWith(

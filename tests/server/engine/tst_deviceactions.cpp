@@ -2,7 +2,7 @@
 #include "codecactions.h"
 #include "codecprofile.h"
 #include "codingparameters.h"
-#include "logrecorder.h"
+#include "messagerecorder.h"
 #include "operatorlink.h"
 #include "rpcconnection.h"
 #include "simulatedcodec.h"
@@ -87,7 +87,7 @@ private:
     // and the coding-preset checks that a new default network brings along.
     QByteArrayList actionRequestsSince(qsizetype mark) const;
 
-    std::unique_ptr<LogRecorder> log;
+    std::unique_ptr<MessageRecorder> log;
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<TarvoServer> server;
     std::unique_ptr<SimulatedCodec> codec;
@@ -101,7 +101,7 @@ void TestDeviceActions::initTestCase()
 
 void TestDeviceActions::init()
 {
-    log = std::make_unique<LogRecorder>();
+    log = std::make_unique<MessageRecorder>();
     dir = std::make_unique<QTemporaryDir>();
     server = std::make_unique<TarvoServer>();
     server->listeningPort = 0;
@@ -643,7 +643,7 @@ void TestDeviceActions::restart()
     const bool accepted = reply != QByteArray() && !reply.contains("100-wrong password");
     QCOMPARE(actionRequestsSince(mark),
              accepted || errorCode != 0 ? QByteArrayList{"DO;action:reboot;"} : QByteArrayList());
-    for (const QString &line : std::as_const(LogRecorder::lines))
+    for (const QString &line : std::as_const(MessageRecorder::lines))
         QVERIFY2(!line.contains(QLatin1String("s3cr")), qPrintable(line));
 }
 

@@ -1,6 +1,6 @@
 #include "codingparameters.h"
 #include "codingpreset.h"
-#include "logrecorder.h"
+#include "messagerecorder.h"
 #include "tarvodevice.h"
 #include "tarvoserver.h"
 
@@ -40,14 +40,14 @@ private:
     void populate();
     QByteArray ask(const QByteArray &request);
 
-    std::unique_ptr<LogRecorder> log;
+    std::unique_ptr<MessageRecorder> log;
     std::unique_ptr<TarvoServer> server;
     TarvoDevice *device = nullptr;
 };
 
 void TestDeviceQueries::init()
 {
-    log = std::make_unique<LogRecorder>();
+    log = std::make_unique<MessageRecorder>();
     server = std::make_unique<TarvoServer>();
     device = new TarvoDevice(1, server.get());
     server->devices.insert(1, device);

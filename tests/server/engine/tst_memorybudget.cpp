@@ -1,4 +1,4 @@
-#include "logrecorder.h"
+#include "messagerecorder.h"
 #include "operatorlink.h"
 #include "rpcmessage.h"
 #include "tarvoclient.h"
@@ -123,7 +123,7 @@ private slots:
     void idleFramesGoBeforeAnActiveOne();
 
 private:
-    std::unique_ptr<LogRecorder> log;
+    std::unique_ptr<MessageRecorder> log;
     std::unique_ptr<TarvoServer> server;
 };
 
@@ -132,7 +132,7 @@ void TestMemoryBudget::init()
     // Debug lines would copy every message whole into the recorder, and
     // this test measures memory.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-    log = std::make_unique<LogRecorder>();
+    log = std::make_unique<MessageRecorder>();
     server = std::make_unique<TarvoServer>();
     server->listeningPort = 0;
 }

@@ -1,7 +1,7 @@
 #include "callhistory.h"
 #include "codingparameters.h"
 #include "fakedevice.h"
-#include "logrecorder.h"
+#include "messagerecorder.h"
 #include "operatorlink.h"
 #include "phonebookentry.h"
 #include "rpcconnection.h"
@@ -61,14 +61,14 @@ private slots:
     void historyRequests();
 
 private:
-    std::unique_ptr<LogRecorder> log;
+    std::unique_ptr<MessageRecorder> log;
     std::unique_ptr<TarvoServer> server;
     FakeDevice *device = nullptr;
 };
 
 void TestServerRouting::init()
 {
-    log = std::make_unique<LogRecorder>();
+    log = std::make_unique<MessageRecorder>();
     server = std::make_unique<TarvoServer>();
     server->listeningPort = 0;
     device = new FakeDevice(1, server.get());

@@ -1,6 +1,7 @@
+#include "allocationcounter.h"
 #include "fakedevice.h"
 #include "filesizelimit.h"
-#include "logrecorder.h"
+#include "messagerecorder.h"
 #include "operatorlink.h"
 #include "phonebook.h"
 #include "rpcconnection.h"
@@ -22,10 +23,8 @@
 #include <QUdpSocket>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include <fcntl.h>
@@ -34,34 +33,6 @@
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
-
-namespace {
-// The largest single block asked of operator new while counting is on.
-std::atomic<bool> countingAllocations{false};
-std::atomic<std::size_t> largestAllocation{0};
-} // namespace
-
-void *operator new(std::size_t size)
-{
-    if (countingAllocations.load(std::memory_order_relaxed)) {
-        std::size_t seen = largestAllocation.load(std::memory_order_relaxed);
-        while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
-        }
-    }
-    if (void *p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void *p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -198,13 +169,13 @@ private slots:
 private:
     quint16 startServer();
 
-    std::unique_ptr<LogRecorder> log;
+    std::unique_ptr<MessageRecorder> log;
     std::unique_ptr<TarvoServer> server;
 };
 
 void TestTarvoServer::init()
 {
-    log = std::make_unique<LogRecorder>();
+    log = std::make_unique<MessageRecorder>();
     server = std::make_unique<TarvoServer>();
     server->listeningPort = 0;
 }
@@ -696,15 +667,14 @@ void TestTarvoServer::requestItemsCollectedUpToTheBound()
     const QByteArray frame = frameBytes(9, RpcMessage::RequestMessage, body);
     body = std::string();
 
-    largestAllocation = 0;
-    countingAllocations = true;
-    auto stopCounting = qScopeGuard([] { countingAllocations = false; });
+    AllocationCounter::start();
+    auto stopCounting = qScopeGuard([] { AllocationCounter::stop(); });
     socket.write(frame);
     Frame answer;
     QVERIFY(QTest::qWaitFor([&] { return socket.bytesAvailable() >= rpcFrameHeaderSize; },
                             60000));
     QVERIFY(readFrame(socket, answer));
-    countingAllocations = false;
+    AllocationCounter::stop();
 
     QCOMPARE(answer.header.id, 9);
     QCOMPARE(answer.header.type, quint32(RpcMessage::ResponseMessage));
@@ -719,8 +689,8 @@ void TestTarvoServer::requestItemsCollectedUpToTheBound()
     }
     // Collecting the items would take a vector of 1.4 M strings (tens of
     // MiB in one block); the bounded parse needs none above 1 MiB.
-    QVERIFY2(largestAllocation.load() < std::size_t(1024 * 1024),
-             qPrintable(QString::number(largestAllocation.load())));
+    QVERIFY2(AllocationCounter::largestBlock() < std::size_t(1024 * 1024),
+             qPrintable(QString::number(AllocationCounter::largestBlock())));
 
     // The link goes on serving.
     socket.write(frameBytes(10, RpcMessage::RequestMessage, "PARAM;target:general;GET:heartbeat;"));
@@ -764,7 +734,7 @@ void TestTarvoServer::passwordMaskedInLog()
     QCOMPARE(log->count(QStringLiteral("::messageCompleted(message=DO;action:rebootDevice;"
                                        "password:***;return:OK;target:device.1;)")),
              1);
-    for (const QString &line : std::as_const(LogRecorder::lines)) {
+    for (const QString &line : std::as_const(MessageRecorder::lines)) {
         QVERIFY2(!line.contains(QLatin1String("gu")), qPrintable(line));
         QVERIFY2(!line.contains(QLatin1String("s3cr")), qPrintable(line));
     }
