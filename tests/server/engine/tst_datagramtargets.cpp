@@ -1,4 +1,4 @@
-#include "logrecorder.h"
+#include "messagerecorder.h"
 #include "rawoperator.h"
 #include "rpcmessage.h"
 #include "tarvodevice.h"
@@ -30,7 +30,7 @@ private slots:
     void nextDatagramFollowsTheAnswer();
 
 private:
-    std::unique_ptr<LogRecorder> log;
+    std::unique_ptr<MessageRecorder> log;
     std::unique_ptr<TarvoServer> server;
 };
 
@@ -63,7 +63,7 @@ int levelNumber(const QByteArray &datagram)
 
 void TestDatagramTargets::init()
 {
-    log = std::make_unique<LogRecorder>();
+    log = std::make_unique<MessageRecorder>();
     server = std::make_unique<TarvoServer>();
     server->listeningPort = 0;
 }

@@ -1,4 +1,4 @@
-#include "logrecorder.h"
+#include "messagerecorder.h"
 #include "rawoperator.h"
 #include "refusallog.h"
 #include "serveroptions.h"
@@ -35,7 +35,7 @@ private:
     static bool hasIPv6Loopback();
 
     std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<LogRecorder> log;
+    std::unique_ptr<MessageRecorder> log;
     std::unique_ptr<TarvoServer> server;
 };
 
@@ -43,7 +43,7 @@ void TestOperatorAccess::init()
 {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
-    log = std::make_unique<LogRecorder>();
+    log = std::make_unique<MessageRecorder>();
     server = std::make_unique<TarvoServer>();
 }
 
