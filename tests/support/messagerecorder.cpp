@@ -1,14 +1,21 @@
 #include "messagerecorder.h"
 
+#include "log.h"
+
 #include <QString>
+#include <QTime>
 
 namespace {
 
 QStringList recorded;
+QStringList recordedLines;
 
-void record(QtMsgType, const QMessageLogContext &, const QString &text)
+void record(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     recorded.append(text);
+    // Without its line end; empty for a type the log does not write.
+    const QByteArray line = Log::formatLine(type, context.category, QTime(), text.toUtf8());
+    recordedLines.append(QString::fromUtf8(line.left(line.size() - 1)));
 }
 
 } // namespace
@@ -16,6 +23,7 @@ void record(QtMsgType, const QMessageLogContext &, const QString &text)
 MessageRecorder::MessageRecorder()
 {
     recorded.clear();
+    recordedLines.clear();
     previous = qInstallMessageHandler(record);
 }
 
@@ -31,10 +39,10 @@ QStringList MessageRecorder::texts() const
 
 QStringList MessageRecorder::matching(const QString &part) const
 {
-    QStringList result;
-    for (const QString &text : recorded) {
-        if (text.contains(part))
-            result.append(text);
-    }
-    return result;
+    return recorded.filter(part);
+}
+
+QStringList MessageRecorder::logged(const QString &part) const
+{
+    return recordedLines.filter(part);
 }

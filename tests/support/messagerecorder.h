@@ -18,6 +18,9 @@ public:
     QStringList texts() const;
     // Texts with this part, in order.
     QStringList matching(const QString &part) const;
+    // The messages as the log writes them, level word and text without the
+    // time of day (" warn  \"text\" "), that have this part, in order.
+    QStringList logged(const QString &part) const;
 
 private:
     QtMessageHandler previous;
