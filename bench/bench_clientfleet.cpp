@@ -15,6 +15,10 @@
 //   log lines), replayed by a bare loop over one link (TarvoClient, no
 //   window), each device's requests one after the other as the panels send
 //   them, all devices at once.
+// - longest_pass_ms: the longest pass of the event loop from constructing
+//   the window (the constructor counts as one) until every panel is idle;
+//   longest_later_pass_ms: the same after the constructor.
+//   TARVO_BENCH_DEVICES=500 runs the same with 500 devices.
 // - peak_mb: the peak resident memory (VmHWM) of this process at the end,
 //   which includes the Qt libraries, the offscreen platform, the launchers
 //   of the two child processes and the window's whole run;
@@ -66,7 +70,11 @@ using namespace BenchSupport;
 
 namespace {
 
-constexpr int deviceCount = 100;
+// 100 unless TARVO_BENCH_DEVICES names another count.
+const int deviceCount = [] {
+    const int count = qEnvironmentVariableIntValue("TARVO_BENCH_DEVICES");
+    return count > 0 ? count : 100;
+}();
 constexpr qint64 windowMs = 10000;
 constexpr int requestTimeout = 5;
 
@@ -377,6 +385,17 @@ void BM_ClientFleet(benchmark::State &state)
         auto window = std::make_unique<TarvoManClt>(configuration, fleet.dir.path());
         const double constructMs = double(timer.nsecsElapsed()) / 1e6;
         const qint64 constructedKb = residentKb();
+        // A zero timer fires once per pass: the gap between two is a pass.
+        const qint64 constructNs = timer.nsecsElapsed();
+        qint64 longestLaterPassNs = 0;
+        qint64 lastPassNs = constructNs;
+        QTimer passes;
+        QObject::connect(&passes, &QTimer::timeout, &passes, [&] {
+            const qint64 now = timer.nsecsElapsed();
+            longestLaterPassNs = qMax(longestLaterPassNs, now - lastPassNs);
+            lastPassNs = now;
+        });
+        passes.start(0);
         window->resize(1900, 1000);
         window->show();
         const auto allPanels = [&window](bool idle) {
@@ -397,6 +416,7 @@ void BM_ClientFleet(benchmark::State &state)
             return;
         }
         const double doneMs = double(timer.nsecsElapsed()) / 1e6;
+        passes.stop();
         capturing = false;
 
         // The window's CPU while the levels come in.
@@ -462,6 +482,8 @@ void BM_ClientFleet(benchmark::State &state)
         state.counters["ready_ms"] = readyMs;
         state.counters["done_ms"] = doneMs;
         state.counters["construct_ms"] = constructMs;
+        state.counters["longest_pass_ms"] = double(qMax(constructNs, longestLaterPassNs)) / 1e6;
+        state.counters["longest_later_pass_ms"] = double(longestLaterPassNs) / 1e6;
         state.counters["ref_construct_ms"] = refConstructMs;
         state.counters["ref_ms"] = refMs;
         state.counters["requests"] = double(capturedRequests.size());

@@ -56,9 +56,9 @@ struct ServerProcess
 ServerProcess servers[2];
 LogFileWriter *logWriter = nullptr;
 
-void writeMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
+void writeMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    const QByteArray line = Log::formatLine(type, Log::currentTime(), text.toUtf8());
+    const QByteArray line = Log::formatLine(type, context.category, Log::currentTime(), text.toUtf8());
     if (!line.isEmpty())
         logWriter->write(line, LogFileWriter::deliveryFor(type));
 }

@@ -223,9 +223,9 @@ bool ClientConfiguration::readDevice(const QXmlStreamAttributes &attributes, int
     // A second panel for one device would never be served: the first wins.
     for (const Device &known : std::as_const(devices)) {
         if (known.id == unsigned(id)) {
-            Log::info(QStringLiteral("Client::readConfiguration(%1) duplicate device id %2 ignored")
-                          .arg(path)
-                          .arg(id));
+            Log::warning(QStringLiteral("Client::readConfiguration(%1) duplicate device id %2 ignored")
+                             .arg(path)
+                             .arg(id));
             return true;
         }
     }

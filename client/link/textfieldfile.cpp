@@ -37,12 +37,12 @@ QMap<unsigned, TextFieldFile::Read> TextFieldFile::load(const QString &path)
     const QMap<unsigned, Read> entries = read(path, &report);
     backupDue = !report.whole;
     if (!report.whole) {
-        Log::info(QStringLiteral("Client::readTextFields(filename=%1) XML error at line %2, "
-                                 "column %3: %4")
-                      .arg(path)
-                      .arg(report.line)
-                      .arg(report.column)
-                      .arg(report.error));
+        Log::warning(QStringLiteral("Client::readTextFields(filename=%1) XML error at line %2, "
+                                    "column %3: %4")
+                         .arg(path)
+                         .arg(report.line)
+                         .arg(report.column)
+                         .arg(report.error));
     }
     // A sound file is rewritten with the window's panels alone. A damaged
     // one loses nothing to a save: texts of devices without a panel are
@@ -83,7 +83,8 @@ bool TextFieldFile::save(const QString &path, const DeviceTexts &shown)
         if (ok)
             Log::info(QStringLiteral("Client::writeTextFields(filename=%1) written again").arg(path));
         else
-            Log::info(QStringLiteral("Client::writeTextFields(filename=%1, error=%2)").arg(path, error));
+            Log::warning(
+                QStringLiteral("Client::writeTextFields(filename=%1, error=%2)").arg(path, error));
     }
     failing = !ok;
     return ok;

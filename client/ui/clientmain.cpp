@@ -32,16 +32,16 @@ ClientArguments parseClientArguments(const QStringList &arguments,
     return result;
 }
 
-void logMessageHandler(QtMsgType type, const QMessageLogContext &, const QString &text)
+void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     LogFileWriter *writer = activeMainWindow ? activeMainWindow->logWriter : nullptr;
     if (!writer || !writer->isOpen()) {
-        LogBacklog::shared().keep(type, text);
+        LogBacklog::shared().keep(type, context.category, text);
         return;
     }
     if (!LogBacklog::shared().isEmpty())
         LogBacklog::shared().handTo(*writer);
-    writer->writeMessage(type, text);
+    writer->writeMessage(type, context.category, text);
 }
 
 QList<QTranslator *> installInterfaceLanguage(const QString &language)

@@ -23,19 +23,31 @@ void Log::info(const QString &text)
     qWarning("%s", quoted(text).toUtf8().constData());
 }
 
+void Log::warning(const QString &text)
+{
+    QMessageLogger(nullptr, 0, nullptr, warningCategory)
+        .warning("%s", quoted(text).toUtf8().constData());
+}
+
 void Log::error(const QString &text)
 {
     qCritical("%s", quoted(text).toUtf8().constData());
 }
 
-bool Log::forTerminal(QtMsgType type, const QString &text)
+bool Log::isWarning(QtMsgType type, const char *category)
+{
+    return type == QtWarningMsg && category && qstrcmp(category, warningCategory) == 0;
+}
+
+bool Log::forTerminal(QtMsgType type, const char *category, const QString &text)
 {
     switch (type) {
     case QtCriticalMsg:
     case QtFatalMsg:
         return true;
     case QtWarningMsg:
-        return !(text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1String("\" ")));
+        return isWarning(type, category)
+               || !(text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1String("\" ")));
     default:
         return false;
     }
@@ -56,7 +68,8 @@ QTime Log::currentTime()
     return QTime::fromMSecsSinceStartOfDay(int(ofDay));
 }
 
-QByteArray Log::formatLine(QtMsgType type, const QTime &time, const QByteArray &text)
+QByteArray Log::formatLine(QtMsgType type, const char *category, const QTime &time,
+                           const QByteArray &text)
 {
     const char *level = nullptr;
     switch (type) {
@@ -64,7 +77,7 @@ QByteArray Log::formatLine(QtMsgType type, const QTime &time, const QByteArray &
         level = " debug ";
         break;
     case QtWarningMsg:
-        level = " info  ";
+        level = isWarning(type, category) ? " warn  " : " info  ";
         break;
     case QtCriticalMsg:
         level = " error ";

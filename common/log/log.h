@@ -16,7 +16,15 @@ class Log
 public:
     static void debug(const QString &text);   // level word " debug "
     static void info(const QString &text);    // sent as a warning: " info  "
+    // A fault an operator must see: sent as a warning of warningCategory,
+    // " warn  ", and also written to the terminal.
+    static void warning(const QString &text);
     static void error(const QString &text);   // sent as a critical message: " error "
+
+    // Marks the program's warnings apart from its info lines, which Qt
+    // carries as warnings too. It only marks them: no logging rule can
+    // silence a message of this category.
+    static constexpr char warningCategory[] = "tarvo.warning";
 
     // The text as it reaches the message handler: "\"" + text + "\" ".
     static QString quoted(const QString &text);
@@ -28,12 +36,18 @@ public:
 
     // One log line "hh:mm:ss" + level word + text + "\n"; an empty array for
     // a message type that has no level word (info messages of Qt 5+).
-    static QByteArray formatLine(QtMsgType type, const QTime &time, const QByteArray &text);
+    // category is the message's logging category (null: none).
+    static QByteArray formatLine(QtMsgType type, const char *category, const QTime &time,
+                                 const QByteArray &text);
 
     // Whether a diagnostic belongs on the terminal as well as in the log:
-    // errors, and the warnings of Qt itself, but not the debug lines nor the
-    // program's own info lines (which Qt carries as warnings).
-    static bool forTerminal(QtMsgType type, const QString &text);
+    // errors, the program's warnings and the warnings of Qt itself, but not
+    // the debug lines nor the program's own info lines (which Qt carries as
+    // warnings).
+    static bool forTerminal(QtMsgType type, const char *category, const QString &text);
+
+private:
+    static bool isWarning(QtMsgType type, const char *category);
 };
 
 #endif // TARVO_LOG_H

@@ -11,14 +11,14 @@ LogBacklog &LogBacklog::shared()
     return backlog;
 }
 
-void LogBacklog::keep(QtMsgType type, const QString &text)
+void LogBacklog::keep(QtMsgType type, const char *category, const QString &text)
 {
-    const QByteArray line = Log::formatLine(type, Log::currentTime(), text.toUtf8());
+    const QByteArray line = Log::formatLine(type, category, Log::currentTime(), text.toUtf8());
     if (line.isEmpty())
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
     // Under the lock, so that lines of several threads are not interleaved.
-    if (Log::forTerminal(type, text)) {
+    if (Log::forTerminal(type, category, text)) {
         std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
         std::fflush(stderr);
     }
@@ -35,8 +35,9 @@ QByteArray LogBacklog::take()
     QByteArray lines;
     lines.swap(m_lines);
     if (m_droppedLines > 0) {
+        // Lost lines are a fault in their own right.
         lines += Log::formatLine(
-            QtWarningMsg, Log::currentTime(),
+            QtWarningMsg, Log::warningCategory, Log::currentTime(),
             Log::quoted(QStringLiteral("%1 log lines written before the log file was open are "
                                        "not kept")
                             .arg(m_droppedLines))

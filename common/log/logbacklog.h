@@ -24,9 +24,10 @@ public:
     // The program's one backlog, used by its message handler.
     static LogBacklog &shared();
 
-    // One diagnostic as a log line stamped with the time of day; nothing
-    // for a type without a level word.
-    void keep(QtMsgType type, const QString &text);
+    // One diagnostic (category: its logging category, or null) as a log
+    // line stamped with the time of day; nothing for a type without a level
+    // word.
+    void keep(QtMsgType type, const char *category, const QString &text);
     // The kept lines, and a line for those that did not fit, in order; the
     // backlog is empty afterwards.
     QByteArray take();

@@ -172,11 +172,11 @@ int LogFileWriter::byteLimit(int kilobytes)
     return int(qMin<qint64>(bytes, std::numeric_limits<int>::max()));
 }
 
-void LogFileWriter::writeMessage(QtMsgType type, const QString &text)
+void LogFileWriter::writeMessage(QtMsgType type, const char *category, const QString &text)
 {
     if (!isOpen())
         return;
-    const QByteArray line = Log::formatLine(type, Log::currentTime(), text.toUtf8());
+    const QByteArray line = Log::formatLine(type, category, Log::currentTime(), text.toUtf8());
     if (!line.isEmpty())
         write(line, deliveryFor(type));
 }

@@ -63,7 +63,7 @@ public:
     // One diagnostic as a log line stamped with the time of day, delivered
     // as its type asks; nothing while no file is open or for a type without
     // a level word.
-    void writeMessage(QtMsgType type, const QString &text);
+    void writeMessage(QtMsgType type, const char *category, const QString &text);
     // Everything written so far is in the files when it returns.
     void flush();
     // Flushes, stops the thread and closes the file.

@@ -21,8 +21,8 @@ TarvoManSvr *logTarget()
     return target;
 }
 
-void logMessageHandler(QtMsgType type, const QMessageLogContext &, const QString &text)
+void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if (target && target->logWriter)
-        target->logWriter->writeMessage(type, text);
+        target->logWriter->writeMessage(type, context.category, text);
 }

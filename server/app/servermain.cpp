@@ -93,10 +93,10 @@ int serverMain(QApplication &application, bool anotherInstanceRunning, int guard
     setLogTarget(window);
     window->initialize();
     if (guardError != 0) {
-        Log::info(QStringLiteral("SingleApplicationInstance(path=%1) running without the "
-                                 "single-instance lock: %2")
-                      .arg(QString::fromLocal8Bit(SingleApplicationInstance::lockPath()),
-                           qt_error_string(guardError)));
+        Log::warning(QStringLiteral("SingleApplicationInstance(path=%1) running without the "
+                                    "single-instance lock: %2")
+                         .arg(QString::fromLocal8Bit(SingleApplicationInstance::lockPath()),
+                              qt_error_string(guardError)));
     }
     window->show();
     const HeapTrimmer heapTrimmer;

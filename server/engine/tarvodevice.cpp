@@ -73,10 +73,10 @@ void TarvoDevice::connect()
         QString error;
         datagramSocket = AudioLevelRelay::bindSocket(datagramPort, &error);
         if (datagramSocket < 0) {
-            Log::info(logPrefix()
-                      + QStringLiteral("connect(datagramPort=%1) failed to bind: %2")
-                            .arg(datagramPort)
-                            .arg(error));
+            Log::warning(logPrefix()
+                         + QStringLiteral("connect(datagramPort=%1) failed to bind: %2")
+                               .arg(datagramPort)
+                               .arg(error));
         } else if (server) {
             relaySource = server->levelRelay.addSource(datagramSocket, address, quint32(id));
             if (relaySource == 0) {

@@ -512,11 +512,11 @@ void TarvoServer::readDevice(QXmlStreamReader &xml)
     if (localPort > 1) {
         for (const TarvoDevice *other : std::as_const(devices)) {
             if (other->datagramPort == localPort) {
-                Log::info(QStringLiteral("Server::readConfiguration(device=%1) datagram port %2 "
-                                         "already used by device %3")
-                              .arg(id)
-                              .arg(localPort)
-                              .arg(other->id));
+                Log::warning(QStringLiteral("Server::readConfiguration(device=%1) datagram port %2 "
+                                            "already used by device %3")
+                                 .arg(id)
+                                 .arg(localPort)
+                                 .arg(other->id));
             }
         }
     }

@@ -28,6 +28,10 @@ public:
     // Every text recorded since the recorder started.
     static QStringList lines;
 
+    // The messages as the log writes them, level word and text without the
+    // time of day (" warn  \"text\" "), that have this part, in order.
+    QStringList logged(const QString &part) const;
+
 private:
     QtMessageHandler previous;
 };

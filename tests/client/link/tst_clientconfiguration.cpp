@@ -452,7 +452,7 @@ void TestClientConfiguration::invalidDeviceIdKeepsEarlierDevices()
 void TestClientConfiguration::duplicateDeviceIdKeepsFirst()
 {
     ClientConfiguration configuration;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("duplicate device id 7 ignored")));
+    MessageRecorder log;
     QVERIFY(readSettings(configuration, "<devices><device id=\"7\" widgetOptions=\"1\"/><device id=\"8\"/>"
                                         "<device id=\"7\" widgetOptions=\"2\"/><device id=\"9\"/>"
                                         "</devices><client logMaxFiles=\"3\"/>"));
@@ -462,6 +462,8 @@ void TestClientConfiguration::duplicateDeviceIdKeepsFirst()
     QCOMPARE(found, (QStringList{"7@0,0", "8@0,1", "9@1,0"}));
     QCOMPARE(configuration.devices.first().options.widgetOptions, 1u);
     QCOMPARE(configuration.logMaxFiles, 3);
+    QCOMPARE(log.logged(QStringLiteral(" warn  \"Client::readConfiguration(")).size(), 1);
+    QCOMPARE(log.logged(QStringLiteral("duplicate device id 7 ignored\" ")).size(), 1);
 }
 
 void TestClientConfiguration::invalidServerNodeStopsReading()

@@ -4,6 +4,7 @@
 #include "windowsettingsfile.h"
 
 #include "filesizelimit.h"
+#include "messagerecorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,32 +27,6 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
-
-// The log lines written while it lives.
-class LogLines
-{
-public:
-    LogLines()
-    {
-        lines().clear();
-        previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext &, const QString &text) { lines().append(text); });
-    }
-    ~LogLines() { qInstallMessageHandler(previous); }
-    static QStringList &lines()
-    {
-        static QStringList all;
-        return all;
-    }
-    int count(const QString &text) const
-    {
-        return int(std::count_if(lines().cbegin(), lines().cend(),
-                                 [&text](const QString &line) { return line.contains(text); }));
-    }
-
-private:
-    QtMessageHandler previous;
-};
 
 using Write = std::function<bool(const QString &path, int version)>;
 
@@ -192,7 +167,8 @@ void TestClientFiles::fullDiskKeepsOldFile()
     QVERIFY(write(path, 1));
     const QByteArray before = readAll(path);
     {
-        LogLines log;
+        // Keeps the failure's log line out of the output.
+        const MessageRecorder log;
         FileSizeLimit full(quint64(before.size()));
         QVERIFY(full.isActive());
         QVERIFY(!write(path, 2));
@@ -308,10 +284,13 @@ void TestClientFiles::damagedTextFieldFile()
                                 "</settings>";
     QVERIFY(writeAll(path, original));
 
-    LogLines log;
+    MessageRecorder log;
     TextFieldFile file;
     const QMap<unsigned, TextFieldFile::Read> read = file.load(path);
-    QCOMPARE(log.count(QStringLiteral("Client::readTextFields(filename=%1) XML error at %2").arg(path, where)), 1);
+    QCOMPARE(log.logged(QStringLiteral(" warn  \"Client::readTextFields(filename=%1) XML error at %2")
+                            .arg(path, where))
+                 .size(),
+             1);
     QCOMPARE(read.value(3).texts.codec1, QStringLiteral("before"));
     QCOMPARE(read.value(4).texts.codec1, four);
 
@@ -322,7 +301,7 @@ void TestClientFiles::damagedTextFieldFile()
     shown.insert(5, {QString(), read.value(5).texts.codec2});
     QVERIFY(file.save(path, shown));
     QCOMPARE(readAll(path + QStringLiteral(".bak")), original);
-    QCOMPARE(log.count(QStringLiteral("kept the file that was not read whole as %1.bak").arg(path)), 1);
+    QCOMPARE(log.matching(QStringLiteral("kept the file that was not read whole as %1.bak").arg(path)).size(), 1);
     const QMap<unsigned, TextFieldFile::Read> back = TextFieldFile::read(path);
     QCOMPARE(back.keys(), kept);
     QCOMPARE(back.value(3).texts.codec1, QStringLiteral("edited"));
@@ -345,20 +324,26 @@ void TestClientFiles::textFieldSaveFailureLoggedOnChange()
     const QString unwritable = dir.filePath(QStringLiteral("missing/t.xml"));
     TextFieldFile::DeviceTexts texts;
     texts.insert(3, {QStringLiteral("a"), QString()});
-    LogLines log;
+    MessageRecorder log;
     TextFieldFile file;
     for (int attempt = 0; attempt < 3; ++attempt)
         QVERIFY(!file.save(unwritable, texts));
     QVERIFY(file.isFailing());
-    QCOMPARE(log.count(QStringLiteral("Client::writeTextFields(filename=%1, error=").arg(unwritable)), 1);
-    QCOMPARE(log.lines().size(), 1);
+    QCOMPARE(log.logged(QStringLiteral(" warn  \"Client::writeTextFields(filename=%1, error=")
+                            .arg(unwritable))
+                 .size(),
+             1);
+    QCOMPARE(log.texts().size(), 1);
 
     QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("missing"))));
     QVERIFY(file.save(unwritable, texts));
     QVERIFY(file.save(unwritable, texts));
     QVERIFY(!file.isFailing());
-    QCOMPARE(log.count(QStringLiteral("Client::writeTextFields(filename=%1) written again").arg(unwritable)), 1);
-    QCOMPARE(log.lines().size(), 2);
+    QCOMPARE(log.logged(QStringLiteral(" info  \"Client::writeTextFields(filename=%1) written again")
+                            .arg(unwritable))
+                 .size(),
+             1);
+    QCOMPARE(log.texts().size(), 2);
 }
 
 void TestClientFiles::textFieldValue_data()

@@ -102,8 +102,8 @@ void TestTextFieldPersistence::localFileUnwritableKeepsChanges()
         window->saveTextFields(QStringLiteral("local"));
         QCOMPARE(three->textFieldChanges, 1);
     }
-    QCOMPARE(log.matching(QStringLiteral("Client::writeTextFields(filename=%1, error=")
-                              .arg(window->textFieldsPath))
+    QCOMPARE(log.logged(QStringLiteral(" warn  \"Client::writeTextFields(filename=%1, error=")
+                            .arg(window->textFieldsPath))
                  .size(),
              1);
     auto *note = window->statusBar()->findChild<QLabel *>(QStringLiteral("textFieldsStatus"));
@@ -139,9 +139,9 @@ void TestTextFieldPersistence::localFileDamagedLosesNothing()
     MessageRecorder log;
     std::unique_ptr<TarvoManClt> window = makeWindow(fixture, "local");
     QVERIFY(window);
-    QCOMPARE(log.matching(QStringLiteral("Client::readTextFields(filename=%1) XML error at line 2, "
-                                         "column")
-                              .arg(path))
+    QCOMPARE(log.logged(QStringLiteral(" warn  \"Client::readTextFields(filename=%1) XML error at "
+                                       "line 2, column")
+                            .arg(path))
                  .size(),
              1);
     TarvoWidget *three = window->devices.value(3);

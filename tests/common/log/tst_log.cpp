@@ -6,11 +6,17 @@
 
 namespace {
 
-QList<QPair<QtMsgType, QString>> captured;
-
-void capture(QtMsgType type, const QMessageLogContext &, const QString &text)
+struct Captured
 {
-    captured.append({type, text});
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+QList<Captured> captured;
+
+void capture(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    captured.append({type, context.category, text});
 }
 
 } // namespace
@@ -24,6 +30,8 @@ private slots:
     void helpersKeepTextAsIs();
     void formatLine_data();
     void formatLine();
+    void forTerminal_data();
+    void forTerminal();
     void currentTimeIsTheLocalTime_data();
     void currentTimeIsTheLocalTime();
 };
@@ -32,17 +40,22 @@ void TestLog::helpersKeepTextAsIs_data()
 {
     QTest::addColumn<int>("level");
     QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("category");
     QTest::addColumn<QString>("text");
     const QString body = QStringLiteral("RpcConnection::send(message=PARAM;k:a\\;b\x1d\"c\";) 100%");
-    QTest::newRow("debug") << 0 << int(QtDebugMsg) << body;
-    QTest::newRow("info") << 1 << int(QtWarningMsg) << body;
-    QTest::newRow("error") << 2 << int(QtCriticalMsg) << QStringLiteral("Grüße %s");
+    const QByteArray plain("default");
+    QTest::newRow("debug") << 0 << int(QtDebugMsg) << plain << body;
+    QTest::newRow("info") << 1 << int(QtWarningMsg) << plain << body;
+    QTest::newRow("warning") << 2 << int(QtWarningMsg) << QByteArray(Log::warningCategory)
+                             << QStringLiteral("Grüße %s");
+    QTest::newRow("error") << 3 << int(QtCriticalMsg) << plain << QStringLiteral("Grüße %s");
 }
 
 void TestLog::helpersKeepTextAsIs()
 {
     QFETCH(int, level);
     QFETCH(int, type);
+    QFETCH(QByteArray, category);
     QFETCH(QString, text);
     captured.clear();
     const QtMessageHandler previous = qInstallMessageHandler(capture);
@@ -50,32 +63,80 @@ void TestLog::helpersKeepTextAsIs()
         Log::debug(text);
     else if (level == 1)
         Log::info(text);
+    else if (level == 2)
+        Log::warning(text);
     else
         Log::error(text);
     qInstallMessageHandler(previous);
 
     // No escaping, the quotes around the text and the trailing blank kept.
     QCOMPARE(captured.size(), 1);
-    QCOMPARE(int(captured.first().first), type);
-    QCOMPARE(captured.first().second, QLatin1Char('"') + text + QStringLiteral("\" "));
+    QCOMPARE(int(captured.first().type), type);
+    QCOMPARE(captured.first().category, category);
+    QCOMPARE(captured.first().text, QLatin1Char('"') + text + QStringLiteral("\" "));
 }
 
 void TestLog::formatLine_data()
 {
     QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("category");
     QTest::addColumn<QByteArray>("line");
-    QTest::newRow("debug") << int(QtDebugMsg) << QByteArray("14:03:09 debug \"x\" \n");
-    QTest::newRow("warning") << int(QtWarningMsg) << QByteArray("14:03:09 info  \"x\" \n");
-    QTest::newRow("critical") << int(QtCriticalMsg) << QByteArray("14:03:09 error \"x\" \n");
-    QTest::newRow("fatal") << int(QtFatalMsg) << QByteArray("14:03:09 fatal \"x\" \n");
-    QTest::newRow("info has no level word") << int(QtInfoMsg) << QByteArray();
+    const QByteArray plain("default");
+    const QByteArray warning(Log::warningCategory);
+    QTest::newRow("debug") << int(QtDebugMsg) << plain << QByteArray("14:03:09 debug \"x\" \n");
+    QTest::newRow("info") << int(QtWarningMsg) << plain << QByteArray("14:03:09 info  \"x\" \n");
+    QTest::newRow("no category") << int(QtWarningMsg) << QByteArray()
+                                 << QByteArray("14:03:09 info  \"x\" \n");
+    QTest::newRow("other category") << int(QtWarningMsg) << QByteArray("tarvo.warnings")
+                                    << QByteArray("14:03:09 info  \"x\" \n");
+    QTest::newRow("warning") << int(QtWarningMsg) << warning
+                             << QByteArray("14:03:09 warn  \"x\" \n");
+    QTest::newRow("critical") << int(QtCriticalMsg) << plain << QByteArray("14:03:09 error \"x\" \n");
+    QTest::newRow("critical of the warning category")
+        << int(QtCriticalMsg) << warning << QByteArray("14:03:09 error \"x\" \n");
+    QTest::newRow("fatal") << int(QtFatalMsg) << plain << QByteArray("14:03:09 fatal \"x\" \n");
+    QTest::newRow("info has no level word") << int(QtInfoMsg) << plain << QByteArray();
 }
 
 void TestLog::formatLine()
 {
     QFETCH(int, type);
+    QFETCH(QByteArray, category);
     QFETCH(QByteArray, line);
-    QCOMPARE(Log::formatLine(QtMsgType(type), QTime(14, 3, 9), "\"x\" "), line);
+    QCOMPARE(Log::formatLine(QtMsgType(type), category.isNull() ? nullptr : category.constData(),
+                             QTime(14, 3, 9), "\"x\" "),
+             line);
+}
+
+void TestLog::forTerminal_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("category");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("shown");
+    const QByteArray plain("default");
+    const QString own = Log::quoted(QStringLiteral("Client::x()"));
+    const QString qts = QStringLiteral("QWidget::setLayout: already has a layout");
+    QTest::newRow("debug") << int(QtDebugMsg) << plain << own << false;
+    QTest::newRow("own info line") << int(QtWarningMsg) << plain << own << false;
+    QTest::newRow("own warning") << int(QtWarningMsg) << QByteArray(Log::warningCategory) << own
+                                 << true;
+    QTest::newRow("Qt's warning") << int(QtWarningMsg) << plain << qts << true;
+    QTest::newRow("Qt's warning, no category") << int(QtWarningMsg) << QByteArray() << qts << true;
+    QTest::newRow("error") << int(QtCriticalMsg) << plain << own << true;
+    QTest::newRow("fatal") << int(QtFatalMsg) << plain << own << true;
+    QTest::newRow("info message") << int(QtInfoMsg) << plain << qts << false;
+}
+
+void TestLog::forTerminal()
+{
+    QFETCH(int, type);
+    QFETCH(QByteArray, category);
+    QFETCH(QString, text);
+    QFETCH(bool, shown);
+    QCOMPARE(Log::forTerminal(QtMsgType(type), category.isNull() ? nullptr : category.constData(),
+                              text),
+             shown);
 }
 
 void TestLog::currentTimeIsTheLocalTime_data()

@@ -43,13 +43,13 @@ void TestLogBacklog::boundedAndCounted()
 {
     LogBacklog backlog;
     QVERIFY(backlog.isEmpty());
-    backlog.keep(QtInfoMsg, QStringLiteral("no level word, no line"));
+    backlog.keep(QtInfoMsg, nullptr, QStringLiteral("no level word, no line"));
     QVERIFY(backlog.isEmpty());
 
     const QString text = QStringLiteral("line %1 ") + QString(100, QLatin1Char('.'));
     const int lines = int(2 * LogBacklog::capacityBytes / 100);
     for (int i = 0; i < lines; ++i)
-        backlog.keep(QtCriticalMsg, text.arg(i));
+        backlog.keep(QtCriticalMsg, nullptr, text.arg(i));
     QVERIFY(!backlog.isEmpty());
 
     const QByteArray kept = backlog.take();
@@ -64,7 +64,7 @@ void TestLogBacklog::boundedAndCounted()
         QVERIFY(keptLines.at(i).contains(" error line " + QByteArray::number(i) + " ."));
     }
     const int dropped = lines - int(keptLines.size() - 1);
-    QVERIFY2(keptLines.last().endsWith(" info  \"" + QByteArray::number(dropped)
+    QVERIFY2(keptLines.last().endsWith(" warn  \"" + QByteArray::number(dropped)
                                        + " log lines written before the log file was open are "
                                          "not kept\" "),
              keptLines.last().constData());
@@ -74,7 +74,7 @@ void TestLogBacklog::handedOverLineByLine()
 {
     LogBacklog backlog;
     for (int i = 0; i < 3; ++i)
-        backlog.keep(QtWarningMsg, QStringLiteral("early %1").arg(i));
+        backlog.keep(QtWarningMsg, "default", QStringLiteral("early %1").arg(i));
 
     QTemporaryDir dir;
     LogFileWriter writer(QStringLiteral("Stem"));
@@ -82,7 +82,7 @@ void TestLogBacklog::handedOverLineByLine()
     writer.maxBytes = 30;
     QVERIFY(writer.open(dir.path()));
     backlog.handTo(writer);
-    writer.writeMessage(QtWarningMsg, QStringLiteral("later"));
+    writer.writeMessage(QtWarningMsg, "default", QStringLiteral("later"));
     writer.close();
 
     QStringList texts;
