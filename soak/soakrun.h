@@ -59,7 +59,10 @@ private:
     void editPhoneBook();
     void floodNonReader();
     bool restartServer();
-    bool quiesce(int timeoutMs);
+    // Waits for calls, edits and requests to end; false, after saying what
+    // is still in flight, when they have not by the time-out.
+    bool quiesce(const QString &when, int timeoutMs);
+    QString inFlight() const;
     bool converged() const { return divergence().isEmpty(); }
     // The first difference between an operator's view and the fleet; empty when none.
     QString divergence() const;
@@ -83,6 +86,9 @@ private:
     int callSequence = 0;
     int dialFailures = 0;
     int hangupFailures = 0;
+    // Hang-ups refused because the codec held the call no longer: an earlier
+    // attempt ended it, but its answer was lost.
+    int releasedUnanswered = 0;
     int faults[FaultKinds] = {};
     int operatorsCycled = 0;
     int longAnswersAbandoned = 0;
@@ -105,6 +111,7 @@ private:
     bool pausing = false;
     bool restarted = false;
     bool restartClean = false;
+    QStringList restartProblem;
     qint64 baseKiB = 0;
     int baseFds = 0;
     qint64 baseMs = 0;
