@@ -168,10 +168,12 @@ void SoakRun::placeCalls(int count)
             return;
         busy.insert(device);
         Call call {device, "7" + std::to_string(100000 + ++callSequence)};
+        dialling.insert(call.number);
         operatorFor(device).request(
             "DO;action:setupCall;codec:codec.1;commLink:audio;numbers:" + call.number
                 + ";target:device." + std::to_string(device) + ";",
             [this, call](bool ok, const RpcMessage &answer) mutable {
+                dialling.erase(call.number);
                 if (!ok) {
                     ++dialFailures;
                     busy.erase(call.device);
@@ -215,7 +217,10 @@ void SoakRun::hangUp(const Call &call)
                 return;
             }
             liveCalls.erase(call.number);
-            releasedCalls.push_back(call);
+            if (call.answered)
+                releasedCalls.push_back(call);
+            else
+                ++strayCallsEnded;
             busy.erase(call.device);
         });
 }
@@ -467,9 +472,29 @@ QString SoakRun::inFlight() const
         .arg(pending);
 }
 
+void SoakRun::sweepCalls()
+{
+    // A dial whose answer was lost (its link dropped, or the server gave up
+    // on a slow codec) may still have left the call on the codec.
+    for (std::size_t i = 0; i < codecs.size(); ++i) {
+        for (const auto &[id, held] : codecs[i]->actions()->calls()) {
+            if (held.remoteAddress.empty() || liveCalls.count(held.remoteAddress)
+                || dialling.count(held.remoteAddress))
+                continue;
+            Call stray {int(i) + 1, held.remoteAddress, id, false};
+            liveCalls[stray.number] = stray;
+            busy.insert(stray.device);
+            hangUp(stray);
+        }
+    }
+}
+
 bool SoakRun::quiesce(const QString &when, int timeoutMs)
 {
     pausing = true;
+    QTimer sweep;
+    connect(&sweep, &QTimer::timeout, this, &SoakRun::sweepCalls);
+    sweep.start(2000);
     const bool quiet = waitFor(
         [this] {
             if (!liveCalls.empty() || !editing.empty())
@@ -741,7 +766,7 @@ void SoakRun::finish()
           QStringLiteral("%1 calls released, %2 entries on file (capacity %8), %3 of the newest "
                          "%9 missing, %4 doubled, %5 with wrong fields (%6 dials and %7 hang-ups "
                          "refused during faults, %10 calls ended by a hang-up whose answer was "
-                         "lost)")
+                         "lost, %11 calls left on codecs by dials whose answer was lost)")
               .arg(releasedCalls.size())
               .arg(history.entries.size())
               .arg(missing)
@@ -751,7 +776,8 @@ void SoakRun::finish()
               .arg(hangupFailures)
               .arg(historyCapacity)
               .arg(releasedCalls.size() - firstKept)
-              .arg(releasedUnanswered));
+              .arg(releasedUnanswered)
+              .arg(strayCallsEnded));
 
     PhoneBook book;
     book.fileName = server->filePath(QStringLiteral("TarvoManSvr.PhoneBook.xml"));
