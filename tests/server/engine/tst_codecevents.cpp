@@ -41,11 +41,11 @@ public:
 const QByteArray marker = "EVENT;event_type:secondary_network;network:wifi.9;type:marker;";
 
 // Hands the request to the device the moment its identification starts,
-// long before the codec is asked for its calls.
-void requestWhenIdentifying(TarvoServer &server, TarvoDevice *const &device,
+// long before the codec is asked for its calls; for as long as scope lives.
+void requestWhenIdentifying(const QObject &scope, TarvoServer &server, TarvoDevice *const &device,
                             const std::string &text, RpcAsyncCall &call)
 {
-    QObject::connect(&server, &TarvoServer::deviceChanged, &server,
+    QObject::connect(&server, &TarvoServer::deviceChanged, &scope,
                      [&device, text, &call](const TarvoDevice &changed) {
                          if (&changed != device || changed.deviceState != TarvoDevice::Identifying
                              || call.data())
@@ -627,7 +627,8 @@ void TestCodecEvents::callLiveAcrossRestartIsRecorded()
                                + ";target:device.2;";
     RpcAsyncCall hungUp;
     TarvoDevice *after = nullptr;
-    requestWhenIdentifying(*server, after, hangUp, hungUp);
+    const QObject scope;
+    requestWhenIdentifying(scope, *server, after, hangUp, hungUp);
     after = linkCodec(*server);
     QTRY_VERIFY(hungUp.data() && hungUp.isCompleted());
     QCOMPARE(RpcMessage::fromAsyncCall(hungUp).body.value("return"), "OK");
@@ -667,8 +668,9 @@ void TestCodecEvents::earlyHangUpEndsWithFailedIdentification()
     QVERIFY(codec.listen(0));
     RpcAsyncCall hungUp;
     auto *linked = new TarvoDevice(2, server.get());
-    requestWhenIdentifying(*server, linked, "DO;action:hangupCall;codec:codec.1;id:1;target:device.2;",
-                           hungUp);
+    const QObject scope;
+    requestWhenIdentifying(scope, *server, linked,
+                           "DO;action:hangupCall;codec:codec.1;id:1;target:device.2;", hungUp);
     server->devices.insert(2, linked);
     linked->setPort(codec.port());
     linked->setDatagramPort(0);
