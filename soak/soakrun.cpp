@@ -38,6 +38,7 @@ constexpr int floodTextBytes = 256 * 1024;
 constexpr int floodBudgetSets = 200;
 constexpr int floodDevice = 1;
 constexpr int floodInFlightMax = 2;
+constexpr int quiesceMs = 120000;
 
 void print(const QString &text)
 {
@@ -158,10 +159,12 @@ void SoakRun::placeCalls(int count)
             return;
         busy.insert(device);
         Call call {device, "7" + std::to_string(100000 + ++callSequence)};
+        dialling.insert(call.number);
         operatorFor(device).request(
             "DO;action:setupCall;codec:codec.1;commLink:audio;numbers:" + call.number
                 + ";target:device." + std::to_string(device) + ";",
             [this, call](bool ok, const RpcMessage &answer) mutable {
+                dialling.erase(call.number);
                 if (!ok) {
                     ++dialFailures;
                     busy.erase(call.device);
@@ -186,8 +189,17 @@ void SoakRun::hangUp(const Call &call)
             + std::to_string(call.device) + ";",
         [this, call](bool ok, const RpcMessage &) {
             if (!ok) {
-                // Tried again after a while: the call must not be left open.
                 ++hangupFailures;
+                // An attempt whose answer was lost may have ended the call
+                // all the same; with no OK it is not expected in the history.
+                const auto &held = codecs[std::size_t(call.device - 1)]->actions()->calls();
+                if (held.count(call.id) == 0) {
+                    ++releasedUnanswered;
+                    liveCalls.erase(call.number);
+                    busy.erase(call.device);
+                    return;
+                }
+                // Tried again after a while: the call must not be left open.
                 QTimer::singleShot(1000, this, [this, number = call.number] {
                     const auto it = liveCalls.find(number);
                     if (it != liveCalls.end())
@@ -196,7 +208,10 @@ void SoakRun::hangUp(const Call &call)
                 return;
             }
             liveCalls.erase(call.number);
-            releasedCalls.push_back(call);
+            if (call.answered)
+                releasedCalls.push_back(call);
+            else
+                ++strayCallsEnded;
             busy.erase(call.device);
         });
 }
@@ -432,10 +447,46 @@ QString SoakRun::divergence() const
     return {};
 }
 
-bool SoakRun::quiesce(int timeoutMs)
+QString SoakRun::inFlight() const
+{
+    int pending = 0;
+    for (const auto &position : operators)
+        pending += position->pendingRequests();
+    int codecCalls = 0;
+    for (const auto &codec : codecs)
+        codecCalls += int(codec->actions()->calls().size());
+    return QStringLiteral("%1 calls awaiting their hang-up, %2 calls on the codecs, %3 contacts "
+                          "being edited, %4 requests unanswered")
+        .arg(liveCalls.size())
+        .arg(codecCalls)
+        .arg(editing.size())
+        .arg(pending);
+}
+
+void SoakRun::sweepCalls()
+{
+    // A dial whose answer was lost (its link dropped, or the server gave up
+    // on a slow codec) may still have left the call on the codec.
+    for (std::size_t i = 0; i < codecs.size(); ++i) {
+        for (const auto &[id, held] : codecs[i]->actions()->calls()) {
+            if (held.remoteAddress.empty() || liveCalls.count(held.remoteAddress)
+                || dialling.count(held.remoteAddress))
+                continue;
+            Call stray {int(i) + 1, held.remoteAddress, id, false};
+            liveCalls[stray.number] = stray;
+            busy.insert(stray.device);
+            hangUp(stray);
+        }
+    }
+}
+
+bool SoakRun::quiesce(const QString &when, int timeoutMs)
 {
     pausing = true;
-    return waitFor(
+    QTimer sweep;
+    connect(&sweep, &QTimer::timeout, this, &SoakRun::sweepCalls);
+    sweep.start(2000);
+    const bool quiet = waitFor(
         [this] {
             if (!liveCalls.empty() || !editing.empty())
                 return false;
@@ -450,12 +501,17 @@ bool SoakRun::quiesce(int timeoutMs)
             return true;
         },
         timeoutMs);
+    if (!quiet)
+        print(QStringLiteral("  not quiet %1 after %2 s: %3").arg(when).arg(timeoutMs / 1000).arg(inFlight()));
+    return quiet;
 }
 
 bool SoakRun::restartServer()
 {
     print(QStringLiteral("[%1 s] orderly stop and restart of the server").arg(elapsedMs / 1000));
-    const bool idle = quiesce(30000);
+    // Generous: a hang-up refused under load is tried again every second,
+    // and what is measured here is the restart, not how fast calls end.
+    const bool idle = quiesce(QStringLiteral("before the restart"), quiesceMs);
     const bool stopped = server->stop(30000);
     const bool started = server->start(180000);
     for (auto &position : operators) {
@@ -479,6 +535,12 @@ bool SoakRun::restartServer()
               .arg(idle)
               .arg(stopped)
               .arg(up));
+    if (!idle)
+        restartProblem << QStringLiteral("calls and requests still in flight when it was stopped");
+    if (!stopped)
+        restartProblem << QStringLiteral("the stop did not end with exit code 0");
+    if (!up)
+        restartProblem << QStringLiteral("the fleet did not come back");
     return idle && stopped && up;
 }
 
@@ -544,8 +606,10 @@ void SoakRun::finish()
 {
     const qint64 ranMs = clock->elapsed();
     // Everything in flight ends; every codec comes back; the views settle.
-    const bool quiet = quiesce(60000);
+    const bool quiet = quiesce(QStringLiteral("at the end"), quiesceMs);
     const bool settled = waitFor([this] { return converged(); }, 60000);
+    check(QStringLiteral("calls and requests ended"), quiet,
+          quiet ? QStringLiteral("nothing in flight after the churn") : inFlight());
     print(QStringLiteral("[%1 s] churn over (quiet %2, settled %3) %4")
               .arg(clock->elapsed() / 1000)
               .arg(quiet)
@@ -562,8 +626,8 @@ void SoakRun::finish()
     check(QStringLiteral("server alive and answering"), alive && server->isRunning(),
           QStringLiteral("heartbeat %1").arg(alive ? QStringLiteral("alive") : QStringLiteral("missing")));
     check(QStringLiteral("orderly restart"), restartClean,
-          restartClean ? QStringLiteral("SIGTERM stop exit 0, back with every device")
-                       : QStringLiteral("the restart went wrong"));
+          restartClean ? QStringLiteral("quiet before it, SIGTERM stop exit 0, back with every device")
+                       : restartProblem.join(QStringLiteral("; ")));
 
     const qint64 endKiB = server->residentKiB();
     const int endFds = server->openDescriptors();
@@ -692,7 +756,8 @@ void SoakRun::finish()
           read && !partial && missing == 0 && doubled == 0 && badFields == 0 && full,
           QStringLiteral("%1 calls released, %2 entries on file (capacity %8), %3 of the newest "
                          "%9 missing, %4 doubled, %5 with wrong fields (%6 dials and %7 hang-ups "
-                         "refused during faults)")
+                         "refused during faults, %10 calls ended by a hang-up whose answer was "
+                         "lost, %11 calls left on codecs by dials whose answer was lost)")
               .arg(releasedCalls.size())
               .arg(history.entries.size())
               .arg(missing)
@@ -701,7 +766,9 @@ void SoakRun::finish()
               .arg(dialFailures)
               .arg(hangupFailures)
               .arg(historyCapacity)
-              .arg(releasedCalls.size() - firstKept));
+              .arg(releasedCalls.size() - firstKept)
+              .arg(releasedUnanswered)
+              .arg(strayCallsEnded));
 
     PhoneBook book;
     book.fileName = server->filePath(QStringLiteral("TarvoManSvr.PhoneBook.xml"));
@@ -746,5 +813,9 @@ void SoakRun::finish()
               .arg(longAnswersAbandoned));
     for (const QString &line : std::as_const(results))
         print(line);
+    if (!allPassed) {
+        server->keepDirectory();
+        print(QStringLiteral("the server's files and logs are kept in %1").arg(server->path()));
+    }
     print(allPassed ? QStringLiteral("SOAK PASSED") : QStringLiteral("SOAK FAILED"));
 }

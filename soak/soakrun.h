@@ -47,6 +47,9 @@ private:
         int device;
         std::string number;
         int id = -1;
+        // False for a call the codec holds although its dial failed: it is
+        // hung up, but not expected in the history.
+        bool answered = true;
     };
     enum Fault : int { CloseLink, Silence, Malformed, Restart, FaultKinds };
 
@@ -59,7 +62,11 @@ private:
     void editPhoneBook();
     void floodNonReader();
     bool restartServer();
-    bool quiesce(int timeoutMs);
+    // Waits for calls, edits and requests to end; false, after saying what
+    // is still in flight, when they have not by the time-out.
+    bool quiesce(const QString &when, int timeoutMs);
+    QString inFlight() const;
+    void sweepCalls();
     bool converged() const { return divergence().isEmpty(); }
     // The first difference between an operator's view and the fleet; empty when none.
     QString divergence() const;
@@ -83,6 +90,13 @@ private:
     int callSequence = 0;
     int dialFailures = 0;
     int hangupFailures = 0;
+    // Hang-ups refused because the codec held the call no longer: an earlier
+    // attempt ended it, but its answer was lost.
+    int releasedUnanswered = 0;
+    // Numbers whose dial is unanswered yet; calls the codecs hold with
+    // other numbers the soak does not know of are hung up by sweepCalls.
+    std::set<std::string> dialling;
+    int strayCallsEnded = 0;
     int faults[FaultKinds] = {};
     int operatorsCycled = 0;
     int longAnswersAbandoned = 0;
@@ -105,6 +119,7 @@ private:
     bool pausing = false;
     bool restarted = false;
     bool restartClean = false;
+    QStringList restartProblem;
     qint64 baseKiB = 0;
     int baseFds = 0;
     qint64 baseMs = 0;

@@ -37,6 +37,8 @@ public:
     // The text of every log file the server wrote.
     QString logText() const;
     QString error() const { return lastError; }
+    // The scratch directory stays after the run, logs and files for a look.
+    void keepDirectory() { directory.setAutoRemove(false); }
 
 private:
     QTemporaryDir directory;

@@ -251,8 +251,12 @@ void TarvoDevice::setDeviceState(int state)
         emit server->deviceChanged(*this);
         broadcastEvent(deviceStatusEvent());
     }
-    if (state == IdentificationFailed)
+    if (state == IdentificationFailed) {
+        // The calls stay unknown until the next attempt: a held hang-up
+        // is refused now rather than after it.
+        refuseHeldHangups(RpcConnection::CanceledError);
         timer.start(timerInterval());
+    }
 }
 
 void TarvoDevice::setDefaultNetwork(const QString &network)

@@ -80,7 +80,8 @@ public:
     // Queues a command made from an operator's request and returns its call;
     // a full queue refuses it at once with "115-resource busy".
     RpcAsyncCall enqueueOperatorCommand(RpcDelegateCall *command);
-    // Cancels every queued command with the code; no completion runs for them.
+    // Cancels every queued command, and every held hang-up, with the code;
+    // no completion runs for them.
     void abortPendingCommands(int errorCode);
     // Starts identification from an empty model.
     void initialize();
@@ -242,6 +243,12 @@ private:
     void runQueue();
     // Takes a command off the queue's books: its request no longer counts.
     void forgetCommand(RpcDelegateCall *command);
+    // Takes the command off the books and cancels it with the code.
+    void dropCommand(RpcDelegateCall *command, int errorCode);
+    // The hang-ups held until the calls are known go to the queue now, or
+    // are cancelled with the code.
+    void releaseHeldHangups();
+    void refuseHeldHangups(int errorCode);
     void startCommand(RpcDelegateCall *command);
     RpcAsyncCall queueOwnRequest(const CommandMessage &request, int requestCode);
     void queueOwn(RpcDelegateCall *command);
@@ -261,7 +268,13 @@ private:
     bool linked = false;
     // The head of the queue has been started and has not finished.
     bool headStarted = false;
-    // The bytes of the operators' requests in the queue, by command.
+    // Identification runs and has not yet asked the codec for its calls in
+    // progress. A call the server does not know yet could be released
+    // meanwhile with no one to record it, so hang-ups wait in heldHangups
+    // until the codec has been asked.
+    bool learningCalls = false;
+    QList<RpcDelegateCall *> heldHangups;
+    // The bytes of the operators' requests in the queue or held, by command.
     QHash<RpcDelegateCall *, qint64> operatorRequestBytes;
     qint64 queuedOperatorBytes = 0;
     // runQueue() is starting commands further up the stack.

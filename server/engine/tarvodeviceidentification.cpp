@@ -89,6 +89,7 @@ constexpr std::string_view audioLevelPeriod = "150";
 void TarvoDevice::initialize()
 {
     reset();
+    learningCalls = true;
     setDeviceState(Identifying);
     if (!sendGetDevice())
         setDeviceState(IdentificationFailed);
@@ -419,6 +420,7 @@ void TarvoDevice::handleDoSubscribeReply(RpcDelegateCall *, const RpcMessage &)
 void TarvoDevice::handleDoRequestCommEventsReply(RpcDelegateCall *, const RpcMessage &)
 {
     // Not evaluated: the call states arrive as EVENTs, or not at all.
+    releaseHeldHangups();
 }
 
 void TarvoDevice::handlePollNetworksReply(RpcDelegateCall *, const RpcMessage &reply)

@@ -6,8 +6,11 @@
 #include "log.h"
 #include "rpcdelegatecall.h"
 #include "rpclogtext.h"
+#include "tarvohangupcallaction.h"
 #include "tarvoserver.h"
 #include "tarvosimplecommand.h"
+
+#include <utility>
 
 void TarvoDevice::enqueue(RpcDelegateCall *command)
 {
@@ -27,7 +30,7 @@ RpcAsyncCall TarvoDevice::enqueueOperatorCommand(RpcDelegateCall *command)
     // Bytes too: a thousand requests of megabytes each would hold gigabytes
     // for as long as the codec takes. One request always gets in.
     const qint64 bytes = qint64(command->request.textSize());
-    if (commands.size() - ownCommands.size() >= maxQueuedOperatorRequests
+    if (commands.size() - ownCommands.size() + heldHangups.size() >= maxQueuedOperatorRequests
         || (queuedOperatorBytes > 0 && queuedOperatorBytes + bytes > maxQueuedOperatorBytes)) {
         const CommandMessage request = command->request;
         delete command;
@@ -38,8 +41,23 @@ RpcAsyncCall TarvoDevice::enqueueOperatorCommand(RpcDelegateCall *command)
     // The handle is taken first: a command that finishes inside enqueue()
     // has already been handed over for deletion when it returns.
     const RpcAsyncCall call = *command;
+    if (learningCalls && dynamic_cast<TarvoHangupCallAction *>(command)) {
+        command->setParent(this);
+        heldHangups.append(command);
+        return call;
+    }
     enqueue(command);
     return call;
+}
+
+void TarvoDevice::releaseHeldHangups()
+{
+    learningCalls = false;
+    // Behind the identification's own commands: the calls' events, which
+    // follow the codec's answer, reach the model before a hang-up goes out.
+    const QList<RpcDelegateCall *> held = std::exchange(heldHangups, {});
+    for (RpcDelegateCall *command : held)
+        enqueue(command);
 }
 
 void TarvoDevice::runQueue()
@@ -109,21 +127,34 @@ void TarvoDevice::abortPendingCommands(int errorCode)
 {
     Log::debug(logPrefix() + QStringLiteral("abortPendingCommands()"));
     while (!commands.isEmpty()) {
-        RpcDelegateCall *command = commands.first();
-        forgetCommand(command);
-        ownCommands.remove(command);
         headStarted = false;
-        QObject::disconnect(command, nullptr, nullptr, nullptr);
-        command->cancel(errorCode);
-        // Later, not now: the command may be on the stack, finishing the
-        // very exchange whose failure led here.
-        command->deleteLater();
+        dropCommand(commands.first(), errorCode);
     }
+    refuseHeldHangups(errorCode);
+}
+
+void TarvoDevice::refuseHeldHangups(int errorCode)
+{
+    learningCalls = false;
+    while (!heldHangups.isEmpty())
+        dropCommand(heldHangups.first(), errorCode);
+}
+
+void TarvoDevice::dropCommand(RpcDelegateCall *command, int errorCode)
+{
+    forgetCommand(command);
+    ownCommands.remove(command);
+    QObject::disconnect(command, nullptr, nullptr, nullptr);
+    command->cancel(errorCode);
+    // Later, not now: the command may be on the stack, finishing the
+    // very exchange whose failure led here.
+    command->deleteLater();
 }
 
 void TarvoDevice::forgetCommand(RpcDelegateCall *command)
 {
     commands.removeOne(command);
+    heldHangups.removeOne(command);
     queuedOperatorBytes -= operatorRequestBytes.take(command);
 }
 

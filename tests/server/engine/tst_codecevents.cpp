@@ -1,5 +1,6 @@
 #include "callhistory.h"
 #include "callhistoryentry.h"
+#include "codecactions.h"
 #include "codecprofile.h"
 #include "connectionenums.h"
 #include "operatorlink.h"
@@ -39,6 +40,21 @@ public:
 // Its event proves that every signal before it has been handled and pushed.
 const QByteArray marker = "EVENT;event_type:secondary_network;network:wifi.9;type:marker;";
 
+// Hands the request to the device the moment its identification starts,
+// long before the codec is asked for its calls; for as long as scope lives.
+void requestWhenIdentifying(const QObject &scope, TarvoServer &server, TarvoDevice *const &device,
+                            const std::string &text, RpcAsyncCall &call)
+{
+    QObject::connect(&server, &TarvoServer::deviceChanged, &scope,
+                     [&device, text, &call](const TarvoDevice &changed) {
+                         if (&changed != device || changed.deviceState != TarvoDevice::Identifying
+                             || call.data())
+                             return;
+                         call = device->handleDoRequest(
+                             RpcMessage::createRequest(CommandMessage(std::string_view(text))));
+                     });
+}
+
 QByteArray bodyText(const RpcMessage &message)
 {
     return QByteArray::fromStdString(message.body.toString());
@@ -70,6 +86,9 @@ private slots:
     void releasedCallsBecomeHistory();
     void refusedDialAttemptIsRecorded();
     void callPlayedAgainstSimulatedCodec();
+    void callLiveAcrossRestartIsRecorded();
+    void earlyHangUpEndsWithFailedIdentification_data();
+    void earlyHangUpEndsWithFailedIdentification();
     void simulatedCodecLevelsReachOperators();
 
 private:
@@ -570,6 +589,98 @@ void TestCodecEvents::callPlayedAgainstSimulatedCodec()
     QCOMPARE(server->callHistory.entries.first().direction, int(CallDirection::Outgoing));
     QCOMPARE(server->callHistory.entries.first().numbers,
              QStringList{QStringLiteral("5551234")});
+}
+
+void TestCodecEvents::callLiveAcrossRestartIsRecorded()
+{
+    // A call dialled under one server and hung up under the next one, which
+    // learns of it when it identifies the codec: the history still gets it.
+    SimulatedCodec codec{CodecProfile()};
+    QVERIFY(codec.listen(0));
+    const auto linkCodec = [&codec](TarvoServer &owner) {
+        auto *linked = new TarvoDevice(2, &owner);
+        owner.devices.insert(2, linked);
+        linked->setPort(codec.port());
+        linked->setDatagramPort(0);
+        linked->connect();
+        return linked;
+    };
+    const TarvoDevice *before = linkCodec(*server);
+    QTRY_COMPARE(before->deviceState, int(TarvoDevice::Ready));
+    const RpcMessage dialled = operatorLink->call(
+        "DO;action:setupCall;codec:codec.1;commLink:audio;numbers:5550100;target:device.2;");
+    QCOMPARE(dialled.body.value("return"), "OK");
+    const QByteArray id = QByteArray::fromStdString(std::string(dialled.body.value("id")));
+    QTRY_VERIFY(before->findConnection(id.toInt()));
+    QCOMPARE(codec.actions()->calls().size(), std::size_t(1));
+
+    const QString historyFile = server->callHistory.fileName;
+    operatorLink.reset();
+    server.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    server = std::make_unique<TarvoServer>();
+    server->listeningPort = 0;
+    QVERIFY(server->loadCallHistory(historyFile, 100) || !QFile::exists(historyFile));
+    server->start();
+    const std::string hangUp = "DO;action:hangupCall;codec:codec.1;id:" + id.toStdString()
+                               + ";target:device.2;";
+    RpcAsyncCall hungUp;
+    TarvoDevice *after = nullptr;
+    const QObject scope;
+    requestWhenIdentifying(scope, *server, after, hangUp, hungUp);
+    after = linkCodec(*server);
+    QTRY_VERIFY(hungUp.data() && hungUp.isCompleted());
+    QCOMPARE(RpcMessage::fromAsyncCall(hungUp).body.value("return"), "OK");
+    QTRY_COMPARE(after->deviceState, int(TarvoDevice::Ready));
+    QTRY_VERIFY(!after->findConnection(id.toInt()));
+    QVERIFY(codec.actions()->calls().empty());
+
+    QCOMPARE(server->callHistory.entries.size(), 1);
+    const CallHistoryEntry &entry = server->callHistory.entries.first();
+    QCOMPARE(entry.direction, int(CallDirection::Outgoing));
+    QCOMPARE(entry.numbers, QStringList{QStringLiteral("5550100")});
+    QVERIFY(!entry.network.isEmpty());
+    QTRY_VERIFY(server->callHistory.isWritten());
+    CallHistory reread;
+    reread.fileName = historyFile;
+    QVERIFY(reread.read());
+    QCOMPARE(reread.entries.size(), 1);
+}
+
+void TestCodecEvents::earlyHangUpEndsWithFailedIdentification_data()
+{
+    QTest::addColumn<int>("reaction");
+
+    QTest::newRow("step refused") << int(SimulatedCodec::Refuse);
+    QTest::newRow("link dropped") << int(SimulatedCodec::CloseLink);
+}
+
+void TestCodecEvents::earlyHangUpEndsWithFailedIdentification()
+{
+    // A hang-up waiting for the calls to be known is answered, with an
+    // error, when identification ends before it asks for them; it never
+    // reaches the codec.
+    QFETCH(int, reaction);
+
+    SimulatedCodec codec{CodecProfile()};
+    codec.setReaction(SimulatedCodec::GetCodecMode, SimulatedCodec::Reaction(reaction));
+    QVERIFY(codec.listen(0));
+    RpcAsyncCall hungUp;
+    auto *linked = new TarvoDevice(2, server.get());
+    const QObject scope;
+    requestWhenIdentifying(scope, *server, linked,
+                           "DO;action:hangupCall;codec:codec.1;id:1;target:device.2;", hungUp);
+    server->devices.insert(2, linked);
+    linked->setPort(codec.port());
+    linked->setDatagramPort(0);
+    linked->connect();
+
+    QTRY_VERIFY(hungUp.data() && hungUp.isFinished());
+    QVERIFY(hungUp.isFailed());
+    QVERIFY(linked->deviceState != TarvoDevice::Ready);
+    for (const QByteArray &request : codec.receivedRequests())
+        QVERIFY2(!request.contains("dcon"), request.constData());
 }
 
 void TestCodecEvents::simulatedCodecLevelsReachOperators()

@@ -397,6 +397,9 @@ void TestIdentification::chainFailureRetriesFromStart()
     QFETCH(int, request);
     QFETCH(int, reaction);
     QFETCH(QByteArray, field);
+    // No answer may time out on a loaded machine; the test moves the retry
+    // timer on itself instead of waiting its ten seconds.
+    const OperationTicks ticks;
 
     const CodecProfile good = CodecProfile::named(profile);
     CodecProfile bad = good;
@@ -423,6 +426,7 @@ void TestIdentification::chainFailureRetriesFromStart()
     });
     QTRY_COMPARE(device->deviceState, int(TarvoDevice::IdentificationFailed));
     QVERIFY(device->timer.isActive());
+    QCOMPARE(device->timer.interval(), TarvoDevice::timerInterval());
     QCOMPARE(sentAtFailure, codec->receivedRequests().size());
     QCOMPARE(SimulatedCodec::classify(CommandMessage(codec->receivedRequests().last().toStdString())),
              SimulatedCodec::Request(request));
@@ -431,6 +435,7 @@ void TestIdentification::chainFailureRetriesFromStart()
     codec->setProfile(good);
     codec->setReaction(SimulatedCodec::Request(request), SimulatedCodec::Answer);
     const qsizetype before = codec->receivedRequests().size();
+    device->timer.start(0);
     QTRY_COMPARE(device->deviceState, int(TarvoDevice::Ready));
     QCOMPARE(requestsSince(before).first(),
              QByteArray("PARAM;target:general;GET:device;GET:version;GET:builddate;"));
