@@ -1,17 +1,17 @@
 #include "rpcconnection.h"
 
-#include "commandkeywords.h"
 #include "log.h"
 #include "rpcasynccalldata.h"
 #include "rpcasynccallwatcherhelper.h"
+#include "rpclogline.h"
 #include "rpclogtext.h"
 #include "rpcmemorybudget.h"
+#include "rpcoutputbounds.h"
+#include "rpcreplymerger.h"
 
-#include <QLoggingCategory>
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -21,35 +21,15 @@
 namespace {
 
 int tickMilliseconds = 1000;
-qint64 softBound = RpcConnection::defaultSoftOutputBound;
-qint64 hardBound = RpcConnection::defaultHardOutputBound;
 
 // What the socket itself takes from the system ahead of the parser. Limited,
 // so that a link whose reading is held back lets TCP hold the peer back
 // instead of buffering without end.
 constexpr qint64 socketReadBufferSize = 256 * 1024;
 
-// How long the frames of one link are handled in one pass of the event loop:
-// with tens of busy links in a pass, the others still wait only milliseconds.
-constexpr qint64 passNanoseconds = 300 * 1000;
-
-// Log texts of the traffic are built only when debug output is wanted: they
-// serialise bodies and would otherwise cost more than the exchange itself.
-bool debugWanted()
-{
-    return QLoggingCategory::defaultCategory()->isDebugEnabled();
-}
-
 QString number(qint64 value)
 {
     return QString::number(value);
-}
-
-qint64 monotonicMilliseconds()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 } // namespace
@@ -87,34 +67,26 @@ RpcConnection::~RpcConnection()
 
 void RpcConnection::setMemoryBudget(RpcMemoryBudget *budget)
 {
-    if (budget == memoryBudget)
+    if (budget == holdings.budget())
         return;
-    if (memoryBudget) {
-        memoryBudget->update(countedBytes, 0);
-        memoryBudget->leave(this);
-    }
-    memoryBudget = budget;
+    holdings.leaveBudget(this);
     resumeReading();
-    if (memoryBudget) {
-        memoryBudget->enter(this);
-        memoryBudget->update(0, countedBytes);
-    }
+    holdings.enterBudget(this, budget);
 }
 
 qint64 RpcConnection::softOutputBound()
 {
-    return softBound;
+    return RpcOutputBounds::soft();
 }
 
 qint64 RpcConnection::hardOutputBound()
 {
-    return hardBound;
+    return RpcOutputBounds::hard();
 }
 
 void RpcConnection::setOutputBoundsForTesting(qint64 soft, qint64 hard)
 {
-    softBound = soft > 0 ? soft : defaultSoftOutputBound;
-    hardBound = hard > softBound ? hard : qMax(softBound, defaultHardOutputBound);
+    RpcOutputBounds::setForTesting(soft, hard);
 }
 
 qint64 RpcConnection::unsentBytes() const
@@ -135,22 +107,13 @@ void RpcConnection::setTickIntervalForTesting(int milliseconds)
 QString RpcConnection::logText(const char *className, const char *operation,
                                const QString &details) const
 {
-    QString text = QLatin1String(className);
-    text += QLatin1String("::");
-    text += QLatin1String(operation);
-    text += QLatin1String("(address=");
-    text += address;
-    text += QLatin1Char(':');
-    text += QString::number(port);
-    text += details;
-    text += QLatin1Char(')');
-    return text;
+    return RpcLogLine::text(className, operation, address, port, details);
 }
 
 void RpcConnection::logDebug(const char *className, const char *operation,
                              const QString &details) const
 {
-    if (debugWanted())
+    if (RpcLogLine::debugWanted())
         Log::debug(logText(className, operation, details));
 }
 
@@ -195,7 +158,7 @@ RpcAsyncCall RpcConnection::asyncCall(const RpcMessage &request, int timeoutSeco
     QByteArray frame;
     frame.reserve(rpcFrameHeaderSize + qsizetype(text.size()));
     rpcAppendFrame(frame, d->id, RpcMessage::RequestMessage, NoError, text);
-    if (debugWanted()) {
+    if (RpcLogLine::debugWanted()) {
         Log::debug(logText("RpcConnection", "asyncCall",
                            QStringLiteral(", header=%1/%2/%3, message=%4, timeout=%5")
                                .arg(number(d->id), number(request.type), number(0),
@@ -229,7 +192,7 @@ bool RpcConnection::send(const RpcMessage &message, const std::string &text)
     QByteArray frame;
     frame.reserve(rpcFrameHeaderSize + qsizetype(text.size()));
     rpcAppendFrame(frame, message.id, quint32(message.type), message.errorCode, text);
-    if (debugWanted()) {
+    if (RpcLogLine::debugWanted()) {
         Log::debug(logText("RpcConnection", "send",
                            QStringLiteral(", header=%1/%2/%3, message=%4")
                                .arg(number(message.id), number(message.type),
@@ -243,7 +206,7 @@ bool RpcConnection::writeFrame(const QByteArray &frame)
 {
     if (overflowed || socket->write(frame) < 0)
         return false;
-    if (socket->bytesToWrite() <= hardBound) {
+    if (!RpcOutputBounds::isOverHard(socket->bytesToWrite())) {
         reportHeldBytes();
         return true;
     }
@@ -276,20 +239,15 @@ void RpcConnection::dropOverBudget()
                       QStringLiteral(", server memory budget of %1 bytes exceeded: link holds "
                                      "%2 bytes and its peer has neither sent nor taken any for "
                                      "%3 ms, dropped")
-                          .arg(memoryBudget ? memoryBudget->budget() : 0)
-                          .arg(countedBytes)
+                          .arg(holdings.budget() ? holdings.budget()->budget() : 0)
+                          .arg(holdings.heldBytes())
                           .arg(stalledMilliseconds())));
     dropLater();
 }
 
 qint64 RpcConnection::stalledMilliseconds() const
 {
-    return countedBytes > 0 ? monotonicMilliseconds() - progressAt : 0;
-}
-
-void RpcConnection::noteProgress()
-{
-    progressAt = monotonicMilliseconds();
+    return holdings.stalledMilliseconds();
 }
 
 void RpcConnection::resumeReading()
@@ -298,7 +256,7 @@ void RpcConnection::resumeReading()
         return;
     heldBackByBudget = false;
     // The time spent held back was the budget's, not the peer's.
-    noteProgress();
+    holdings.noteProgress();
     QMetaObject::invokeMethod(this, &RpcConnection::socketRead, Qt::QueuedConnection);
 }
 
@@ -308,16 +266,9 @@ void RpcConnection::reportHeldBytes()
     const qint64 held = overflowed || !active
                             ? 0
                             : socket->bytesToWrite() + socket->bytesAvailable() + parser.heldBytes()
-                                  + (slicedFrame ? qint64(slicedHeader.length) : 0)
+                                  + slicedParse.heldBytes()
                                   + inputBehindSlicedFrame.size();
-    if (held == countedBytes)
-        return;
-    const qint64 before = countedBytes;
-    if (before == 0)
-        noteProgress();
-    countedBytes = held;
-    if (memoryBudget)
-        memoryBudget->update(before, held);
+    holdings.report(held);
 }
 
 void RpcConnection::dropIfPeerLeft()
@@ -331,18 +282,18 @@ void RpcConnection::dropIfPeerLeft()
     Log::info(logText("RpcConnection", "timerEvent",
                       QStringLiteral(", peer left while reading was held back: %1 bytes "
                                      "given up, link dropped")
-                          .arg(countedBytes)));
+                          .arg(holdings.heldBytes())));
     dropLater();
 }
 
 bool RpcConnection::holdBackForBudget()
 {
-    if (!memoryBudget || memoryBudget->admitsRead(this))
+    if (!holdings.budget() || holdings.budget()->admitsRead(this))
         return false;
     if (!heldBackByBudget) {
         heldBackByBudget = true;
         logDebug("RpcConnection", "socketRead",
-                 QStringLiteral(", reading held back: %1 bytes held").arg(countedBytes));
+                 QStringLiteral(", reading held back: %1 bytes held").arg(holdings.heldBytes()));
         // The tick notices a peer that leaves while nothing is read; a link
         // that ticks only for its calls needs it started here.
         if (!timer->isActive())
@@ -391,8 +342,7 @@ void RpcConnection::dropLink()
 void RpcConnection::cancelPendingCalls()
 {
     logDebug("RpcConnection", "cancelPendingCalls", QString());
-    std::map<quint32, RpcAsyncCall> calls;
-    calls.swap(pendingCalls);
+    std::map<quint32, RpcAsyncCall> calls = pendingCalls.takeAll();
     for (auto &[id, call] : calls) {
         if (!call.data())
             continue;
@@ -408,13 +358,11 @@ void RpcConnection::cancelPendingCall(const RpcAsyncCall &call)
     RpcAsyncCallData *d = call.data();
     if (d) {
         // Ids of different links overlap: only this link's own entry counts.
-        const auto it = pendingCalls.find(quint32(d->id));
-        if (it != pendingCalls.end() && it->second.data() == d) {
+        std::optional<RpcAsyncCall> held = pendingCalls.takeIfHeld(quint32(d->id), d);
+        if (held) {
             logDebug("RpcConnection", "cancelPendingCall",
                      QStringLiteral(", canceling message %1").arg(d->id));
-            RpcAsyncCall held = it->second;
-            pendingCalls.erase(it);
-            failCall(held, CanceledError);
+            failCall(*held, CanceledError);
         }
     }
     notifyDeferredSignals();
@@ -464,10 +412,9 @@ void RpcConnection::socketRead()
     // belongs to the old link, is not parsed; a stopped link reads and drops.
     char block[16384];
     const quint32 generation = parser.generation();
-    passClock.start();
-    passOver = false;
-    if (active && !slicedFrame && !inputBehindSlicedFrame.isEmpty()) {
-        if (socket->bytesToWrite() > softBound) {
+    pass.start();
+    if (active && !slicedParse.isActive() && !inputBehindSlicedFrame.isEmpty()) {
+        if (RpcOutputBounds::isOverSoft(socket->bytesToWrite())) {
             readingPaused = true;
         } else {
             const QByteArray behind = std::move(inputBehindSlicedFrame);
@@ -481,7 +428,7 @@ void RpcConnection::socketRead()
            && inputBehindSlicedFrame.isEmpty()) {
         // The peer has not taken the answers to what it sent so far: the
         // rest waits (in the system, which then holds the peer back).
-        if (active && socket->bytesToWrite() > softBound) {
+        if (active && RpcOutputBounds::isOverSoft(socket->bytesToWrite())) {
             readingPaused = true;
             break;
         }
@@ -494,7 +441,7 @@ void RpcConnection::socketRead()
             break;
         if (!active)
             continue;
-        noteProgress();
+        holdings.noteProgress();
         parser.feed(block, int(count));
         // The rest of the block waits for a later pass, for the frame's last
         // slice, or for the peer to take its answers.
@@ -502,9 +449,9 @@ void RpcConnection::socketRead()
             inputBehindSlicedFrame = QByteArray(block + parser.consumed(),
                                                 qsizetype(count) - parser.consumed());
     }
-    if (passOver && parser.generation() == generation)
+    if (pass.isOver() && parser.generation() == generation)
         QMetaObject::invokeMethod(this, &RpcConnection::socketRead, Qt::QueuedConnection);
-    passOver = false;
+    pass.finish();
     // Answers written by the handlers go out now, together, instead of at
     // the socket's next write notification: that would cost every exchange
     // one more turn of the event loop on each side. A write error found here
@@ -515,7 +462,7 @@ void RpcConnection::socketRead()
     // The system took the answers at once: what waits behind them is read
     // on the next pass, no write notification being due.
     if (readingPaused && !inputBehindSlicedFrame.isEmpty()
-        && socket->bytesToWrite() <= softBound / 2) {
+        && RpcOutputBounds::allowsResume(socket->bytesToWrite())) {
         readingPaused = false;
         QMetaObject::invokeMethod(this, &RpcConnection::socketRead, Qt::QueuedConnection);
     }
@@ -549,7 +496,7 @@ void RpcConnection::continueSlicedAnswer()
     }
     // The peer takes what was sent before more is built: socketBytesWritten
     // and the budget's resumeReading come back here through socketRead.
-    if (socket->bytesToWrite() > softBound) {
+    if (RpcOutputBounds::isOverSoft(socket->bytesToWrite())) {
         readingPaused = true;
         return;
     }
@@ -575,41 +522,30 @@ void RpcConnection::continueSlicedAnswer()
 
 void RpcConnection::beginSlicedParse(const RpcFrameHeader &header, char *frame)
 {
-    slicedFrame = frame;
-    slicedHeader = header;
-    slicedPosition = 0;
-    slicedMessage = RpcMessage();
-    slicedMessage.id = header.id;
-    slicedMessage.type = RpcMessage::MessageType(header.type);
+    slicedParse.begin(header, frame);
     QMetaObject::invokeMethod(this, &RpcConnection::continueSlicedParse, Qt::QueuedConnection);
 }
 
 void RpcConnection::continueSlicedParse()
 {
-    if (!slicedFrame)
+    if (!slicedParse.isActive())
         return;
-    const std::string_view bodyText(slicedFrame + rpcFrameHeaderSize,
-                                    slicedHeader.length - rpcFrameHeaderSize);
-    const bool response = slicedHeader.type == RpcMessage::ResponseMessage;
-    const bool malformed =
-        slicedPosition == 0 && slicedMessage.body.parseKind(bodyText, slicedPosition) != 0;
-    if (!malformed
-        && !slicedMessage.body.parseFields(bodyText, slicedPosition, parseSliceBytes,
-                                           response ? CommandMessage::noItemLimit : itemLimit)) {
+    const RpcSlicedParse::Step step = slicedParse.parseSlice(parseSliceBytes, itemLimit);
+    if (step == RpcSlicedParse::Pending) {
         QMetaObject::invokeMethod(this, &RpcConnection::continueSlicedParse,
                                   Qt::QueuedConnection);
         return;
     }
-    RpcMessage message = std::move(slicedMessage);
-    slicedMessage = RpcMessage();
-    char *frame = slicedFrame;
-    slicedFrame = nullptr;
+    const bool malformed = step == RpcSlicedParse::Malformed;
+    const RpcFrameHeader header = slicedParse.header();
+    RpcMessage message = slicedParse.takeMessage();
+    char *frame = slicedParse.takeFrame();
     // Reading goes on behind the frame on the next pass, after its handlers.
     QMetaObject::invokeMethod(this, &RpcConnection::socketRead, Qt::QueuedConnection);
     const std::string_view parsedText(frame + rpcFrameHeaderSize,
-                                      slicedHeader.length - rpcFrameHeaderSize);
-    if (response)
-        applyResponse(quint32(slicedHeader.id), malformed ? nullptr : &message.body, parsedText);
+                                      header.length - rpcFrameHeaderSize);
+    if (header.type == RpcMessage::ResponseMessage)
+        applyResponse(quint32(header.id), malformed ? nullptr : &message.body, parsedText);
     else if (malformed)
         notifyErrorOccurred(MalformedMessageError);
     else
@@ -623,18 +559,16 @@ void RpcConnection::continueSlicedParse()
 
 void RpcConnection::dropSlicedParse()
 {
-    std::free(slicedFrame);
-    slicedFrame = nullptr;
-    slicedMessage = RpcMessage();
+    slicedParse.drop();
     inputBehindSlicedFrame.clear();
 }
 
 void RpcConnection::socketBytesWritten()
 {
-    noteProgress();
+    holdings.noteProgress();
     reportHeldBytes();
     // Half the soft bound, so that reading does not flap on and off at it.
-    if (!readingPaused || socket->bytesToWrite() > softBound / 2)
+    if (!readingPaused || !RpcOutputBounds::allowsResume(socket->bytesToWrite()))
         return;
     readingPaused = false;
     // What waits is already in the socket's buffer, which tells no more:
@@ -650,7 +584,7 @@ void RpcConnection::parserError()
 void RpcConnection::parserReady(const char *frame)
 {
     const RpcFrameHeader header = RpcFrameHeader::read(frame);
-    if (debugWanted()) {
+    if (RpcLogLine::debugWanted()) {
         Log::debug(logText("RpcConnection", "parserReady",
                            QStringLiteral(", header=%1/%2/%3")
                                .arg(number(header.id), number(header.type),
@@ -678,22 +612,20 @@ void RpcConnection::parserReady(const char *frame)
         // A burst of requests read at once must not take the output past
         // the hard bound while the peer is reading: the next waits until the
         // peer has taken these answers.
-        if (active && socket->bytesToWrite() > softBound) {
+        if (active && RpcOutputBounds::isOverSoft(socket->bytesToWrite())) {
             readingPaused = true;
             parser.stopAfterFrame();
         }
         break;
     }
     case RpcMessage::ErrorMessage: {
-        const auto it = pendingCalls.find(quint32(header.id));
-        if (it == pendingCalls.end())
+        std::optional<RpcAsyncCall> call = pendingCalls.take(quint32(header.id));
+        if (!call)
             break;
-        RpcAsyncCall call = it->second;
-        pendingCalls.erase(it);
-        if (!call.data())
+        if (!call->data())
             notifyErrorOccurred(UnknownError);
         else
-            failCall(call, header.errorCode);
+            failCall(*call, header.errorCode);
         break;
     }
     case RpcMessage::ResponseMessage:
@@ -710,15 +642,13 @@ void RpcConnection::parserReady(const char *frame)
     }
     notifyDeferredSignals();
     // The pass's time is up: the frames behind this one wait for the next.
-    if (!passOver && passClock.isValid() && passClock.nsecsElapsed() > passNanoseconds) {
-        passOver = true;
+    if (pass.endIfTimeUp())
         parser.stopAfterFrame();
-    }
 }
 
 void RpcConnection::deliverMessage(RpcMessage &message, std::string_view bodyText)
 {
-    if (debugWanted()) {
+    if (RpcLogLine::debugWanted()) {
         Log::debug(logText("RpcConnection", "parserReady",
                            QStringLiteral(", message=") + rpcLogText(message.body, bodyText)));
     }
@@ -733,21 +663,16 @@ void RpcConnection::deliverMessage(RpcMessage &message, std::string_view bodyTex
 
 bool RpcConnection::acceptsReply(quint32 id, quint32 length)
 {
-    const auto it = pendingCalls.find(id);
-    if (it == pendingCalls.end())
+    const RpcAsyncCall *waiting = pendingCalls.find(id);
+    if (!waiting)
         return false;
-    if (!it->second.data()) {
-        pendingCalls.erase(it);
+    if (!waiting->data()) {
+        pendingCalls.take(id);
         notifyErrorOccurred(UnknownError);
         return false;
     }
-
-    // The pieces of one reply together are held to the bound of one frame:
-    // a peer sending pieces without end would otherwise fill the memory.
-    it->second.data()->replyBytes += length;
-    if (it->second.data()->replyBytes > qint64(rpcMaxFrameLength)) {
-        RpcAsyncCall call = it->second;
-        pendingCalls.erase(it);
+    if (!RpcReplyMerger::countPiece(*waiting->data(), length)) {
+        RpcAsyncCall call = *pendingCalls.take(id);
         Log::info(logText("RpcConnection", "parserReady",
                           QStringLiteral(", reply to message %1 beyond %2 bytes, link dropped")
                               .arg(number(call.data()->id), number(rpcMaxFrameLength))));
@@ -771,49 +696,20 @@ void RpcConnection::handleResponse(quint32 id, const char *frame, quint32 length
 void RpcConnection::applyResponse(quint32 id, CommandMessage *parsedBody, std::string_view bodyText)
 {
     // The call may have ended while its reply was parsed in slices.
-    const auto it = pendingCalls.find(id);
-    if (it == pendingCalls.end() || !it->second.data())
+    const RpcAsyncCall *waiting = pendingCalls.find(id);
+    if (!waiting || !waiting->data())
         return;
-    if (!parsedBody) {
-        RpcAsyncCall call = it->second;
-        pendingCalls.erase(it);
-        failCall(call, MalformedMessageError);
-        notifyErrorOccurred(MalformedMessageError);
-        return;
-    }
-    CommandMessage &body = *parsedBody;
-    if (debugWanted()) {
+    RpcAsyncCallData *d = waiting->data();
+    if (parsedBody && RpcLogLine::debugWanted()) {
         Log::debug(logText("RpcConnection", "parserReady",
-                           QStringLiteral(", message=") + rpcLogText(body, bodyText)));
+                           QStringLiteral(", message=") + rpcLogText(*parsedBody, bodyText)));
     }
-
-    RpcAsyncCallData *d = it->second.data();
-    const std::string_view result = body.value(CommandKeywords::KeyReturn);
-    // Lists gather their pieces; every other request keeps the first value of a key.
-    int mode = CommandMessage::InsertField;
-    char separator = ',';
-    if (d->requestKind == RpcAsyncCallData::ListRequest) {
-        mode = CommandMessage::AppendField;
-        if (body.value(CommandKeywords::KeyReturnFmt) == CommandKeywords::ReturnExt)
-            separator = recordSeparator;
-    }
-
-    if (result == CommandKeywords::ReturnProgress) {
-        body.removeField(CommandKeywords::KeyReturn);
-        body.removeField(CommandKeywords::KeyReturnFmt);
-        d->response.mergeFields(body.fields, mode, separator);
+    const RpcReplyMerger::Outcome outcome =
+        parsedBody ? RpcReplyMerger::merge(*d, *parsedBody) : RpcReplyMerger::Malformed;
+    if (outcome == RpcReplyMerger::Progress)
         return;
-    }
-
-    RpcAsyncCall call = it->second;
-    pendingCalls.erase(it);
-    if (result == CommandKeywords::ReturnOk) {
-        d->response.kind = body.kind;
-        d->response.mergeFields(body.fields, mode, separator);
-        completeCall(call, NoError);
-    } else if (result == CommandKeywords::ReturnError) {
-        d->response.kind = body.kind;
-        d->response.mergeFields(body.fields, CommandMessage::InsertField, ',');
+    RpcAsyncCall call = *pendingCalls.take(id);
+    if (outcome == RpcReplyMerger::Final) {
         completeCall(call, NoError);
     } else {
         failCall(call, MalformedMessageError);
@@ -851,18 +747,10 @@ void RpcConnection::timerEvent()
         dropIfPeerLeft();
         // Links that have made no progress since may be dropped now in
         // favour of this one.
-        if (!overflowed && memoryBudget && memoryBudget->admitsRead(this))
+        if (!overflowed && holdings.budget() && holdings.budget()->admitsRead(this))
             resumeReading();
     }
-    std::vector<RpcAsyncCall> expired;
-    for (auto it = pendingCalls.begin(); it != pendingCalls.end();) {
-        if (it->second.data() && it->second.data()->isTimedOut()) {
-            expired.push_back(it->second);
-            it = pendingCalls.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    std::vector<RpcAsyncCall> expired = pendingCalls.takeExpired();
     for (RpcAsyncCall &call : expired) {
         logDebug("RpcConnection", "timerEvent",
                  QStringLiteral(", time out on message %1").arg(call.data()->id));

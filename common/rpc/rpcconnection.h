@@ -3,17 +3,19 @@
 
 #include "rpcasynccall.h"
 #include "rpcframeparser.h"
+#include "rpclinkholdings.h"
 #include "rpcmessage.h"
+#include "rpcoutputbounds.h"
+#include "rpcreadpass.h"
+#include "rpcslicedparse.h"
+#include "rpcpendingcalls.h"
 
 #include <QAbstractSocket>
 #include <QObject>
 #include <QString>
 
-#include <QElapsedTimer>
-
 #include <deque>
 #include <functional>
-#include <map>
 #include <string_view>
 #include <string>
 
@@ -93,8 +95,8 @@ public:
     // has taken its answers, so TCP holds the peer back; above the hard bound
     // the link is dropped. A peer that does not read thus costs a bounded
     // amount of memory, whatever it asks and whatever is sent to it.
-    static constexpr qint64 defaultSoftOutputBound = 4 * 1024 * 1024;
-    static constexpr qint64 defaultHardOutputBound = 32 * 1024 * 1024;
+    static constexpr qint64 defaultSoftOutputBound = RpcOutputBounds::defaultSoft;
+    static constexpr qint64 defaultHardOutputBound = RpcOutputBounds::defaultHard;
     // Request, signal and reply bodies above this size are parsed in slices
     // of this size.
     static constexpr quint32 parseSliceBytes = 512 * 1024;
@@ -126,7 +128,7 @@ public:
     // What the link holds as the memory budget counts it: unsent bytes,
     // bytes the socket took ahead of the parser, and the part of an
     // incoming frame collected so far.
-    qint64 heldBytes() const { return countedBytes; }
+    qint64 heldBytes() const { return holdings.heldBytes(); }
     // Reading is held back while the links together hold too much.
     bool isReadingHeldBack() const { return heldBackByBudget; }
     // How long the link has held something without progress: its peer has
@@ -182,7 +184,7 @@ protected:
     bool active = false;
     int lastId = 0;
     std::deque<RpcMessage> deferredSignals;
-    std::map<quint32, RpcAsyncCall> pendingCalls;
+    RpcPendingCalls pendingCalls;
     RpcFrameParser parser;
     QTimer *timer;
     QTcpSocket *socket;
@@ -217,35 +219,23 @@ private:
     void continueSlicedParse();
     void dropSlicedParse();
     void continueSlicedAnswer();
-    // The frames of one read are handled for a fraction of a millisecond in
-    // one pass of the event loop (see passNanoseconds), the rest on the next, so
-    // that a peer sending thousands of frames at once holds up no other link.
     // The parser stopped at a frame whose successors wait for a later pass.
-    bool readingStopped() const { return slicedFrame || slicedAnswer || passOver; }
+    bool readingStopped() const
+    {
+        return slicedParse.isActive() || slicedAnswer || pass.isOver();
+    }
 
-    // The frame being parsed in slices (null when none), the body's
-    // position reached, and what the link read behind the frame where
-    // reading stopped (this one, a long answer's request or the pass's last).
-    char *slicedFrame = nullptr;
-    RpcFrameHeader slicedHeader;
-    std::size_t slicedPosition = 0;
-    RpcMessage slicedMessage;
+    RpcSlicedParse slicedParse;
+    // What the link read behind the frame where reading stopped (one parsed
+    // in slices, a long answer's request or the pass's last).
     QByteArray inputBehindSlicedFrame;
-    // The pass of the event loop that reads: when it started, and whether
-    // its time is up.
-    QElapsedTimer passClock;
-    bool passOver = false;
+    RpcReadPass pass;
     std::function<bool()> slicedAnswer;
     bool answerSliceQueued = false;
 
     std::size_t itemLimit = CommandMessage::noItemLimit;
-    RpcMemoryBudget *memoryBudget = nullptr;
-    qint64 countedBytes = 0;
+    RpcLinkHoldings holdings;
     bool heldBackByBudget = false;
-    // When the peer last sent or took a byte, or the link began to hold
-    // something (a monotonic clock, milliseconds).
-    qint64 progressAt = 0;
-    void noteProgress();
     void finishCall(RpcAsyncCall &call, int status, int code);
     // A reply to a waiting call within the bound of one frame for all its
     // pieces; otherwise the call fails (and the link is dropped) or, for no
