@@ -801,7 +801,7 @@ void RpcConnection::applyResponse(quint32 id, CommandMessage *parsedBody, std::s
     if (result == CommandKeywords::ReturnProgress) {
         body.removeField(CommandKeywords::KeyReturn);
         body.removeField(CommandKeywords::KeyReturnFmt);
-        d->response.mergeFields(body.fields, mode, separator);
+        d->response.mergeFields(std::move(body.fields), mode, separator);
         return;
     }
 
@@ -809,11 +809,11 @@ void RpcConnection::applyResponse(quint32 id, CommandMessage *parsedBody, std::s
     pendingCalls.erase(it);
     if (result == CommandKeywords::ReturnOk) {
         d->response.kind = body.kind;
-        d->response.mergeFields(body.fields, mode, separator);
+        d->response.mergeFields(std::move(body.fields), mode, separator);
         completeCall(call, NoError);
     } else if (result == CommandKeywords::ReturnError) {
         d->response.kind = body.kind;
-        d->response.mergeFields(body.fields, CommandMessage::InsertField, ',');
+        d->response.mergeFields(std::move(body.fields), CommandMessage::InsertField, ',');
         completeCall(call, NoError);
     } else {
         failCall(call, MalformedMessageError);
