@@ -91,8 +91,10 @@ void LogFileWriter::write(const QByteArray &bytes, Delivery delivery)
         }
         full = m_pending.size() >= bufferBytes;
     }
-    if (delivery == Immediate || full)
+    if (delivery == Immediate)
         flush();
+    else if (full)
+        waitForRoom();
     else if (wake)
         m_wake.notify_one();
 }
@@ -104,6 +106,25 @@ void LogFileWriter::writeLine(const QByteArray &bytes, Delivery delivery)
     line += bytes;
     line += '\n';
     write(line, delivery);
+}
+
+void LogFileWriter::waitForRoom()
+{
+    {
+        std::unique_lock<std::mutex> queue(m_queueMutex);
+        // The thread itself (a diagnostic of the files) and a writer being
+        // closed have no one to wait for.
+        if (!m_stopping && m_threadId != std::thread::id()
+            && m_threadId != std::this_thread::get_id()) {
+            m_promptDue = true;
+            m_wake.notify_one();
+            m_roomMade.wait(queue, [this] {
+                return m_stopping || m_pending.size() < bufferBytes;
+            });
+            return;
+        }
+    }
+    flush();
 }
 
 void LogFileWriter::flush()
@@ -124,6 +145,7 @@ void LogFileWriter::drainLocked()
         ends.swap(m_pendingEnds);
         m_promptDue = false;
     }
+    m_roomMade.notify_all();
     if (ends.empty())
         return;
     m_files.maxBytes = maxBytes.load();
@@ -134,6 +156,7 @@ void LogFileWriter::run()
 {
     pthread_setname_np(pthread_self(), "tarvo-log");
     std::unique_lock<std::mutex> queue(m_queueMutex);
+    m_threadId = std::this_thread::get_id();
     while (!m_stopping) {
         m_wake.wait_for(queue, std::chrono::milliseconds(flushIntervalMilliseconds),
                         [this] { return m_stopping || m_promptDue; });
@@ -147,6 +170,7 @@ void LogFileWriter::run()
                         [this] { return m_stopping; });
         m_gathering = false;
     }
+    m_threadId = std::thread::id();
 }
 
 void LogFileWriter::close()
@@ -156,6 +180,7 @@ void LogFileWriter::close()
         m_stopping = true;
     }
     m_wake.notify_one();
+    m_roomMade.notify_all();
     if (m_thread.joinable())
         m_thread.join();
     std::lock_guard<std::mutex> files(m_fileMutex);

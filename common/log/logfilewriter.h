@@ -18,8 +18,10 @@
 // the writer's own so that the caller never waits on the disk. Writes are
 // queued in order and reach the files within flushIntervalMilliseconds, at
 // once for a prompt write, and before the call returns for an immediate one
-// (and for everything queued before it). A queue beyond bufferBytes is
-// written by the caller itself: memory stays bounded and nothing is dropped.
+// (and for everything queued before it). A caller that finds bufferBytes
+// queued waits until the thread has taken the queue (never for the disk
+// writes themselves, unless the thread is gone): memory stays bounded and
+// nothing is dropped.
 // Thread-safe; the files, names and bytes are those of LogFileSet.
 class LogFileWriter
 {
@@ -85,6 +87,9 @@ private:
     void run();
     // Writes the queue; the caller holds m_fileMutex.
     void drainLocked();
+    // A full queue: the thread is woken and the caller waits until it has
+    // taken the queue, or writes it itself where no thread can.
+    void waitForRoom();
 
     // The files, used under m_fileMutex by whichever thread writes.
     mutable std::mutex m_fileMutex;
@@ -94,11 +99,13 @@ private:
     // The queue, shared with the thread.
     std::mutex m_queueMutex;
     std::condition_variable m_wake;
+    std::condition_variable m_roomMade; // the thread took the queue
     QByteArray m_pending;
     std::vector<qsizetype> m_pendingEnds;
     bool m_promptDue = false;
     bool m_gathering = false; // the thread sleeps its gather interval: no wake-up needed
     bool m_stopping = false;
+    std::thread::id m_threadId; // while the thread runs
     std::thread m_thread;
 };
 

@@ -189,6 +189,24 @@ void CommandMessage::mergeFields(const FieldMap &map, int mode, char separator)
         setField(key, value, mode, separator);
 }
 
+void CommandMessage::mergeFields(FieldMap &&map, int mode, char separator)
+{
+    while (!map.empty()) {
+        auto node = map.extract(map.begin());
+        const auto it = fields.find(node.key());
+        if (it == fields.end()) {
+            fields.insert(std::move(node));
+        } else if (mode == InsertField) {
+            continue;
+        } else if (mode == AppendField && !it->second.empty()) {
+            it->second += separator;
+            it->second += node.mapped();
+        } else {
+            it->second = std::move(node.mapped());
+        }
+    }
+}
+
 void CommandMessage::removeField(std::string_view key)
 {
     const auto it = fields.find(key);

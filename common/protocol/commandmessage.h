@@ -65,6 +65,9 @@ public:
     void setField(std::string_view key, std::string_view value, int mode = ReplaceField,
                   char separator = ',');
     void mergeFields(const FieldMap &map, int mode = ReplaceField, char separator = ',');
+    // As above, but the values are moved, not copied: a reply of many
+    // megabytes is taken over without a second copy. The map is left empty.
+    void mergeFields(FieldMap &&map, int mode = ReplaceField, char separator = ',');
     void removeField(std::string_view key);
 
     Operation operation() const;

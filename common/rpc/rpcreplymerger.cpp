@@ -4,6 +4,8 @@
 #include "rpcasynccalldata.h"
 #include "rpcmessage.h"
 
+#include <utility>
+
 bool RpcReplyMerger::countPiece(RpcAsyncCallData &call, quint32 length)
 {
     call.replyBytes += length;
@@ -25,17 +27,17 @@ RpcReplyMerger::Outcome RpcReplyMerger::merge(RpcAsyncCallData &call, CommandMes
     if (result == CommandKeywords::ReturnProgress) {
         piece.removeField(CommandKeywords::KeyReturn);
         piece.removeField(CommandKeywords::KeyReturnFmt);
-        call.response.mergeFields(piece.fields, mode, separator);
+        call.response.mergeFields(std::move(piece.fields), mode, separator);
         return Progress;
     }
     if (result == CommandKeywords::ReturnOk) {
         call.response.kind = piece.kind;
-        call.response.mergeFields(piece.fields, mode, separator);
+        call.response.mergeFields(std::move(piece.fields), mode, separator);
         return Final;
     }
     if (result == CommandKeywords::ReturnError) {
         call.response.kind = piece.kind;
-        call.response.mergeFields(piece.fields, CommandMessage::InsertField, ',');
+        call.response.mergeFields(std::move(piece.fields), CommandMessage::InsertField, ',');
         return Final;
     }
     return Malformed;

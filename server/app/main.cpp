@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+#include <malloc.h>
+
 namespace {
 
 // Taken before main and held until the process ends. It lives here, not in
@@ -14,6 +16,12 @@ const SingleApplicationInstance instance(SingleApplicationInstance::lockPath());
 
 int main(int argc, char *argv[])
 {
+    // Blocks of a quarter MiB and more get pages of their own, whatever was
+    // freed before: a large frame then grows by remapping instead of being
+    // copied at each step (left to itself, the allocator raises this bound
+    // to the largest block freed, and every later frame below it is copied),
+    // and a freed frame goes back to the system at once.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     qInstallMessageHandler(logMessageHandler);
     QApplication application(argc, argv);
     return serverMain(application, instance.alreadyRunning(),

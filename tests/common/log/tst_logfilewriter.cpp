@@ -47,6 +47,7 @@ private slots:
     void immediateLineIsOnDiskAtReturn();
     void linesFromSeveralThreadsKeepTheirOrder();
     void droppedWhileClosed();
+    void fullQueueIsWrittenByTheThread();
     void byteLimit_data();
     void byteLimit();
 };
@@ -175,6 +176,46 @@ void TestLogFileWriter::linesFromSeveralThreadsKeepTheirOrder()
         QCOMPARE(words.at(3).toInt(), next[thread]);
         ++next[thread];
     }
+}
+
+// A caller that fills the queue while the disk is slow waits for the
+// writer's thread to take it and never writes the files itself. The clock
+// names each new file on the thread that writes; the thread's first one
+// holds it until the caller has queued past the bound (or a second passed).
+void TestLogFileWriter::fullQueueIsWrittenByTheThread()
+{
+    QTemporaryDir dir;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> recording{false};
+    std::atomic<bool> callerNamedAFile{false};
+    std::atomic<bool> released{false};
+    LogFileWriter writer(stem, [&] {
+        if (recording && std::this_thread::get_id() == caller)
+            callerNamedAFile = true;
+        if (recording && std::this_thread::get_id() != caller) {
+            QElapsedTimer held;
+            held.start();
+            while (!released && held.elapsed() < 1000)
+                std::this_thread::yield();
+        }
+        return QDateTime::currentDateTime();
+    });
+    writer.maxBytes = 64 * 1024;
+    QVERIFY(writer.open(dir.path()));
+    recording = true;
+    QByteArray expected;
+    const int lines = int(3 * LogFileWriter::bufferBytes / numberedLine(0, 0).size());
+    for (int i = 0; i < lines; ++i) {
+        expected += numberedLine(0, i);
+        writer.write(numberedLine(0, i), LogFileWriter::Deferred);
+        if (i * numberedLine(0, 0).size() > 2 * LogFileWriter::bufferBytes)
+            released = true;
+    }
+    released = true;
+    QVERIFY(!callerNamedAFile);
+    recording = false;
+    writer.close();
+    QCOMPARE(allContent(dir.path()), expected);
 }
 
 void TestLogFileWriter::droppedWhileClosed()

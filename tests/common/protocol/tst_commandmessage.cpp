@@ -62,6 +62,9 @@ private slots:
     void setField_data();
     void setField();
     void mergeFieldsAndRemove();
+    void mergeFieldsLikeSetField_data();
+    void mergeFieldsLikeSetField();
+    void mergeMovedFieldsKeepsTheirBytes();
     void operation_data();
     void operation();
     void emptyItemsIgnored();
@@ -330,6 +333,55 @@ void TestCommandMessage::mergeFieldsAndRemove()
     QCOMPARE(bytes(*copy.field("a")), QByteArray("changed"));
     message.clear();
     QCOMPARE(describe(message), QByteArray("1"));
+}
+
+void TestCommandMessage::mergeFieldsLikeSetField_data()
+{
+    setField_data();
+}
+
+// Both forms of merging give what setting each field would.
+void TestCommandMessage::mergeFieldsLikeSetField()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(int, mode);
+    QFETCH(char, separator);
+    QFETCH(QByteArray, expected);
+    for (const bool moved : {false, true}) {
+        CommandMessage message(CommandMessage::ParamKind);
+        if (stored != "-")
+            message.setField("k", view(stored));
+        message.setField("other", "kept");
+        CommandMessage::FieldMap incoming{{"k", "y"}, {"new", "n"}};
+        if (moved)
+            message.mergeFields(std::move(incoming), mode, separator);
+        else
+            message.mergeFields(static_cast<const CommandMessage::FieldMap &>(incoming), mode,
+                                separator);
+        QCOMPARE(bytes(*message.field("k")), expected);
+        QCOMPARE(message.value("new"), std::string_view("n"));
+        QCOMPARE(message.value("other"), std::string_view("kept"));
+        QCOMPARE(message.fields.size(), size_t(3));
+    }
+}
+
+// A reply's big value is taken over, not copied a second time.
+void TestCommandMessage::mergeMovedFieldsKeepsTheirBytes()
+{
+    for (const int mode : {int(CommandMessage::InsertField), int(CommandMessage::AppendField),
+                           int(CommandMessage::ReplaceField)}) {
+        CommandMessage parsed(CommandMessage::ParamKind);
+        parsed.setField("big", std::string(1 << 20, 'x'));
+        const char *bytesBefore = parsed.field("big")->data();
+        CommandMessage response(CommandMessage::ParamKind);
+        if (mode == CommandMessage::ReplaceField)
+            response.setField("big", "old");
+        response.mergeFields(std::move(parsed.fields), mode, ',');
+        QCOMPARE(response.field("big")->size(), size_t(1 << 20));
+        QCOMPARE(static_cast<const void *>(response.field("big")->data()),
+                 static_cast<const void *>(bytesBefore));
+        QVERIFY(parsed.fields.empty());
+    }
 }
 
 void TestCommandMessage::operation_data()
