@@ -5,6 +5,7 @@
 #include "tarvoserver.h"
 
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
@@ -181,8 +182,17 @@ void TestOperatorAccess::listeningAddress()
     RawOperator link(chosen, port);
     QCOMPARE(link.call("PARAM;target:general;GET:heartbeat;"),
              QByteArray("PARAM;heartbeat:alive;return:OK;"));
+    // Nothing listens on the other address at that port when this test may
+    // take it itself; tests running beside it may hold the port there, and
+    // then this server must still not be the one that takes the link.
+    QTcpServer probe;
+    if (probe.listen(QHostAddress(other), port))
+        return;
     RawOperator elsewhere(QHostAddress(other), port);
-    QVERIFY(!elsewhere.isConnected());
+    if (elsewhere.isConnected()) {
+        QTest::qWait(200);
+        QCOMPARE(server->clients.size(), 1);
+    }
 }
 
 void TestOperatorAccess::refusalLogIsRateLimited()
