@@ -729,7 +729,11 @@ void TestDeviceActions::burstBehindCodecRequestIsAnswered()
     server->start();
     OperatorLink operatorLink(server->listener.serverPort());
     QVERIFY(operatorLink.isConnected());
-    codec->setReplyDelay(60);
+    // The codec answers only once the burst has long filled the queue: the
+    // server reads a burst over many passes of its event loop, so a quick
+    // answer could empty the queue as fast as the burst arrives. Well below
+    // the codec request's time-out of 25 s.
+    codec->setReplyDelay(8000);
 
     const auto request = [&operatorLink](const char *text) {
         // No time-out: the answers of a burst this size take their time,
