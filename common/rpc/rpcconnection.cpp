@@ -74,16 +74,6 @@ void RpcConnection::setMemoryBudget(RpcMemoryBudget *budget)
     holdings.enterBudget(this, budget);
 }
 
-qint64 RpcConnection::softOutputBound()
-{
-    return RpcOutputBounds::soft();
-}
-
-qint64 RpcConnection::hardOutputBound()
-{
-    return RpcOutputBounds::hard();
-}
-
 void RpcConnection::setOutputBoundsForTesting(qint64 soft, qint64 hard)
 {
     RpcOutputBounds::setForTesting(soft, hard);

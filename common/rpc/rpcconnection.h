@@ -100,8 +100,6 @@ public:
     // Request, signal and reply bodies above this size are parsed in slices
     // of this size.
     static constexpr quint32 parseSliceBytes = 512 * 1024;
-    static qint64 softOutputBound();
-    static qint64 hardOutputBound();
     static void setOutputBoundsForTesting(qint64 soft, qint64 hard);
     // Bytes written and not yet handed to the system.
     qint64 unsentBytes() const;
