@@ -239,6 +239,7 @@ private:
     // pieces; otherwise the call fails (and the link is dropped) or, for no
     // such call, the reply is ignored.
     bool acceptsReply(quint32 id, quint32 length);
+    // Parses and merges a reply acceptsReply() let through.
     void handleResponse(quint32 id, const char *frame, quint32 length);
     // Merges a parsed reply into its call (null: it did not parse).
     void applyResponse(quint32 id, CommandMessage *parsedBody, std::string_view bodyText);
