@@ -74,16 +74,6 @@ void RpcConnection::setMemoryBudget(RpcMemoryBudget *budget)
     holdings.enterBudget(this, budget);
 }
 
-qint64 RpcConnection::softOutputBound()
-{
-    return RpcOutputBounds::soft();
-}
-
-qint64 RpcConnection::hardOutputBound()
-{
-    return RpcOutputBounds::hard();
-}
-
 void RpcConnection::setOutputBoundsForTesting(qint64 soft, qint64 hard)
 {
     RpcOutputBounds::setForTesting(soft, hard);
@@ -629,8 +619,10 @@ void RpcConnection::parserReady(const char *frame)
         break;
     }
     case RpcMessage::ResponseMessage:
+        if (!acceptsReply(quint32(header.id), bodyLength))
+            break;
         // A large answer to a call still waiting is parsed in slices too.
-        if (bodyLength > parseSliceBytes && acceptsReply(quint32(header.id), bodyLength)) {
+        if (bodyLength > parseSliceBytes) {
             beginSlicedParse(header, parser.takeFrame());
             return;
         }
@@ -685,8 +677,6 @@ bool RpcConnection::acceptsReply(quint32 id, quint32 length)
 
 void RpcConnection::handleResponse(quint32 id, const char *frame, quint32 length)
 {
-    if (!acceptsReply(id, length))
-        return;
     const std::string_view bodyText(frame + rpcFrameHeaderSize, length);
     CommandMessage body;
     const bool parsed = length > 0 && body.parse(bodyText) == 0;

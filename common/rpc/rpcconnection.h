@@ -100,8 +100,6 @@ public:
     // Request, signal and reply bodies above this size are parsed in slices
     // of this size.
     static constexpr quint32 parseSliceBytes = 512 * 1024;
-    static qint64 softOutputBound();
-    static qint64 hardOutputBound();
     static void setOutputBoundsForTesting(qint64 soft, qint64 hard);
     // Bytes written and not yet handed to the system.
     qint64 unsentBytes() const;
@@ -241,6 +239,7 @@ private:
     // pieces; otherwise the call fails (and the link is dropped) or, for no
     // such call, the reply is ignored.
     bool acceptsReply(quint32 id, quint32 length);
+    // Parses and merges a reply acceptsReply() let through.
     void handleResponse(quint32 id, const char *frame, quint32 length);
     // Merges a parsed reply into its call (null: it did not parse).
     void applyResponse(quint32 id, CommandMessage *parsedBody, std::string_view bodyText);

@@ -20,7 +20,6 @@ public:
     bool hold();
     // Frees the descriptor held, for the caller's next one.
     void release();
-    bool isHeld() const { return descriptor >= 0; }
 
 private:
     int descriptor = -1;

@@ -1,7 +1,6 @@
 #include "tarvodummycommand.h"
 
 #include "commandkeywords.h"
-#include "rpcasynccalldata.h"
 #include "tarvodevice.h"
 
 TarvoDummyCommand::TarvoDummyCommand(int requestCode, TarvoDevice *owner)
@@ -12,11 +11,10 @@ TarvoDummyCommand::TarvoDummyCommand(int requestCode, TarvoDevice *owner)
 
 void TarvoDummyCommand::execute(RpcConnection *)
 {
-    d->response = CommandMessage(CommandMessage::ParamKind);
-    d->response.setField(CommandKeywords::KeyReturn, CommandKeywords::ReturnOk,
-                         CommandMessage::InsertField);
-    setCompleted();
-    notifyFinished();
+    CommandMessage answer(CommandMessage::ParamKind);
+    answer.setField(CommandKeywords::KeyReturn, CommandKeywords::ReturnOk,
+                    CommandMessage::InsertField);
+    finishWith(std::move(answer));
 }
 
 bool TarvoDummyCommand::createRequest(CommandMessage &, int &)

@@ -1,6 +1,5 @@
 #include "tarvosimplecommand.h"
 
-#include "rpcasynccalldata.h"
 #include "tarvodevice.h"
 
 TarvoSimpleCommand::TarvoSimpleCommand(int requestCode, TarvoDevice *owner)
@@ -22,6 +21,5 @@ void TarvoSimpleCommand::handleResponse(const RpcMessage &reply)
         setFailed(reply.errorCode);
         return;
     }
-    d->response = reply.body;
-    setCompleted();
+    setCompleted(reply.body);
 }
