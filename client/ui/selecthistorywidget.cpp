@@ -1,5 +1,6 @@
 #include "selecthistorywidget.h"
 
+#include "commandkeywords.h"
 #include "networkid.h"
 #include "pageform.h"
 #include "pagerequest.h"
@@ -130,8 +131,9 @@ void SelectHistoryWidget::initializeCompleted(RpcAsyncCallWatcher *watcher)
 {
     const RpcMessage reply = RpcMessage::fromAsyncCall(*watcher);
     if (PageRequest::isGood(reply)) {
-        const QStringList records = PageRequest::records(reply, "callEntry", WireRecords::maxPageRows,
-                                                             WireRecords::maxLongRecordBytes);
+        const QStringList records =
+            PageRequest::records(reply, CommandKeywords::KeyCallEntry, WireRecords::maxPageRows,
+                                 WireRecords::maxLongRecordBytes);
         // Each reply replaces the list whole, so that the rows and the call
         // that "Dial" takes always come from the same reply.
         QList<CallHistoryEntry> received;

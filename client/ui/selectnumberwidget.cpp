@@ -1,5 +1,6 @@
 #include "selectnumberwidget.h"
 
+#include "commandkeywords.h"
 #include "numbertype.h"
 #include "pageform.h"
 #include "pagerequest.h"
@@ -58,8 +59,9 @@ void SelectNumberWidget::initializeCompleted(RpcAsyncCallWatcher *watcher)
 {
     const RpcMessage reply = RpcMessage::fromAsyncCall(*watcher);
     if (PageRequest::isGood(reply)) {
-        PageForm::fillTable(table, PageRequest::records(reply, "bookEntry", WireRecords::maxPageRows,
-                                                 WireRecords::maxLongRecordBytes),
+        PageForm::fillTable(table, PageRequest::records(reply, CommandKeywords::KeyBookEntry,
+                                                        WireRecords::maxPageRows,
+                                                        WireRecords::maxLongRecordBytes),
                             [this](int row, const QString &record) {
                                 const QStringList parts = PageRequest::fields(record);
                                 if (parts.size() < 2)
