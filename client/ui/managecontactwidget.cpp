@@ -5,6 +5,7 @@
 #include "pageform.h"
 #include "pagerequest.h"
 #include "phonebookwidget.h"
+#include "wirerecords.h"
 #include "wiretext.h"
 
 #include <QHBoxLayout>
@@ -133,8 +134,9 @@ void ManageContactWidget::initializeCompleted(RpcAsyncCallWatcher *watcher)
 {
     const RpcMessage reply = RpcMessage::fromAsyncCall(*watcher);
     if (PageRequest::isGood(reply)) {
-        for (const QString &record : PageRequest::records(reply, KeyNumbers, WireRecords::maxNumbers,
-                                                                WireRecords::maxShortBytes)) {
+        for (const QString &record : WireRecords::records(reply.body, KeyNumbers,
+                                                          WireRecords::maxNumbers,
+                                                          WireRecords::maxShortBytes)) {
             const QStringList parts = PageRequest::fields(record);
             if (parts.size() < 2)
                 continue;

@@ -4,6 +4,7 @@
 #include "pageform.h"
 #include "pagerequest.h"
 #include "phonebookwidget.h"
+#include "wirerecords.h"
 #include "wiretext.h"
 
 #include <QMessageBox>
@@ -39,7 +40,7 @@ void SelectContactWidget::initializeCompleted(RpcAsyncCallWatcher *watcher)
 {
     const RpcMessage reply = RpcMessage::fromAsyncCall(*watcher);
     if (PageRequest::isGood(reply)) {
-        PageForm::fillTable(table, PageRequest::records(reply, CommandKeywords::KeyBookEntry,
+        PageForm::fillTable(table, WireRecords::records(reply.body, CommandKeywords::KeyBookEntry,
                                                         WireRecords::maxPageRows,
                                                         WireRecords::maxLongRecordBytes),
                             [this](int row, const QString &name) {

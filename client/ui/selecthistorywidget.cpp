@@ -8,6 +8,7 @@
 #include "selecthistorydelegate.h"
 #include "tarvoabstractdevice.h"
 #include "tarvoalgorithm.h"
+#include "wirerecords.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -132,7 +133,7 @@ void SelectHistoryWidget::initializeCompleted(RpcAsyncCallWatcher *watcher)
     const RpcMessage reply = RpcMessage::fromAsyncCall(*watcher);
     if (PageRequest::isGood(reply)) {
         const QStringList records =
-            PageRequest::records(reply, CommandKeywords::KeyCallEntry, WireRecords::maxPageRows,
+            WireRecords::records(reply.body, CommandKeywords::KeyCallEntry, WireRecords::maxPageRows,
                                  WireRecords::maxLongRecordBytes);
         // Each reply replaces the list whole, so that the rows and the call
         // that "Dial" takes always come from the same reply.
