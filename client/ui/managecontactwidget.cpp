@@ -91,11 +91,8 @@ bool ManageContactWidget::readEntry()
 {
     entry.clear();
     entry.setName(nameField->text());
-    for (ContactWidget *row : contactWidgets) {
-        const PhoneBookCallInfo set = row->readCallInfo();
-        if (set.numberType != NumberType::Invalid)
-            entry.setCallInfo(set);
-    }
+    for (const PhoneBookCallInfo &set : shownSets())
+        entry.setCallInfo(set);
     return entry.isValid();
 }
 
