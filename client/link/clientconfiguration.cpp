@@ -1,10 +1,9 @@
 #include "clientconfiguration.h"
 
+#include "invalidutf8.h"
 #include "log.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QStringDecoder>
 #include <QHostAddress>
 #include <QXmlStreamReader>
 
@@ -87,22 +86,15 @@ int lineCount(const QXmlStreamAttributes &attributes, int fallback)
 }
 
 // The number of the first line that is not UTF-8; 0 when every line is.
-// A line break never falls inside a UTF-8 sequence, so lines are decoded
-// alone.
 qint64 firstUndecodableLine(QIODevice *device)
 {
     // A configuration is a few kilobytes; the look stops well beyond.
     constexpr qint64 maxBytes = 16 * 1024 * 1024;
     if (!device || !device->seek(0))
         return 0;
-    const QList<QByteArray> lines = device->read(maxBytes).split('\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decoder.decode(lines.at(i));
-        if (decoder.hasError())
-            return i + 1;
-    }
-    return 0;
+    const QByteArray bytes = device->read(maxBytes);
+    const qsizetype invalid = InvalidUtf8::firstOffset(bytes);
+    return invalid < 0 ? 0 : bytes.left(invalid).count('\n') + 1;
 }
 
 } // namespace
@@ -250,8 +242,7 @@ void ClientConfiguration::reportXmlError(const QXmlStreamReader &xml) const
     qint64 line = xml.lineNumber();
     // The reader decodes ahead of where it parses: a byte that is not UTF-8
     // is reported at the line being parsed then, not at its own.
-    if (xml.errorString()
-        == QCoreApplication::translate("QXmlStream", "Encountered incorrectly encoded content.")) {
+    if (InvalidUtf8::stoppedReader(xml)) {
         if (const qint64 undecodable = firstUndecodableLine(xml.device()))
             line = undecodable;
     }

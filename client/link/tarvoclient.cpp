@@ -143,7 +143,7 @@ bool TarvoClient::isOverlong(std::string_view key, std::string_view value)
     if (key.size() > bound)
         return true;
     return value.size() > bound && key != CommandKeywords::KeyClientAvailableNetworks
-           && key != "textField";
+           && key != CommandKeywords::KeyTextField;
 }
 
 bool TarvoClient::hasOverlongField(const CommandMessage &body)

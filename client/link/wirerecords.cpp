@@ -4,18 +4,18 @@
 #include "wiretext.h"
 
 #include <cstring>
-#include <string>
 
 namespace {
 
-void logDropped(const char *what, const QString &detail)
+void logDropped(std::string_view what, const QString &detail)
 {
-    Log::info(QStringLiteral("Client::readList(%1) %2").arg(QLatin1String(what), detail));
+    Log::info(QStringLiteral("Client::readList(%1) %2")
+                  .arg(QLatin1String(what.data(), qsizetype(what.size())), detail));
 }
 
 } // namespace
 
-QStringList WireRecords::records(std::string_view value, int maxRecords, const char *what,
+QStringList WireRecords::records(std::string_view value, int maxRecords, std::string_view what,
                                  int maxRecordBytes)
 {
     QStringList result;
@@ -52,8 +52,7 @@ QStringList WireRecords::records(std::string_view value, int maxRecords, const c
 QStringList WireRecords::records(const CommandMessage &message, std::string_view key,
                                  int maxRecords, int maxRecordBytes)
 {
-    const std::string keyText(key);
-    return records(message.value(key), maxRecords, keyText.c_str(), maxRecordBytes);
+    return records(message.value(key), maxRecords, key, maxRecordBytes);
 }
 
 QString WireRecords::shortText(const CommandMessage &message, std::string_view key)
@@ -61,7 +60,6 @@ QString WireRecords::shortText(const CommandMessage &message, std::string_view k
     const std::string_view value = message.value(key);
     if (value.size() <= std::size_t(maxShortBytes))
         return fromWire(value);
-    logDropped(std::string(key).c_str(),
-               QStringLiteral("a value of %1 bytes ignored").arg(qulonglong(value.size())));
+    logDropped(key, QStringLiteral("a value of %1 bytes ignored").arg(qulonglong(value.size())));
     return QString();
 }

@@ -33,7 +33,7 @@ public:
     // The non-empty records of value, at most maxRecords of them, in order;
     // a record longer than maxRecordBytes is dropped as well. what names the
     // list in the log line written when anything was dropped.
-    static QStringList records(std::string_view value, int maxRecords, const char *what,
+    static QStringList records(std::string_view value, int maxRecords, std::string_view what,
                                int maxRecordBytes = maxShortBytes);
     // The same for the field key of a message.
     static QStringList records(const CommandMessage &message, std::string_view key,

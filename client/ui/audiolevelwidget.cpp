@@ -17,8 +17,6 @@ const QColor red(212, 44, 44);
 
 // Rows of the caption band at the bottom of the meter.
 constexpr int captionRows = 13;
-// Black columns left of a bar and between the bars.
-constexpr int barInset = 3;
 // The fleet's levels arrive one datagram at a time, each in its own pass of
 // the event loop: repainting at once would paint and flush the window once
 // per datagram. The meters that changed are repainted together instead, at
@@ -80,7 +78,6 @@ AudioLevelWidget::AudioLevelWidget(unsigned meterDirection, QWidget *parent)
     setBackgroundRole(QPalette::Window);
     setAutoFillBackground(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    static_assert(AudioLevelWidget::meterWidth == 2 * barWidth - barInset);
     setFixedWidth(meterWidth);
     setMinimumHeight(30);
 }

@@ -27,7 +27,9 @@ public:
     const unsigned direction;
     // Room of one stereo bar; the meter is two of them wide.
     static constexpr int barWidth = 15;
-    static constexpr int meterWidth = 2 * barWidth - 3;
+    // Black columns left of a bar and between the bars.
+    static constexpr int barInset = 3;
+    static constexpr int meterWidth = 2 * barWidth - barInset;
     static constexpr int maxLevel = 50;
 
 protected:

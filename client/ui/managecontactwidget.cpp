@@ -5,6 +5,7 @@
 #include "pageform.h"
 #include "pagerequest.h"
 #include "phonebookwidget.h"
+#include "wirerecords.h"
 #include "wiretext.h"
 
 #include <QHBoxLayout>
@@ -90,11 +91,8 @@ bool ManageContactWidget::readEntry()
 {
     entry.clear();
     entry.setName(nameField->text());
-    for (ContactWidget *row : contactWidgets) {
-        const PhoneBookCallInfo set = row->readCallInfo();
-        if (set.numberType != NumberType::Invalid)
-            entry.setCallInfo(set);
-    }
+    for (const PhoneBookCallInfo &set : shownSets())
+        entry.setCallInfo(set);
     return entry.isValid();
 }
 
@@ -133,8 +131,9 @@ void ManageContactWidget::initializeCompleted(RpcAsyncCallWatcher *watcher)
 {
     const RpcMessage reply = RpcMessage::fromAsyncCall(*watcher);
     if (PageRequest::isGood(reply)) {
-        for (const QString &record : PageRequest::records(reply, KeyNumbers, WireRecords::maxNumbers,
-                                                                WireRecords::maxShortBytes)) {
+        for (const QString &record : WireRecords::records(reply.body, KeyNumbers,
+                                                          WireRecords::maxNumbers,
+                                                          WireRecords::maxShortBytes)) {
             const QStringList parts = PageRequest::fields(record);
             if (parts.size() < 2)
                 continue;

@@ -1,9 +1,6 @@
 #include "pagerequest.h"
 
 #include "commandkeywords.h"
-#include "wirerecords.h"
-
-#include <QStringList>
 
 CommandMessage PageRequest::message(const char *text)
 {
@@ -14,12 +11,6 @@ bool PageRequest::isGood(const RpcMessage &reply)
 {
     return reply.type == RpcMessage::ResponseMessage
            && reply.body.value(CommandKeywords::KeyReturn) == CommandKeywords::ReturnOk;
-}
-
-QStringList PageRequest::records(const RpcMessage &reply, std::string_view key, int maxRecords,
-                                 int maxRecordBytes)
-{
-    return WireRecords::records(reply.body, key, maxRecords, maxRecordBytes);
 }
 
 QStringList PageRequest::fields(const QString &record)

@@ -5,9 +5,9 @@
 #include "rpcasynccallwatcher.h"
 #include "rpcmessage.h"
 #include "tarvoclient.h"
-#include "wirerecords.h"
 
 #include <QObject>
+#include <QStringList>
 
 // The one way the phone-book pages ask the server: a request with the
 // default time-out, watched by a child of the page whose finish reaches
@@ -39,10 +39,6 @@ public:
     static CommandMessage message(const char *text);
     // Only a response whose "return" is exactly "OK" is good.
     static bool isGood(const RpcMessage &reply);
-    // The list value of a reply split into its records, empty ones dropped,
-    // at most maxRecords of them (see WireRecords).
-    static QStringList records(const RpcMessage &reply, std::string_view key, int maxRecords,
-                               int maxRecordBytes);
     // One record split into its fields, empty ones dropped.
     static QStringList fields(const QString &record);
 };

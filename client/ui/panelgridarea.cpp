@@ -37,8 +37,7 @@ QSize PanelGridArea::minimumSizeHint() const
     const QScreen *where = screen();
     const int screenWidth = where ? where->availableSize().width() : rowWidth;
     const int scrollBarHeight = rowWidth > screenWidth ? horizontalScrollBar()->sizeHint().height() : 0;
-    QSize minimum(qMin(rowWidth, screenWidth),
-                  rowHeight + margins.top() + margins.bottom() + scrollBarHeight + frame);
+    QSize minimum(rowWidth, rowHeight + margins.top() + margins.bottom() + scrollBarHeight + frame);
     if (where)
         minimum = minimum.boundedTo(where->availableSize());
     return minimum;

@@ -1,8 +1,10 @@
 #include "selectcontactwidget.h"
 
+#include "commandkeywords.h"
 #include "pageform.h"
 #include "pagerequest.h"
 #include "phonebookwidget.h"
+#include "wirerecords.h"
 #include "wiretext.h"
 
 #include <QMessageBox>
@@ -38,8 +40,9 @@ void SelectContactWidget::initializeCompleted(RpcAsyncCallWatcher *watcher)
 {
     const RpcMessage reply = RpcMessage::fromAsyncCall(*watcher);
     if (PageRequest::isGood(reply)) {
-        PageForm::fillTable(table, PageRequest::records(reply, "bookEntry", WireRecords::maxPageRows,
-                                                 WireRecords::maxLongRecordBytes),
+        PageForm::fillTable(table, WireRecords::records(reply.body, CommandKeywords::KeyBookEntry,
+                                                        WireRecords::maxPageRows,
+                                                        WireRecords::maxLongRecordBytes),
                             [this](int row, const QString &name) {
                                 table->setItem(row, 0, new QTableWidgetItem(name));
                             });

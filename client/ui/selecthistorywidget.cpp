@@ -1,5 +1,6 @@
 #include "selecthistorywidget.h"
 
+#include "commandkeywords.h"
 #include "networkid.h"
 #include "pageform.h"
 #include "pagerequest.h"
@@ -7,6 +8,7 @@
 #include "selecthistorydelegate.h"
 #include "tarvoabstractdevice.h"
 #include "tarvoalgorithm.h"
+#include "wirerecords.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -130,8 +132,9 @@ void SelectHistoryWidget::initializeCompleted(RpcAsyncCallWatcher *watcher)
 {
     const RpcMessage reply = RpcMessage::fromAsyncCall(*watcher);
     if (PageRequest::isGood(reply)) {
-        const QStringList records = PageRequest::records(reply, "callEntry", WireRecords::maxPageRows,
-                                                             WireRecords::maxLongRecordBytes);
+        const QStringList records =
+            WireRecords::records(reply.body, CommandKeywords::KeyCallEntry, WireRecords::maxPageRows,
+                                 WireRecords::maxLongRecordBytes);
         // Each reply replaces the list whole, so that the rows and the call
         // that "Dial" takes always come from the same reply.
         QList<CallHistoryEntry> received;

@@ -1,9 +1,11 @@
 #include "selectnumberwidget.h"
 
+#include "commandkeywords.h"
 #include "numbertype.h"
 #include "pageform.h"
 #include "pagerequest.h"
 #include "phonebookwidget.h"
+#include "wirerecords.h"
 #include "wiretext.h"
 
 #include <QHeaderView>
@@ -58,8 +60,9 @@ void SelectNumberWidget::initializeCompleted(RpcAsyncCallWatcher *watcher)
 {
     const RpcMessage reply = RpcMessage::fromAsyncCall(*watcher);
     if (PageRequest::isGood(reply)) {
-        PageForm::fillTable(table, PageRequest::records(reply, "bookEntry", WireRecords::maxPageRows,
-                                                 WireRecords::maxLongRecordBytes),
+        PageForm::fillTable(table, WireRecords::records(reply.body, CommandKeywords::KeyBookEntry,
+                                                        WireRecords::maxPageRows,
+                                                        WireRecords::maxLongRecordBytes),
                             [this](int row, const QString &record) {
                                 const QStringList parts = PageRequest::fields(record);
                                 if (parts.size() < 2)

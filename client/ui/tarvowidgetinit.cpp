@@ -58,7 +58,7 @@ QList<QPair<int, QString>> codecRecords(const RpcMessage &reply, std::string_vie
 {
     QList<QPair<int, QString>> result;
     for (const QString &record :
-         PageRequest::records(reply, key, WireRecords::maxCodecRecords, maxRecordBytes)) {
+         WireRecords::records(reply.body, key, WireRecords::maxCodecRecords, maxRecordBytes)) {
         const QStringList fields = record.split(QChar(fieldSeparator), Qt::KeepEmptyParts);
         if (fields.size() < 2)
             continue;
@@ -346,7 +346,7 @@ void TarvoWidget::handleListCodingPresetsReply(const QString &text, const RpcMes
         return;
     }
     QList<CodingPreset> presets;
-    for (const QString &record : PageRequest::records(reply, KeyCodingPresets, WireRecords::maxPresets,
+    for (const QString &record : WireRecords::records(reply.body, KeyCodingPresets, WireRecords::maxPresets,
                                                       WireRecords::maxShortBytes))
         presets.append(CodingPreset::fromText(record));
     setCodingPresets(codecIndex, presets);

@@ -1,8 +1,8 @@
 #include "textfieldsdocument.h"
 
+#include "invalidutf8.h"
 #include "storefile.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -120,35 +120,6 @@ QByteArray mended(const QByteArray &bytes)
     return result;
 }
 
-// The offset of the first byte that does not belong to valid UTF-8, or -1.
-qsizetype firstInvalidUtf8(const QByteArray &bytes)
-{
-    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const qsizetype size = bytes.size();
-    for (qsizetype i = 0; i < size;) {
-        const unsigned char lead = data[i];
-        int follow = 0;
-        if (lead < 0x80)
-            follow = 0;
-        else if (lead >= 0xC2 && lead <= 0xDF)
-            follow = 1;
-        else if (lead >= 0xE0 && lead <= 0xEF)
-            follow = 2;
-        else if (lead >= 0xF0 && lead <= 0xF4)
-            follow = 3;
-        else
-            return i;
-        if (i + follow >= size)
-            return i;
-        for (int k = 1; k <= follow; ++k) {
-            if ((data[i + k] & 0xC0) != 0x80)
-                return i;
-        }
-        i += follow + 1;
-    }
-    return -1;
-}
-
 } // namespace
 
 QMap<unsigned, TextFieldsDocument::Read> TextFieldsDocument::read(const QString &path,
@@ -171,9 +142,8 @@ QMap<unsigned, TextFieldsDocument::Read> TextFieldsDocument::read(const QString 
         report->error = xml.errorString();
         // The reader finds a byte that is not UTF-8 where its decoding
         // starts, not where the byte is: the report names the byte.
-        static const QString encodingError = QCoreApplication::translate(
-            "QXmlStream", "Encountered incorrectly encoded content.");
-        const qsizetype invalid = report->error == encodingError ? firstInvalidUtf8(bytes) : -1;
+        const qsizetype invalid =
+            InvalidUtf8::stoppedReader(xml) ? InvalidUtf8::firstOffset(bytes) : -1;
         if (invalid >= 0) {
             const qsizetype lineStart = invalid > 0 ? bytes.lastIndexOf('\n', invalid - 1) + 1 : 0;
             report->line = bytes.left(lineStart).count('\n') + 1;
