@@ -175,14 +175,8 @@ QByteArray frameOf(const std::string &body, qint32 id)
 
 qint64 residentMiB(pid_t pid)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
-    }
-    return -1;
+    const qint64 kb = statusKb(pid, "VmRSS:");
+    return kb < 0 ? -1 : kb / 1024;
 }
 
 void BM_ServerHostile(benchmark::State &state)

@@ -39,7 +39,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -53,18 +52,6 @@ constexpr int codecCount = 20;
 constexpr int operatorCount = 20;
 constexpr int contactCount = 100000;
 constexpr qint64 mebibyte = 1024 * 1024;
-
-qint64 statusKb(pid_t pid, const char *field)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(std::strlen(field))).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
 
 QByteArray frameOf(qint32 id, quint32 type, const std::string &body)
 {

@@ -50,6 +50,9 @@ bool runUntil(const std::function<bool()> &condition, qint64 ms);
 // a process (0: the calling one).
 qint64 peakResidentKb();
 qint64 residentKb(pid_t pid = 0);
+// The figure in KiB of a field of a process's /proc status ("VmHWM:", with
+// its colon; pid 0: the calling process); -1 when there is none.
+qint64 statusKb(pid_t pid, const char *field);
 
 } // namespace BenchSupport
 
