@@ -166,13 +166,6 @@ public:
     qint64 sent = 0;
 };
 
-QByteArray frameOf(const std::string &body, qint32 id)
-{
-    QByteArray frame;
-    rpcAppendFrame(frame, id, RpcMessage::RequestMessage, 0, body);
-    return frame;
-}
-
 qint64 residentMiB(pid_t pid)
 {
     const qint64 kb = statusKb(pid, "VmRSS:");
@@ -210,7 +203,7 @@ void BM_ServerHostile(benchmark::State &state)
     case 2: {
         std::string body = "PARAM;target:general;GET:heartbeat;pad:";
         body.resize(std::size_t(rpcMaxFrameLength - rpcFrameHeaderSize), 'x');
-        frame = frameOf(body, 1);
+        frame = frameOf(1, RpcMessage::RequestMessage, body);
         perPeer = frame.size() - 1;
         for (int i = 0; i < 40; ++i)
             peers.push_back(std::make_unique<RawPeer>(port, 0));
@@ -220,7 +213,7 @@ void BM_ServerHostile(benchmark::State &state)
         std::string body = "PARAM;target:general;bulk:";
         body.resize(std::size_t(rpcMaxFrameLength - rpcFrameHeaderSize - 1), 'x');
         body += ';';
-        frame = frameOf(body, 1);
+        frame = frameOf(1, RpcMessage::RequestMessage, body);
         perPeer = frame.size() * 10;
         peers.push_back(std::make_unique<RawPeer>(port, 0));
         break;
@@ -229,7 +222,7 @@ void BM_ServerHostile(benchmark::State &state)
         std::string body = "PARAM;target:general;";
         while (body.size() + 12 < std::size_t(rpcMaxFrameLength - rpcFrameHeaderSize))
             body += "GET:abcdefg;";
-        frame = frameOf(body, 1);
+        frame = frameOf(1, RpcMessage::RequestMessage, body);
         perPeer = frame.size() * 10;
         peers.push_back(std::make_unique<RawPeer>(port, 0));
         break;
@@ -238,7 +231,7 @@ void BM_ServerHostile(benchmark::State &state)
         std::string body = "DO;target:device.1;action:setupCall;line:1;network:isdn;numbers:";
         body.resize(std::size_t(8 * mebibyte), '1');
         body += ';';
-        frame = frameOf(body, 1);
+        frame = frameOf(1, RpcMessage::RequestMessage, body);
         perPeer = frame.size() * 60;
         peers.push_back(std::make_unique<RawPeer>(port, 0));
         break;

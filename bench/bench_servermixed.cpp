@@ -53,13 +53,6 @@ constexpr int operatorCount = 20;
 constexpr int contactCount = 100000;
 constexpr qint64 mebibyte = 1024 * 1024;
 
-QByteArray frameOf(qint32 id, quint32 type, const std::string &body)
-{
-    QByteArray frame;
-    rpcAppendFrame(frame, id, type, 0, body);
-    return frame;
-}
-
 // "<settings>" with the contacts: three number sets each, about 200 bytes
 // per contact in the file.
 void writePhoneBook(const QString &path)

@@ -1,5 +1,7 @@
 #include "benchsupport.h"
 
+#include "rpcmessage.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -196,6 +198,13 @@ qint64 statusKb(pid_t pid, const char *field)
             return line.mid(int(std::strlen(field))).trimmed().split(' ').first().toLongLong();
     }
     return -1;
+}
+
+QByteArray frameOf(qint32 id, quint32 type, const std::string &body)
+{
+    QByteArray frame;
+    rpcAppendFrame(frame, id, type, 0, body);
+    return frame;
 }
 
 } // namespace BenchSupport
