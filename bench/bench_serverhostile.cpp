@@ -273,8 +273,8 @@ void BM_ServerHostile(benchmark::State &state)
         std::vector<qint64> all = operators.latencies;
         std::sort(all.begin(), all.end());
         state.SetIterationTime(double(wall.elapsed()) / 1000.0);
-        state.counters["hb_p99_ms"] = all.empty() ? 0 : double(all[all.size() * 99 / 100]) / 1e6;
-        state.counters["hb_max_ms"] = all.empty() ? 0 : double(all.back()) / 1e6;
+        state.counters["hb_p99_ms"] = latencyPercentileMs(all, 99);
+        state.counters["hb_max_ms"] = latencyPercentileMs(all, 100);
         state.counters["hb_answered"] = double(all.size());
         state.counters["rss_start_mb"] = double(start);
         state.counters["rss_max_mb"] = double(peak);

@@ -520,13 +520,10 @@ void BM_ServerMixed(benchmark::State &state)
         bystander.wait();
         std::vector<qint64> all = bystander.latencies;
         std::sort(all.begin(), all.end());
-        const auto at = [&all](std::size_t percent) {
-            return all.empty() ? 0.0 : double(all[all.size() * percent / 100]) / 1e6;
-        };
         state.SetIterationTime(double(wall.elapsed()) / 1000.0);
-        state.counters["hb_median_ms"] = at(50);
-        state.counters["hb_p99_ms"] = at(99);
-        state.counters["hb_max_ms"] = all.empty() ? 0 : double(all.back()) / 1e6;
+        state.counters["hb_median_ms"] = latencyPercentileMs(all, 50);
+        state.counters["hb_p99_ms"] = latencyPercentileMs(all, 99);
+        state.counters["hb_max_ms"] = latencyPercentileMs(all, 100);
         state.counters["hb_answered"] = double(all.size());
         state.counters["lists"] = double(fleet.listsAnswered);
         state.counters["hb_events"] = double(bystander.events);

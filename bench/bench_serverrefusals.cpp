@@ -157,9 +157,8 @@ void BM_ServerRefusals(benchmark::State &state)
         const double seconds = double(wall.elapsed()) / 1000.0;
         std::sort(latencies.begin(), latencies.end());
         state.SetIterationTime(seconds);
-        state.counters["hb_p99_ms"] =
-            latencies.empty() ? 0 : double(latencies[latencies.size() * 99 / 100]) / 1e6;
-        state.counters["hb_max_ms"] = latencies.empty() ? 0 : double(latencies.back()) / 1e6;
+        state.counters["hb_p99_ms"] = latencyPercentileMs(latencies, 99);
+        state.counters["hb_max_ms"] = latencyPercentileMs(latencies, 100);
         state.counters["hb_answered"] = double(latencies.size());
         state.counters["refused_per_s"] = double(made.load()) / seconds;
         state.counters["server_cpu_pct"] =

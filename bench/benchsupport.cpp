@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -205,6 +206,13 @@ QByteArray frameOf(qint32 id, quint32 type, const std::string &body)
     QByteArray frame;
     rpcAppendFrame(frame, id, type, 0, body);
     return frame;
+}
+
+double latencyPercentileMs(const std::vector<qint64> &sorted, int percent)
+{
+    if (sorted.empty())
+        return 0;
+    return double(sorted[std::min(sorted.size() * std::size_t(percent) / 100, sorted.size() - 1)]) / 1e6;
 }
 
 } // namespace BenchSupport

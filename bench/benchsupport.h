@@ -57,6 +57,10 @@ qint64 residentKb(pid_t pid = 0);
 qint64 statusKb(pid_t pid, const char *field);
 // One frame of the link's protocol with this id, message type and body.
 QByteArray frameOf(qint32 id, quint32 type, const std::string &body);
+// From latencies in nanoseconds sorted from the shortest, the one at percent
+// (index size * percent / 100; 100: the longest) in milliseconds; 0 when
+// there are none.
+double latencyPercentileMs(const std::vector<qint64> &sorted, int percent);
 
 } // namespace BenchSupport
 
