@@ -19,7 +19,6 @@
 #include "heartbeatthread.h"
 #include "rpcmessage.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
