@@ -26,7 +26,6 @@
 #include "rpcmessage.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
@@ -430,7 +429,6 @@ int main(int argc, char **argv)
         std::vector<quint16> ready;
         senders.push_back(forkReportingPorts(sendDatagrams, 1, ready));
     }
-    int status = 0;
     {
         QCoreApplication app(argc, argv);
         QStringList programs;
@@ -461,5 +459,5 @@ int main(int argc, char **argv)
         ::kill(sender, SIGTERM);
     for (const pid_t sender : senders)
         ::waitpid(sender, nullptr, 0);
-    return status;
+    return 0;
 }

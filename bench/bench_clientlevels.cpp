@@ -219,7 +219,6 @@ int main(int argc, char **argv)
     linkPort = ports.front();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     qInstallMessageHandler(dropMessages);
-    int status = 0;
     {
         QApplication app(argc, argv);
         benchmark::Initialize(&argc, argv);
@@ -228,5 +227,5 @@ int main(int argc, char **argv)
     }
     ::kill(serverPid, SIGTERM);
     ::waitpid(serverPid, nullptr, 0);
-    return status;
+    return 0;
 }

@@ -352,8 +352,8 @@ Figures measure(quint16 port, const std::vector<quint16> &directPorts, int rate)
     figures.codecCpuShare = double(codecCpuUsed) / double(elapsed);
     std::sort(all.begin(), all.end());
     figures.perSecond = double(all.size()) / (double(elapsed) / 1e9);
-    figures.p50Ms = all.empty() ? 0 : double(all[all.size() / 2]) / 1e6;
-    figures.p99Ms = all.empty() ? 0 : double(all[all.size() * 99 / 100]) / 1e6;
+    figures.p50Ms = latencyPercentileMs(all, 50);
+    figures.p99Ms = latencyPercentileMs(all, 99);
     return figures;
 }
 

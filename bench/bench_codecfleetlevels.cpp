@@ -567,8 +567,8 @@ void BM_LevelRelay(benchmark::State &state)
         state.counters["in/s"] = double(sent) / seconds;
         state.counters["out/s"] = double(n) / seconds;
         state.counters["lost"] = double(sent * operators - qint64(n));
-        state.counters["p50_ms"] = n ? double(latencies[n / 2]) / 1e6 : 0;
-        state.counters["p99_ms"] = n ? double(latencies[n * 99 / 100]) / 1e6 : 0;
+        state.counters["p50_ms"] = latencyPercentileMs(latencies, 50);
+        state.counters["p99_ms"] = latencyPercentileMs(latencies, 99);
         state.counters["server_cpu_pct"] = 100.0 * double(cpu) / double(wall);
         state.counters["server_wait_pct"] = 100.0 * double(waited) / double(wall);
         const double serverCpuSeconds = double(cpu) / 1e9;

@@ -215,8 +215,8 @@ void BM_ServerHeartbeat(benchmark::State &state)
         std::sort(all.begin(), all.end());
         const double answered = double(all.size());
         state.counters["answered/s"] = answered / (double(elapsed) / 1e9);
-        state.counters["p50_ms"] = all.empty() ? 0 : double(all[all.size() / 2]) / 1e6;
-        state.counters["p99_ms"] = all.empty() ? 0 : double(all[all.size() * 99 / 100]) / 1e6;
+        state.counters["p50_ms"] = latencyPercentileMs(all, 50);
+        state.counters["p99_ms"] = latencyPercentileMs(all, 99);
         state.counters["server_cpu_us/req"] = answered > 0 ? double(cpu) / 1e3 / answered : 0;
         state.counters["server_cpu_share"] = double(cpu) / double(elapsed);
     }

@@ -166,23 +166,10 @@ public:
     qint64 sent = 0;
 };
 
-QByteArray frameOf(const std::string &body, qint32 id)
-{
-    QByteArray frame;
-    rpcAppendFrame(frame, id, RpcMessage::RequestMessage, 0, body);
-    return frame;
-}
-
 qint64 residentMiB(pid_t pid)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
-    }
-    return -1;
+    const qint64 kb = statusKb(pid, "VmRSS:");
+    return kb < 0 ? -1 : kb / 1024;
 }
 
 void BM_ServerHostile(benchmark::State &state)
@@ -216,7 +203,7 @@ void BM_ServerHostile(benchmark::State &state)
     case 2: {
         std::string body = "PARAM;target:general;GET:heartbeat;pad:";
         body.resize(std::size_t(rpcMaxFrameLength - rpcFrameHeaderSize), 'x');
-        frame = frameOf(body, 1);
+        frame = frameOf(1, RpcMessage::RequestMessage, body);
         perPeer = frame.size() - 1;
         for (int i = 0; i < 40; ++i)
             peers.push_back(std::make_unique<RawPeer>(port, 0));
@@ -226,7 +213,7 @@ void BM_ServerHostile(benchmark::State &state)
         std::string body = "PARAM;target:general;bulk:";
         body.resize(std::size_t(rpcMaxFrameLength - rpcFrameHeaderSize - 1), 'x');
         body += ';';
-        frame = frameOf(body, 1);
+        frame = frameOf(1, RpcMessage::RequestMessage, body);
         perPeer = frame.size() * 10;
         peers.push_back(std::make_unique<RawPeer>(port, 0));
         break;
@@ -235,7 +222,7 @@ void BM_ServerHostile(benchmark::State &state)
         std::string body = "PARAM;target:general;";
         while (body.size() + 12 < std::size_t(rpcMaxFrameLength - rpcFrameHeaderSize))
             body += "GET:abcdefg;";
-        frame = frameOf(body, 1);
+        frame = frameOf(1, RpcMessage::RequestMessage, body);
         perPeer = frame.size() * 10;
         peers.push_back(std::make_unique<RawPeer>(port, 0));
         break;
@@ -244,7 +231,7 @@ void BM_ServerHostile(benchmark::State &state)
         std::string body = "DO;target:device.1;action:setupCall;line:1;network:isdn;numbers:";
         body.resize(std::size_t(8 * mebibyte), '1');
         body += ';';
-        frame = frameOf(body, 1);
+        frame = frameOf(1, RpcMessage::RequestMessage, body);
         perPeer = frame.size() * 60;
         peers.push_back(std::make_unique<RawPeer>(port, 0));
         break;
@@ -286,8 +273,8 @@ void BM_ServerHostile(benchmark::State &state)
         std::vector<qint64> all = operators.latencies;
         std::sort(all.begin(), all.end());
         state.SetIterationTime(double(wall.elapsed()) / 1000.0);
-        state.counters["hb_p99_ms"] = all.empty() ? 0 : double(all[all.size() * 99 / 100]) / 1e6;
-        state.counters["hb_max_ms"] = all.empty() ? 0 : double(all.back()) / 1e6;
+        state.counters["hb_p99_ms"] = latencyPercentileMs(all, 99);
+        state.counters["hb_max_ms"] = latencyPercentileMs(all, 100);
         state.counters["hb_answered"] = double(all.size());
         state.counters["rss_start_mb"] = double(start);
         state.counters["rss_max_mb"] = double(peak);
@@ -306,13 +293,3 @@ BENCHMARK(BM_ServerHostile)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    qInstallMessageHandler(dropMessages);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -19,8 +19,6 @@
 #include "heartbeatthread.h"
 #include "rpcmessage.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -40,7 +38,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -54,25 +51,6 @@ constexpr int codecCount = 20;
 constexpr int operatorCount = 20;
 constexpr int contactCount = 100000;
 constexpr qint64 mebibyte = 1024 * 1024;
-
-qint64 statusKb(pid_t pid, const char *field)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(std::strlen(field))).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-QByteArray frameOf(qint32 id, quint32 type, const std::string &body)
-{
-    QByteArray frame;
-    rpcAppendFrame(frame, id, type, 0, body);
-    return frame;
-}
 
 // "<settings>" with the contacts: three number sets each, about 200 bytes
 // per contact in the file.
@@ -541,13 +519,10 @@ void BM_ServerMixed(benchmark::State &state)
         bystander.wait();
         std::vector<qint64> all = bystander.latencies;
         std::sort(all.begin(), all.end());
-        const auto at = [&all](std::size_t percent) {
-            return all.empty() ? 0.0 : double(all[all.size() * percent / 100]) / 1e6;
-        };
         state.SetIterationTime(double(wall.elapsed()) / 1000.0);
-        state.counters["hb_median_ms"] = at(50);
-        state.counters["hb_p99_ms"] = at(99);
-        state.counters["hb_max_ms"] = all.empty() ? 0 : double(all.back()) / 1e6;
+        state.counters["hb_median_ms"] = latencyPercentileMs(all, 50);
+        state.counters["hb_p99_ms"] = latencyPercentileMs(all, 99);
+        state.counters["hb_max_ms"] = latencyPercentileMs(all, 100);
         state.counters["hb_answered"] = double(all.size());
         state.counters["lists"] = double(fleet.listsAnswered);
         state.counters["hb_events"] = double(bystander.events);
@@ -573,13 +548,3 @@ BENCHMARK(BM_ServerMixed)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    qInstallMessageHandler(dropMessages);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

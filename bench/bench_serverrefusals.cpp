@@ -157,9 +157,8 @@ void BM_ServerRefusals(benchmark::State &state)
         const double seconds = double(wall.elapsed()) / 1000.0;
         std::sort(latencies.begin(), latencies.end());
         state.SetIterationTime(seconds);
-        state.counters["hb_p99_ms"] =
-            latencies.empty() ? 0 : double(latencies[latencies.size() * 99 / 100]) / 1e6;
-        state.counters["hb_max_ms"] = latencies.empty() ? 0 : double(latencies.back()) / 1e6;
+        state.counters["hb_p99_ms"] = latencyPercentileMs(latencies, 99);
+        state.counters["hb_max_ms"] = latencyPercentileMs(latencies, 100);
         state.counters["hb_answered"] = double(latencies.size());
         state.counters["refused_per_s"] = double(made.load()) / seconds;
         state.counters["server_cpu_pct"] =
@@ -177,13 +176,3 @@ BENCHMARK(BM_ServerRefusals)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    qInstallMessageHandler(dropMessages);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

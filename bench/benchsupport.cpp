@@ -1,16 +1,20 @@
 #include "benchsupport.h"
 
+#include "rpcmessage.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QHostAddress>
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
-#include <string>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -182,16 +186,33 @@ qint64 peakResidentKb()
 
 qint64 residentKb(pid_t pid)
 {
-    long pages = 0;
-    long resident = 0;
-    const std::string path =
-        pid == 0 ? std::string("/proc/self/statm") : "/proc/" + std::to_string(pid) + "/statm";
-    if (FILE *statm = std::fopen(path.c_str(), "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
+    return qMax<qint64>(0, statusKb(pid, "VmRSS:"));
+}
+
+qint64 statusKb(pid_t pid, const char *field)
+{
+    QFile status(pid == 0 ? QStringLiteral("/proc/self/status") : QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(std::strlen(field))).trimmed().split(' ').first().toLongLong();
     }
-    return qint64(resident) * (sysconf(_SC_PAGESIZE) / 1024);
+    return -1;
+}
+
+QByteArray frameOf(qint32 id, quint32 type, const std::string &body)
+{
+    QByteArray frame;
+    rpcAppendFrame(frame, id, type, 0, body);
+    return frame;
+}
+
+double latencyPercentileMs(const std::vector<qint64> &sorted, int percent)
+{
+    if (sorted.empty())
+        return 0;
+    return double(sorted[std::min(sorted.size() * std::size_t(percent) / 100, sorted.size() - 1)]) / 1e6;
 }
 
 } // namespace BenchSupport

@@ -6,8 +6,10 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
+class QByteArray;
 class QMessageLogContext;
 class QString;
 
@@ -50,6 +52,15 @@ bool runUntil(const std::function<bool()> &condition, qint64 ms);
 // a process (0: the calling one).
 qint64 peakResidentKb();
 qint64 residentKb(pid_t pid = 0);
+// The figure in KiB of a field of a process's /proc status ("VmHWM:", with
+// its colon; pid 0: the calling process); -1 when there is none.
+qint64 statusKb(pid_t pid, const char *field);
+// One frame of the link's protocol with this id, message type and body.
+QByteArray frameOf(qint32 id, quint32 type, const std::string &body);
+// From latencies in nanoseconds sorted from the shortest, the one at percent
+// (index size * percent / 100; 100: the longest) in milliseconds; 0 when
+// there are none.
+double latencyPercentileMs(const std::vector<qint64> &sorted, int percent);
 
 } // namespace BenchSupport
 

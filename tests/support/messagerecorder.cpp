@@ -2,6 +2,7 @@
 
 #include "log.h"
 
+#include <QList>
 #include <QString>
 #include <QTime>
 
@@ -11,19 +12,26 @@ QStringList MessageRecorder::lines;
 
 namespace {
 
-QStringList recordedLines;
+// What the log needs to write each recorded message: the category's name is
+// copied, as the message's own may not outlive the call.
+struct Recorded
+{
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
 
-// Keeps the text as shown (with or without a level prefix) and the line as
-// the log writes it.
+QList<Recorded> recorded;
+
+// Keeps the text as shown (with or without a level prefix) and what the log
+// line is made of.
 void keep(QtMsgType type, const QMessageLogContext &context, const QString &text,
           const QString &shown)
 {
     if (type == QtFatalMsg)
         std::fprintf(stderr, "%s\n", qPrintable(text));
     MessageRecorder::lines.append(shown);
-    // Without its line end; empty for a type the log does not write.
-    const QByteArray line = Log::formatLine(type, context.category, QTime(), text.toUtf8());
-    recordedLines.append(QString::fromUtf8(line.left(line.size() - 1)));
+    recorded.append({type, QByteArray(context.category), text});
 }
 
 void recordText(QtMsgType type, const QMessageLogContext &context, const QString &text)
@@ -42,7 +50,7 @@ void recordWithLevel(QtMsgType type, const QMessageLogContext &context, const QS
 MessageRecorder::MessageRecorder(Form form)
 {
     lines.clear();
-    recordedLines.clear();
+    recorded.clear();
     previous = qInstallMessageHandler(form == WithLevel ? recordWithLevel : recordText);
 }
 
@@ -63,7 +71,17 @@ QStringList MessageRecorder::matching(const QString &part) const
 
 QStringList MessageRecorder::logged(const QString &part) const
 {
-    return recordedLines.filter(part);
+    QStringList result;
+    for (const Recorded &message : std::as_const(recorded)) {
+        // Without its line end; empty for a type the log does not write.
+        const QByteArray line = Log::formatLine(
+            message.type, message.category.isNull() ? nullptr : message.category.constData(), QTime(),
+            message.text.toUtf8());
+        const QString shown = QString::fromUtf8(line.left(line.size() - 1));
+        if (shown.contains(part))
+            result.append(shown);
+    }
+    return result;
 }
 
 int MessageRecorder::count(const QString &part) const

@@ -5,6 +5,7 @@
 #include "phonebookfixture.h"
 #include "phonebookwidget.h"
 #include "selectcontactwidget.h"
+#include "turnwheel.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -14,9 +15,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
-#include <QSpontaneKeyEvent>
 #include <QTest>
-#include <QWheelEvent>
 
 // The contact editor: its rows, and adding and editing against the fake
 // server's "directory" answers.
@@ -131,13 +130,7 @@ void TestManageContactWidget::wheelLeavesTypeAlone()
     ContactWidget *row = page->contactWidgets[0];
     QSignalSpy activated(row->typeCombo, &QComboBox::activated);
     for (const int notch : {-120, 120}) {
-        const QPointF at = QRectF(row->typeCombo->rect()).center();
-        QWheelEvent wheel(at, row->typeCombo->mapToGlobal(at), QPoint(), QPoint(0, notch),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        // As from the system: only such a turn goes on to the parents.
-        // (sendEvent() would make it the application's own again).
-        QSpontaneKeyEvent::setSpontaneous(&wheel);
-        qApp->notify(row->typeCombo, &wheel);
+        turnWheel(row->typeCombo, notch);
         QCOMPARE(rowTypes(page), QStringList{"ISDN"});
     }
     QCOMPARE(activated.count(), 0);

@@ -8,13 +8,13 @@
 #include "logfilewriter.h"
 #include "messagerecorder.h"
 #include "modalanswer.h"
+#include "spinuntil.h"
 #include "tarvomanabout.h"
 #include "tarvomanclt.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -235,11 +235,7 @@ void TestTarvoManClt::manyPanelsStartInSlices()
         return started;
     };
     // One pass of the event loop at a time, until the one that took the list.
-    QElapsedTimer waited;
-    waited.start();
-    while (!window->timer1->isActive() && waited.elapsed() < 20000)
-        QCoreApplication::processEvents();
-    QVERIFY(window->timer1->isActive());
+    QVERIFY(spinUntil([&] { return window->timer1->isActive(); }, 20000));
     const int firstSlice = initializing();
     QVERIFY2(firstSlice > 0 && firstSlice < count, qPrintable(QString::number(firstSlice)));
     QTRY_COMPARE_WITH_TIMEOUT(initializing(), count, 30000);

@@ -13,12 +13,12 @@
 #include "tarvoaudioconnection.h"
 #include "tarvoclient.h"
 #include "tarvowidget.h"
+#include "turnwheel.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QTranslator>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,7 +26,6 @@
 #include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QToolButton>
 
@@ -308,13 +307,7 @@ void TestTarvoWidgetCommands::wheelScrollsPastClosedCombo()
     QVERIFY(combo->count() > 1);
     const int index = combo->currentIndex();
     // One notch away from the user, over the middle of the closed combo.
-    const QPointF at = QRectF(combo->rect()).center();
-    QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    // As from the system: only such a turn goes on to the parents.
-    // (sendEvent() would make it the application's own again).
-    QSpontaneKeyEvent::setSpontaneous(&wheel);
-    qApp->notify(combo, &wheel);
+    turnWheel(combo, -120);
 
     QCOMPARE(combo->currentIndex(), index);
     QCOMPARE(panel->pendingRequestCount(), 0);

@@ -4,11 +4,11 @@
 #include "rpcasynccallwatcher.h"
 #include "rpcclientconnection.h"
 #include "rpcserverconnection.h"
+#include "spinuntil.h"
 
 #include <QtTest>
 
 #include <climits>
-#include <functional>
 #include <memory>
 
 #include <arpa/inet.h>
@@ -32,21 +32,6 @@ QByteArray text(const CommandMessage &body)
 {
     const std::string s = body.toString();
     return QByteArray(s.data(), qsizetype(s.size()));
-}
-
-// Runs the event loop without a pause between passes until the condition
-// holds; false after ms. QTest's waits sleep between passes, and a link
-// handles a burst of frames a turn per pass.
-bool spinUntil(const std::function<bool()> &condition, int ms)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents();
-    }
-    return true;
 }
 
 // Shows what the link keeps inside.

@@ -1,4 +1,5 @@
 #include "storefile.h"
+#include "storetestsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,22 +14,10 @@
 
 namespace {
 
-QByteArray contents(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
 int modeOf(const QString &fileName)
 {
     struct stat status {};
     return ::stat(QFile::encodeName(fileName).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
-}
-
-bool writeFile(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 // The replacement as a user without privileges makes it: the superuser may
@@ -93,7 +82,7 @@ void TestStoreFile::replaceFollowsLink()
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("data")));
     const QString real = dir.filePath(QStringLiteral("data/PhoneBook.xml"));
     const QString link = dir.filePath(QStringLiteral("PhoneBook.xml"));
-    QVERIFY(writeFile(real, "old"));
+    QVERIFY(writeFileBytes(real, "old"));
     QVERIFY(::chmod(QFile::encodeName(real).constData(), 0640) == 0);
     QVERIFY(QFile::link(QStringLiteral("data/PhoneBook.xml"), link));
 
@@ -103,7 +92,7 @@ void TestStoreFile::replaceFollowsLink()
     // The link is still a link and the file it names holds the document, with
     // the permissions it had; no temporary file is left beside either.
     QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(contents(real), QByteArray("new"));
+    QCOMPARE(readFileBytes(real), QByteArray("new"));
     QCOMPARE(modeOf(real), 0640);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("PhoneBook.xml")});
@@ -118,14 +107,14 @@ void TestStoreFile::replaceKeepsReadOnlyFile()
     // Anyone may create files in the directory: only the file itself says no.
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
     const QString fileName = dir.filePath(QStringLiteral("CallHistory.xml"));
-    QVERIFY(writeFile(fileName, "kept"));
+    QVERIFY(writeFileBytes(fileName, "kept"));
     QVERIFY(::chmod(QFile::encodeName(fileName).constData(), 0444) == 0);
 
     QString error;
     QVERIFY(!replaceUnprivileged(fileName, "lost", &error));
 
     QVERIFY2(error.startsWith(QLatin1String("open: ")), qPrintable(error));
-    QCOMPARE(contents(fileName), QByteArray("kept"));
+    QCOMPARE(readFileBytes(fileName), QByteArray("kept"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("CallHistory.xml")});
 }
