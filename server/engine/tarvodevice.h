@@ -171,6 +171,12 @@ public:
     QString outgoingCallRule = QStringLiteral("none");
     QString textField1;
     QString textField2;
+    // Codec 2's free text for index 2, codec 1's for any other (as codec()).
+    QString &textField(int codecIndex) { return codecIndex == 2 ? textField2 : textField1; }
+    const QString &textField(int codecIndex) const
+    {
+        return codecIndex == 2 ? textField2 : textField1;
+    }
     QTimer timer;
     // The command queue; its head is the command running on the link.
     QList<RpcDelegateCall *> commands;
