@@ -1,4 +1,5 @@
-// TarvoDevice: the codec link, its state changes and the model hooks that tell operators.
+// TarvoDevice: the codec link, its state changes, the model hooks that tell operators, and
+// the identification chain's operations, which its identification carries out.
 
 #include "tarvodevice.h"
 
@@ -269,7 +270,7 @@ void TarvoDevice::setDefaultNetwork(const QString &network)
     setDeviceState(network.startsWith(QLatin1String("mobile.")) ? NotReady : Ready);
     codec1.codingPresets.clear();
     codec2.codingPresets.clear();
-    requestPresetChecks();
+    identification.requestPresetChecks();
 }
 
 void TarvoDevice::setSecondaryNetwork(const QString &network)
@@ -324,4 +325,171 @@ RpcMessage TarvoDevice::availableNetworksEvent()
 RpcMessage TarvoDevice::sipRegistrationEvent(int account)
 {
     return TarvoClientEvents::buildSipRegistrationEvent(*this, sipRegistration(account));
+}
+
+// The identification chain: the device's own operations, carried out by its identification.
+
+void TarvoDevice::initialize()
+{
+    identification.start();
+}
+
+bool TarvoDevice::pollNetworks()
+{
+    return identification.pollNetworks();
+}
+
+bool TarvoDevice::sendGetDevice()
+{
+    return identification.sendGetDevice();
+}
+
+bool TarvoDevice::sendListDeviceOpts()
+{
+    return identification.sendListDeviceOpts();
+}
+
+bool TarvoDevice::sendListDefaultNetwork()
+{
+    return identification.sendListDefaultNetwork();
+}
+
+bool TarvoDevice::sendGetDefaultNetwork()
+{
+    return identification.sendGetDefaultNetwork();
+}
+
+bool TarvoDevice::sendGetCodecMode()
+{
+    return identification.sendGetCodecMode();
+}
+
+bool TarvoDevice::sendGetCodec()
+{
+    return identification.sendGetCodec();
+}
+
+bool TarvoDevice::sendGetDoubleCodec()
+{
+    return identification.sendGetDoubleCodec();
+}
+
+bool TarvoDevice::sendGetSipState()
+{
+    return identification.sendGetSipState();
+}
+
+bool TarvoDevice::sendGetSipState2()
+{
+    return identification.sendGetSipState2();
+}
+
+bool TarvoDevice::sendDoSubscribe(const QString &infoType)
+{
+    return identification.sendDoSubscribe(infoType);
+}
+
+bool TarvoDevice::sendDoSubscribe(const CommandMessage::FieldMap &fields)
+{
+    return identification.sendDoSubscribe(fields);
+}
+
+bool TarvoDevice::sendDoRequestCommEvents()
+{
+    return identification.sendDoRequestCommEvents();
+}
+
+bool TarvoDevice::requestCodingPresets(int mode)
+{
+    return identification.requestCodingPresets(mode);
+}
+
+bool TarvoDevice::sendGetMobileId(const QString &network)
+{
+    return identification.sendGetMobileId(network);
+}
+
+void TarvoDevice::sendInitializationEnd()
+{
+    identification.sendInitializationEnd();
+}
+
+void TarvoDevice::subscribeEvents()
+{
+    identification.subscribeEvents();
+}
+
+void TarvoDevice::handleGetDeviceReply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handleGetDeviceReply(command, reply);
+}
+
+void TarvoDevice::handleListDeviceOptsReply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handleListDeviceOptsReply(command, reply);
+}
+
+void TarvoDevice::handleListDefaultNetworkReply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handleListDefaultNetworkReply(command, reply);
+}
+
+void TarvoDevice::handleGetDefaultNetworkReply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handleGetDefaultNetworkReply(command, reply);
+}
+
+void TarvoDevice::handleGetCodecModeReply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handleGetCodecModeReply(command, reply);
+}
+
+void TarvoDevice::handleGetCodecReply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handleGetCodecReply(command, reply);
+}
+
+void TarvoDevice::handleGetDoubleCodecReply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handleGetDoubleCodecReply(command, reply);
+}
+
+void TarvoDevice::handleGetSipStateReply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handleGetSipStateReply(command, reply);
+}
+
+void TarvoDevice::handleGetSipState2Reply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handleGetSipState2Reply(command, reply);
+}
+
+void TarvoDevice::initializeCompleted(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.initializeCompleted(command, reply);
+}
+
+void TarvoDevice::handleDoSubscribeReply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handleDoSubscribeReply(command, reply);
+}
+
+void TarvoDevice::handlePollNetworksReply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handlePollNetworksReply(command, reply);
+}
+
+void TarvoDevice::handleListCodingPresetsReply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handleListCodingPresetsReply(command, reply);
+}
+
+void TarvoDevice::handleDoRequestCommEventsReply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handleDoRequestCommEventsReply(command, reply);
+}
+
+void TarvoDevice::handleGetMobileIdReply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handleGetMobileIdReply(command, reply);
 }

@@ -7,6 +7,7 @@
 #include "rpcclientconnection.h"
 #include "rpcmessage.h"
 #include "tarvoabstractdevice.h"
+#include "tarvodeviceidentification.h"
 
 #include <QDate>
 #include <QHash>
@@ -88,7 +89,8 @@ public:
     // Queues the poll of the available networks; true when queued without error.
     bool pollNetworks();
 
-    // Identification chain steps; each is true when queued without error.
+    // Identification chain steps, carried out by the device's
+    // identification; each is true when queued without error.
     bool sendGetDevice();
     bool sendListDeviceOpts();
     bool sendListDefaultNetwork();
@@ -220,10 +222,6 @@ private:
     using ReplyHandler = void (TarvoDevice::*)(RpcDelegateCall *, const RpcMessage &);
     static ReplyHandler replyHandler(int requestCode);
 
-    // Whether identification goes on after a step; a step not done (a
-    // refused or incomplete reply, a request that could not be queued)
-    // ends it as failed.
-    bool keepIdentifying(bool stepDone);
     void handleGetDeviceReply(RpcDelegateCall *command, const RpcMessage &reply);
     void handleListDeviceOptsReply(RpcDelegateCall *command, const RpcMessage &reply);
     void handleListDefaultNetworkReply(RpcDelegateCall *command, const RpcMessage &reply);
@@ -259,7 +257,6 @@ private:
     RpcAsyncCall queueOwnRequest(const CommandMessage &request, int requestCode);
     void queueOwn(RpcDelegateCall *command);
     void broadcastEvent(const RpcMessage &event);
-    void requestPresetChecks();
     QString logPrefix() const;
 
     RpcAsyncCall queueCommand(RequestCommand kind, const RpcMessage &request);
@@ -267,6 +264,9 @@ private:
     RpcAsyncCall rebootDevice(const RpcMessage &request);
     bool isPasswordAccepted(const CommandMessage &request) const;
 
+    // Carries out the identification chain and reads its replies.
+    friend class TarvoDeviceIdentification;
+    TarvoDeviceIdentification identification{*this};
     // Commands the device queued itself: only these reach a reply handler,
     // whatever id an operator's request carries.
     QSet<RpcDelegateCall *> ownCommands;
