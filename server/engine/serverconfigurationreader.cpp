@@ -57,22 +57,23 @@ void ServerConfigurationReader::read(const QString &fileName)
         } else if (name == QLatin1String("applicationOptions")) {
             readApplicationOptions(xml);
         } else if (name == QLatin1String("knownDevices")) {
-            while (xml.readNextStartElement()) {
-                if (xml.name() == QLatin1String("device"))
-                    readDevice(xml);
-                else
-                    xml.skipCurrentElement();
-            }
+            readEach(xml, QLatin1String("device"), &ServerConfigurationReader::readDevice);
         } else if (name == QLatin1String("codingPresets")) {
-            while (xml.readNextStartElement()) {
-                if (xml.name() == QLatin1String("preset"))
-                    readPreset(xml);
-                else
-                    xml.skipCurrentElement();
-            }
+            readEach(xml, QLatin1String("preset"), &ServerConfigurationReader::readPreset);
         } else {
             xml.skipCurrentElement();
         }
+    }
+}
+
+void ServerConfigurationReader::readEach(QXmlStreamReader &xml, QLatin1String element,
+                                         ReadElement readElement)
+{
+    while (xml.readNextStartElement()) {
+        if (xml.name() == element)
+            (this->*readElement)(xml);
+        else
+            xml.skipCurrentElement();
     }
 }
 

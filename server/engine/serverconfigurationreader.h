@@ -1,6 +1,7 @@
 #ifndef TARVO_SERVERCONFIGURATIONREADER_H
 #define TARVO_SERVERCONFIGURATIONREADER_H
 
+#include <QLatin1String>
 #include <QString>
 
 class QXmlStreamAttributes;
@@ -22,6 +23,10 @@ public:
     void read(const QString &fileName);
 
 private:
+    // Reads every child element of that name with readElement and skips
+    // the others.
+    using ReadElement = void (ServerConfigurationReader::*)(QXmlStreamReader &);
+    void readEach(QXmlStreamReader &xml, QLatin1String element, ReadElement readElement);
     void readServer(const QXmlStreamAttributes &attributes);
     void readApplicationOptions(QXmlStreamReader &xml);
     void readLogLimits(const QXmlStreamAttributes &attributes);
