@@ -1,5 +1,5 @@
 // TarvoDevice: the codec link, its state changes, the model hooks that tell operators, and
-// the identification chain's operations, which its identification carries out.
+// the identification chain's replies, which its identification reads.
 
 #include "tarvodevice.h"
 
@@ -327,97 +327,7 @@ RpcMessage TarvoDevice::sipRegistrationEvent(int account)
     return TarvoClientEvents::buildSipRegistrationEvent(*this, sipRegistration(account));
 }
 
-// The identification chain: the device's own operations, carried out by its identification.
-
-void TarvoDevice::initialize()
-{
-    identification.start();
-}
-
-bool TarvoDevice::pollNetworks()
-{
-    return identification.pollNetworks();
-}
-
-bool TarvoDevice::sendGetDevice()
-{
-    return identification.sendGetDevice();
-}
-
-bool TarvoDevice::sendListDeviceOpts()
-{
-    return identification.sendListDeviceOpts();
-}
-
-bool TarvoDevice::sendListDefaultNetwork()
-{
-    return identification.sendListDefaultNetwork();
-}
-
-bool TarvoDevice::sendGetDefaultNetwork()
-{
-    return identification.sendGetDefaultNetwork();
-}
-
-bool TarvoDevice::sendGetCodecMode()
-{
-    return identification.sendGetCodecMode();
-}
-
-bool TarvoDevice::sendGetCodec()
-{
-    return identification.sendGetCodec();
-}
-
-bool TarvoDevice::sendGetDoubleCodec()
-{
-    return identification.sendGetDoubleCodec();
-}
-
-bool TarvoDevice::sendGetSipState()
-{
-    return identification.sendGetSipState();
-}
-
-bool TarvoDevice::sendGetSipState2()
-{
-    return identification.sendGetSipState2();
-}
-
-bool TarvoDevice::sendDoSubscribe(const QString &infoType)
-{
-    return identification.sendDoSubscribe(infoType);
-}
-
-bool TarvoDevice::sendDoSubscribe(const CommandMessage::FieldMap &fields)
-{
-    return identification.sendDoSubscribe(fields);
-}
-
-bool TarvoDevice::sendDoRequestCommEvents()
-{
-    return identification.sendDoRequestCommEvents();
-}
-
-bool TarvoDevice::requestCodingPresets(int mode)
-{
-    return identification.requestCodingPresets(mode);
-}
-
-bool TarvoDevice::sendGetMobileId(const QString &network)
-{
-    return identification.sendGetMobileId(network);
-}
-
-void TarvoDevice::sendInitializationEnd()
-{
-    identification.sendInitializationEnd();
-}
-
-void TarvoDevice::subscribeEvents()
-{
-    identification.subscribeEvents();
-}
+// The identification chain's replies, read by the device's identification.
 
 void TarvoDevice::handleGetDeviceReply(RpcDelegateCall *command, const RpcMessage &reply)
 {

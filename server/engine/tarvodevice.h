@@ -85,31 +85,37 @@ public:
     // no completion runs for them.
     void abortPendingCommands(int errorCode);
     // Starts identification from an empty model.
-    void initialize();
+    void initialize() { identification.start(); }
     // Queues the poll of the available networks; true when queued without error.
-    bool pollNetworks();
+    bool pollNetworks() { return identification.pollNetworks(); }
 
     // Identification chain steps, carried out by the device's
     // identification; each is true when queued without error.
-    bool sendGetDevice();
-    bool sendListDeviceOpts();
-    bool sendListDefaultNetwork();
-    bool sendGetDefaultNetwork();
-    bool sendGetCodecMode();
-    bool sendGetCodec();
-    bool sendGetDoubleCodec();
-    bool sendGetSipState();
-    bool sendGetSipState2();
-    bool sendDoSubscribe(const QString &infoType);
-    bool sendDoSubscribe(const CommandMessage::FieldMap &fields);
-    bool sendDoRequestCommEvents();
+    bool sendGetDevice() { return identification.sendGetDevice(); }
+    bool sendListDeviceOpts() { return identification.sendListDeviceOpts(); }
+    bool sendListDefaultNetwork() { return identification.sendListDefaultNetwork(); }
+    bool sendGetDefaultNetwork() { return identification.sendGetDefaultNetwork(); }
+    bool sendGetCodecMode() { return identification.sendGetCodecMode(); }
+    bool sendGetCodec() { return identification.sendGetCodec(); }
+    bool sendGetDoubleCodec() { return identification.sendGetDoubleCodec(); }
+    bool sendGetSipState() { return identification.sendGetSipState(); }
+    bool sendGetSipState2() { return identification.sendGetSipState2(); }
+    bool sendDoSubscribe(const QString &infoType)
+    {
+        return identification.sendDoSubscribe(infoType);
+    }
+    bool sendDoSubscribe(const CommandMessage::FieldMap &fields)
+    {
+        return identification.sendDoSubscribe(fields);
+    }
+    bool sendDoRequestCommEvents() { return identification.sendDoRequestCommEvents(); }
     // Checks the server's coding presets with the codec for single (0) or
     // double (1) codec mode.
-    bool requestCodingPresets(int mode);
-    bool sendGetMobileId(const QString &network);
-    void sendInitializationEnd();
+    bool requestCodingPresets(int mode) { return identification.requestCodingPresets(mode); }
+    bool sendGetMobileId(const QString &network) { return identification.sendGetMobileId(network); }
+    void sendInitializationEnd() { identification.sendInitializationEnd(); }
     // The closing steps of the chain, queued one after the other.
-    void subscribeEvents();
+    void subscribeEvents() { identification.subscribeEvents(); }
 
     // ISDN number rules; callers apply them only on "isdn." networks.
     QString applyIncomingCallRule(const QString &number) const;
