@@ -8,6 +8,7 @@
 #include "tarvoaudioconnection.h"
 #include "tarvobaseconnection.h"
 #include "tarvodevice.h"
+#include "tarvogetaction.h"
 #include "tarvoserver.h"
 #include "wiretext.h"
 
@@ -148,13 +149,9 @@ RpcMessage TarvoClientEvents::buildCommStatusEvent(const TarvoDevice &device,
 RpcMessage TarvoClientEvents::buildTextFieldEvent(const TarvoDevice &device, int codecIndex)
 {
     CommandMessage body = eventBody(device, EventClientTextField);
-    const bool second = codecIndex == 2;
-    insert(body, KeyCodec, second ? ValueCodec2 : ValueCodec1);
+    insert(body, KeyCodec, codecIndex == 2 ? ValueCodec2 : ValueCodec1);
     // The one value that travels as UTF-8, each line break as the line separator.
-    QString text = second ? device.textField2 : device.textField1;
-    text.replace(QLatin1Char('\n'), QChar(lineSeparator));
-    const QByteArray utf8 = text.toUtf8();
-    insert(body, KeyTextField, std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    insert(body, KeyTextField, TarvoGetAction::textFieldValue(device.textField(codecIndex)));
     return RpcMessage::createSignal(body);
 }
 

@@ -1,4 +1,5 @@
-// TarvoDevice: the codec link, its state changes and the model hooks that tell operators.
+// TarvoDevice: the codec link, its state changes, the model hooks that tell operators, and
+// the identification chain's replies, which its identification reads.
 
 #include "tarvodevice.h"
 
@@ -269,7 +270,7 @@ void TarvoDevice::setDefaultNetwork(const QString &network)
     setDeviceState(network.startsWith(QLatin1String("mobile.")) ? NotReady : Ready);
     codec1.codingPresets.clear();
     codec2.codingPresets.clear();
-    requestPresetChecks();
+    identification.requestPresetChecks();
 }
 
 void TarvoDevice::setSecondaryNetwork(const QString &network)
@@ -324,4 +325,81 @@ RpcMessage TarvoDevice::availableNetworksEvent()
 RpcMessage TarvoDevice::sipRegistrationEvent(int account)
 {
     return TarvoClientEvents::buildSipRegistrationEvent(*this, sipRegistration(account));
+}
+
+// The identification chain's replies, read by the device's identification.
+
+void TarvoDevice::handleGetDeviceReply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handleGetDeviceReply(command, reply);
+}
+
+void TarvoDevice::handleListDeviceOptsReply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handleListDeviceOptsReply(command, reply);
+}
+
+void TarvoDevice::handleListDefaultNetworkReply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handleListDefaultNetworkReply(command, reply);
+}
+
+void TarvoDevice::handleGetDefaultNetworkReply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handleGetDefaultNetworkReply(command, reply);
+}
+
+void TarvoDevice::handleGetCodecModeReply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handleGetCodecModeReply(command, reply);
+}
+
+void TarvoDevice::handleGetCodecReply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handleGetCodecReply(command, reply);
+}
+
+void TarvoDevice::handleGetDoubleCodecReply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handleGetDoubleCodecReply(command, reply);
+}
+
+void TarvoDevice::handleGetSipStateReply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handleGetSipStateReply(command, reply);
+}
+
+void TarvoDevice::handleGetSipState2Reply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handleGetSipState2Reply(command, reply);
+}
+
+void TarvoDevice::initializeCompleted(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.initializeCompleted(command, reply);
+}
+
+void TarvoDevice::handleDoSubscribeReply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handleDoSubscribeReply(command, reply);
+}
+
+void TarvoDevice::handlePollNetworksReply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handlePollNetworksReply(command, reply);
+}
+
+void TarvoDevice::handleListCodingPresetsReply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handleListCodingPresetsReply(command, reply);
+}
+
+void TarvoDevice::handleDoRequestCommEventsReply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handleDoRequestCommEventsReply(command, reply);
+}
+
+void TarvoDevice::handleGetMobileIdReply(RpcDelegateCall *command, const RpcMessage &reply)
+{
+    identification.handleGetMobileIdReply(command, reply);
 }

@@ -7,6 +7,7 @@
 #include "rpcclientconnection.h"
 #include "rpcmessage.h"
 #include "tarvoabstractdevice.h"
+#include "tarvodeviceidentification.h"
 
 #include <QDate>
 #include <QHash>
@@ -84,30 +85,37 @@ public:
     // no completion runs for them.
     void abortPendingCommands(int errorCode);
     // Starts identification from an empty model.
-    void initialize();
+    void initialize() { identification.start(); }
     // Queues the poll of the available networks; true when queued without error.
-    bool pollNetworks();
+    bool pollNetworks() { return identification.pollNetworks(); }
 
-    // Identification chain steps; each is true when queued without error.
-    bool sendGetDevice();
-    bool sendListDeviceOpts();
-    bool sendListDefaultNetwork();
-    bool sendGetDefaultNetwork();
-    bool sendGetCodecMode();
-    bool sendGetCodec();
-    bool sendGetDoubleCodec();
-    bool sendGetSipState();
-    bool sendGetSipState2();
-    bool sendDoSubscribe(const QString &infoType);
-    bool sendDoSubscribe(const CommandMessage::FieldMap &fields);
-    bool sendDoRequestCommEvents();
+    // Identification chain steps, carried out by the device's
+    // identification; each is true when queued without error.
+    bool sendGetDevice() { return identification.sendGetDevice(); }
+    bool sendListDeviceOpts() { return identification.sendListDeviceOpts(); }
+    bool sendListDefaultNetwork() { return identification.sendListDefaultNetwork(); }
+    bool sendGetDefaultNetwork() { return identification.sendGetDefaultNetwork(); }
+    bool sendGetCodecMode() { return identification.sendGetCodecMode(); }
+    bool sendGetCodec() { return identification.sendGetCodec(); }
+    bool sendGetDoubleCodec() { return identification.sendGetDoubleCodec(); }
+    bool sendGetSipState() { return identification.sendGetSipState(); }
+    bool sendGetSipState2() { return identification.sendGetSipState2(); }
+    bool sendDoSubscribe(const QString &infoType)
+    {
+        return identification.sendDoSubscribe(infoType);
+    }
+    bool sendDoSubscribe(const CommandMessage::FieldMap &fields)
+    {
+        return identification.sendDoSubscribe(fields);
+    }
+    bool sendDoRequestCommEvents() { return identification.sendDoRequestCommEvents(); }
     // Checks the server's coding presets with the codec for single (0) or
     // double (1) codec mode.
-    bool requestCodingPresets(int mode);
-    bool sendGetMobileId(const QString &network);
-    void sendInitializationEnd();
+    bool requestCodingPresets(int mode) { return identification.requestCodingPresets(mode); }
+    bool sendGetMobileId(const QString &network) { return identification.sendGetMobileId(network); }
+    void sendInitializationEnd() { identification.sendInitializationEnd(); }
     // The closing steps of the chain, queued one after the other.
-    void subscribeEvents();
+    void subscribeEvents() { identification.subscribeEvents(); }
 
     // ISDN number rules; callers apply them only on "isdn." networks.
     QString applyIncomingCallRule(const QString &number) const;
@@ -171,6 +179,12 @@ public:
     QString outgoingCallRule = QStringLiteral("none");
     QString textField1;
     QString textField2;
+    // Codec 2's free text for index 2, codec 1's for any other (as codec()).
+    QString &textField(int codecIndex) { return codecIndex == 2 ? textField2 : textField1; }
+    const QString &textField(int codecIndex) const
+    {
+        return codecIndex == 2 ? textField2 : textField1;
+    }
     QTimer timer;
     // The command queue; its head is the command running on the link.
     QList<RpcDelegateCall *> commands;
@@ -214,10 +228,6 @@ private:
     using ReplyHandler = void (TarvoDevice::*)(RpcDelegateCall *, const RpcMessage &);
     static ReplyHandler replyHandler(int requestCode);
 
-    // Whether identification goes on after a step; a step not done (a
-    // refused or incomplete reply, a request that could not be queued)
-    // ends it as failed.
-    bool keepIdentifying(bool stepDone);
     void handleGetDeviceReply(RpcDelegateCall *command, const RpcMessage &reply);
     void handleListDeviceOptsReply(RpcDelegateCall *command, const RpcMessage &reply);
     void handleListDefaultNetworkReply(RpcDelegateCall *command, const RpcMessage &reply);
@@ -253,7 +263,6 @@ private:
     RpcAsyncCall queueOwnRequest(const CommandMessage &request, int requestCode);
     void queueOwn(RpcDelegateCall *command);
     void broadcastEvent(const RpcMessage &event);
-    void requestPresetChecks();
     QString logPrefix() const;
 
     RpcAsyncCall queueCommand(RequestCommand kind, const RpcMessage &request);
@@ -261,6 +270,9 @@ private:
     RpcAsyncCall rebootDevice(const RpcMessage &request);
     bool isPasswordAccepted(const CommandMessage &request) const;
 
+    // Carries out the identification chain and reads its replies.
+    friend class TarvoDeviceIdentification;
+    TarvoDeviceIdentification identification{*this};
     // Commands the device queued itself: only these reach a reply handler,
     // whatever id an operator's request carries.
     QSet<RpcDelegateCall *> ownCommands;

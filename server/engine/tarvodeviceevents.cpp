@@ -239,7 +239,7 @@ void TarvoDevice::recordDialledCall(int line, const QString &network, const QStr
 
 void TarvoDevice::setTextField(int codecIndex, const QString &newText)
 {
-    QString &stored = codecIndex == 2 ? textField2 : textField1;
+    QString &stored = textField(codecIndex);
     if (stored == newText)
         return;
     stored = newText;

@@ -1,10 +1,9 @@
-// TarvoDevice: identification and initialisation of the codec, and the network poll.
-
-#include "tarvodevice.h"
+#include "tarvodeviceidentification.h"
 
 #include "commandkeywords.h"
 #include "networkid.h"
 #include "rpcdelegatecall.h"
+#include "tarvodevice.h"
 #include "tarvodataconnection.h"
 #include "tarvodummycommand.h"
 #include "tarvolistcodingpresets.h"
@@ -86,111 +85,119 @@ constexpr std::string_view audioLevelPeriod = "150";
 
 } // namespace
 
-void TarvoDevice::initialize()
+TarvoDeviceIdentification::TarvoDeviceIdentification(TarvoDevice &owner)
+    : device(owner)
 {
-    reset();
-    learningCalls = true;
-    setDeviceState(Identifying);
+}
+
+void TarvoDeviceIdentification::start()
+{
+    device.reset();
+    device.learningCalls = true;
+    device.setDeviceState(TarvoDevice::Identifying);
     if (!sendGetDevice())
-        setDeviceState(IdentificationFailed);
+        device.setDeviceState(TarvoDevice::IdentificationFailed);
 }
 
-bool TarvoDevice::pollNetworks()
+bool TarvoDeviceIdentification::queue(std::string_view text, int requestCode)
 {
-    return isQueued(sendCommand("PARAM;target:network;LIST:default_network;", PollNetworksCode));
+    return isQueued(device.sendCommand(text, requestCode));
 }
 
-// Identification chain: each step's handler queues the next while its own
-// command is still at the head of the queue.
-
-bool TarvoDevice::sendGetDevice()
+bool TarvoDeviceIdentification::pollNetworks()
 {
-    return isQueued(
-        sendCommand("PARAM;target:general;GET:device;GET:version;GET:builddate;", GetDeviceCode));
+    return queue("PARAM;target:network;LIST:default_network;",
+                 TarvoDevice::PollNetworksCode);
 }
 
-bool TarvoDevice::sendListDeviceOpts()
+bool TarvoDeviceIdentification::sendGetDevice()
 {
-    return isQueued(sendCommand("PARAM;target:general;LIST:device_opts;", ListDeviceOptsCode));
+    return queue("PARAM;target:general;GET:device;GET:version;GET:builddate;",
+                 TarvoDevice::GetDeviceCode);
 }
 
-bool TarvoDevice::sendListDefaultNetwork()
+bool TarvoDeviceIdentification::sendListDeviceOpts()
 {
-    return isQueued(
-        sendCommand("PARAM;target:network;LIST:default_network;", ListDefaultNetworkCode));
+    return queue("PARAM;target:general;LIST:device_opts;",
+                 TarvoDevice::ListDeviceOptsCode);
 }
 
-bool TarvoDevice::sendGetDefaultNetwork()
+bool TarvoDeviceIdentification::sendListDefaultNetwork()
+{
+    return queue("PARAM;target:network;LIST:default_network;",
+                 TarvoDevice::ListDefaultNetworkCode);
+}
+
+bool TarvoDeviceIdentification::sendGetDefaultNetwork()
 {
     std::string codecText = "PARAM;target:network;GET:default_network;";
-    if (deviceOptions & IpDstreamMulti)
+    if (device.deviceOptions & TarvoDevice::IpDstreamMulti)
         codecText += "GET:secondary_network;";
-    return isQueued(sendCommand(codecText, GetDefaultNetworkCode));
+    return queue(codecText, TarvoDevice::GetDefaultNetworkCode);
 }
 
-bool TarvoDevice::sendGetCodecMode()
+bool TarvoDeviceIdentification::sendGetCodecMode()
 {
     std::string codecText = "PARAM;target:audio;GET:codec_mode;";
-    if (deviceOptions & IpDstream)
+    if (device.deviceOptions & TarvoDevice::IpDstream)
         codecText += "GET:dstream_mode;";
-    return isQueued(sendCommand(codecText, GetCodecModeCode));
+    return queue(codecText, TarvoDevice::GetCodecModeCode);
 }
 
-bool TarvoDevice::sendGetCodec()
+bool TarvoDeviceIdentification::sendGetCodec()
 {
-    return isQueued(
-        sendCommand("PARAM;target:audio;GET:codec;GET:codec_tx;GET:codec_rx;", GetCodecCode));
+    return queue("PARAM;target:audio;GET:codec;GET:codec_tx;GET:codec_rx;",
+                 TarvoDevice::GetCodecCode);
 }
 
-bool TarvoDevice::sendGetDoubleCodec()
+bool TarvoDeviceIdentification::sendGetDoubleCodec()
 {
-    return isQueued(sendCommand("PARAM;target:audio;GET:dcodec_1;GET:dcodec_2;GET:dcodec_tx_1;"
-                                "GET:dcodec_rx_1;GET:dcodec_tx_2;GET:dcodec_rx_2;",
-                                GetDoubleCodecCode));
+    return queue("PARAM;target:audio;GET:dcodec_1;GET:dcodec_2;GET:dcodec_tx_1;"
+                 "GET:dcodec_rx_1;GET:dcodec_tx_2;GET:dcodec_rx_2;",
+                 TarvoDevice::GetDoubleCodecCode);
 }
 
-bool TarvoDevice::sendGetSipState()
+bool TarvoDeviceIdentification::sendGetSipState()
 {
-    return isQueued(
-        sendCommand("PARAM;target:network;GET:sip_state;GET:eim_version;", GetSipStateCode));
+    return queue("PARAM;target:network;GET:sip_state;GET:eim_version;",
+                 TarvoDevice::GetSipStateCode);
 }
 
-bool TarvoDevice::sendGetSipState2()
+bool TarvoDeviceIdentification::sendGetSipState2()
 {
-    return isQueued(
-        sendCommand("PARAM;target:network;network:aoip;GET:sip_state2;GET:sip_state_cause2;",
-                    GetSipState2Code));
+    return queue("PARAM;target:network;network:aoip;GET:sip_state2;GET:sip_state_cause2;",
+                 TarvoDevice::GetSipState2Code);
 }
 
-bool TarvoDevice::sendDoSubscribe(const QString &infoType)
+bool TarvoDeviceIdentification::sendDoSubscribe(const QString &infoType)
 {
     CommandMessage request(CommandMessage::DoKind);
     request.setField(KeyAction, ActionSubscribe);
     request.setField(KeyInfo, toWire(infoType));
-    queueOwnRequest(request, DoSubscribeCode);
+    device.queueOwnRequest(request, TarvoDevice::DoSubscribeCode);
     return true;
 }
 
-bool TarvoDevice::sendDoSubscribe(const CommandMessage::FieldMap &fields)
+bool TarvoDeviceIdentification::sendDoSubscribe(const CommandMessage::FieldMap &fields)
 {
     CommandMessage request(CommandMessage::DoKind);
     request.setField(KeyAction, ActionSubscribe);
     request.mergeFields(fields, CommandMessage::InsertField);
-    queueOwnRequest(request, DoSubscribeCode);
+    device.queueOwnRequest(request, TarvoDevice::DoSubscribeCode);
     return true;
 }
 
-bool TarvoDevice::sendDoRequestCommEvents()
+bool TarvoDeviceIdentification::sendDoRequestCommEvents()
 {
-    return isQueued(
-        sendCommand("DO;action:request;event_type:comm_events;", DoRequestCommEventsCode));
+    return queue("DO;action:request;event_type:comm_events;",
+                 TarvoDevice::DoRequestCommEventsCode);
 }
 
-bool TarvoDevice::requestCodingPresets(int mode)
+bool TarvoDeviceIdentification::requestCodingPresets(int mode)
 {
-    auto *command = new TarvoListCodingPresets(ListCodingPresetsCode, this);
+    auto *command = new TarvoListCodingPresets(TarvoDevice::ListCodingPresetsCode, &device);
     command->mode = mode;
-    const QMap<QString, CodingParameters> &presets = codingPresets();
+    const QMap<QString, CodingParameters> &presets = device.codingPresets();
     for (auto it = presets.cbegin(); it != presets.cend(); ++it) {
         if (mode == 1 && it.value().algorithm == CodingAlgorithm::MobileVoice)
             continue;
@@ -198,11 +205,11 @@ bool TarvoDevice::requestCodingPresets(int mode)
         preset.name = it.key();
         command->candidates.append(preset);
     }
-    queueOwn(command);
+    device.queueOwn(command);
     return true;
 }
 
-bool TarvoDevice::sendGetMobileId(const QString &network)
+bool TarvoDeviceIdentification::sendGetMobileId(const QString &network)
 {
     // Built field by field: the network text comes from the codec and is
     // escaped, not pasted into a command text.
@@ -211,177 +218,182 @@ bool TarvoDevice::sendGetMobileId(const QString &network)
     request.setField(KeyNetwork, toWire(network));
     request.setField(KeyMode, ValueData);
     request.addGet(KeyId);
-    return isQueued(queueOwnRequest(request, GetMobileIdCode));
+    return isQueued(device.queueOwnRequest(request, TarvoDevice::GetMobileIdCode));
 }
 
-void TarvoDevice::sendInitializationEnd()
+void TarvoDeviceIdentification::sendInitializationEnd()
 {
-    queueOwn(new TarvoDummyCommand(InitializationEndCode, this));
+    device.queueOwn(new TarvoDummyCommand(TarvoDevice::InitializationEndCode, &device));
 }
 
-void TarvoDevice::subscribeEvents()
+void TarvoDeviceIdentification::subscribeEvents()
 {
     sendDoSubscribe(fromWire(EventSipRegistration));
-    if (eimVersion > lastEimWithoutSip2)
+    if (device.eimVersion > lastEimWithoutSip2)
         sendDoSubscribe(fromWire(EventSipRegistration2));
     sendDoSubscribe(fromWire(EventNetworkInfo));
     CommandMessage::FieldMap levels;
     levels.emplace(std::string(KeyEventType), std::string(EventAudioLevels));
-    levels.emplace(std::string(KeyPort), std::to_string(datagramPort));
+    levels.emplace(std::string(KeyPort), std::to_string(device.datagramPort));
     levels.emplace(std::string(KeyPeriod), std::string(audioLevelPeriod));
     sendDoSubscribe(levels);
     sendDoRequestCommEvents();
     requestPresetChecks();
-    for (const QString &network : std::as_const(availableNetworks)) {
+    for (const QString &network : std::as_const(device.availableNetworks)) {
         if (network.startsWith(QLatin1String("mobile.")))
             sendGetMobileId(network);
     }
     sendInitializationEnd();
 }
 
-void TarvoDevice::requestPresetChecks()
+void TarvoDeviceIdentification::requestPresetChecks()
 {
     requestCodingPresets(0);
-    if (allowsDoubleCodec(defaultNetwork))
+    if (allowsDoubleCodec(device.defaultNetwork))
         requestCodingPresets(1);
 }
 
-bool TarvoDevice::keepIdentifying(bool stepDone)
+bool TarvoDeviceIdentification::keepIdentifying(bool stepDone)
 {
     if (!stepDone)
-        setDeviceState(IdentificationFailed);
+        device.setDeviceState(TarvoDevice::IdentificationFailed);
     return stepDone;
 }
 
-void TarvoDevice::handleGetDeviceReply(RpcDelegateCall *, const RpcMessage &reply)
+void TarvoDeviceIdentification::handleGetDeviceReply(RpcDelegateCall *, const RpcMessage &reply)
 {
     if (!keepIdentifying(isOk(reply)))
         return;
-    const std::string_view device = reply.body.value(KeyDevice);
+    const std::string_view deviceText = reply.body.value(KeyDevice);
     bool optionsAsked = true;
     for (int index = 0; index < int(std::size(models)); ++index) {
-        if (device == models[index].device) {
-            setDeviceModel(index);
-            modelText = QString::fromLatin1(models[index].modelText);
+        if (deviceText == models[index].device) {
+            device.setDeviceModel(index);
+            device.modelText = QString::fromLatin1(models[index].modelText);
             optionsAsked = models[index].optionsAsked;
             break;
         }
     }
     const std::string_view version = reply.body.value(KeyVersion);
     if (!version.empty())
-        versionText = fromWire(version);
-    buildDate =
+        device.versionText = fromWire(version);
+    device.buildDate =
         QDate::fromString(fromWire(reply.body.value(KeyBuildDate)), QStringLiteral("yyyy-MM-dd"));
 
     bool queued = false;
-    if (optionsAsked && buildDate.isValid() && buildDate >= firstDateWithOptions) {
+    if (optionsAsked && device.buildDate.isValid() && device.buildDate >= firstDateWithOptions) {
         queued = sendListDeviceOpts();
     } else {
-        deviceOptions = (deviceModel == 2 || deviceModel == 3) ? IsdnDcodec : 0;
+        const bool isdnDouble = device.deviceModel == 2 || device.deviceModel == 3;
+        device.deviceOptions = isdnDouble ? TarvoDevice::IsdnDcodec : 0;
         queued = sendListDefaultNetwork();
     }
     keepIdentifying(queued);
 }
 
-void TarvoDevice::handleListDeviceOptsReply(RpcDelegateCall *, const RpcMessage &reply)
+void TarvoDeviceIdentification::handleListDeviceOptsReply(RpcDelegateCall *,
+                                                          const RpcMessage &reply)
 {
     if (!keepIdentifying(isOk(reply)))
         return;
     std::vector<std::string> items;
     splitCommaList(reply.body.value(KeyDeviceOpts), items);
-    deviceOptions = 0;
+    device.deviceOptions = 0;
     for (const std::string &item : items) {
         const std::string_view name(item);
         if (name == OptionIsdnDcodec) {
-            deviceOptions |= IsdnDcodec;
+            device.deviceOptions |= TarvoDevice::IsdnDcodec;
         } else if (name == OptionIpDcodec) {
-            deviceOptions |= IpDcodec;
+            device.deviceOptions |= TarvoDevice::IpDcodec;
         } else if (name == OptionIpDsipsvr) {
-            deviceOptions |= IpDsipsvr;
+            device.deviceOptions |= TarvoDevice::IpDsipsvr;
         } else if (name.substr(0, OptionIpDstreamPrefix.size()) == OptionIpDstreamPrefix) {
             const int streams = stringToInt(name.substr(OptionIpDstreamPrefix.size()));
             if (streams >= 1)
-                deviceOptions |= IpDstream;
+                device.deviceOptions |= TarvoDevice::IpDstream;
             if (streams >= 2)
-                deviceOptions |= IpDstreamMulti;
+                device.deviceOptions |= TarvoDevice::IpDstreamMulti;
         } else if (name.substr(0, OptionHardwarePrefix.size()) == OptionHardwarePrefix) {
             const int hardware = stringToInt(name.substr(OptionHardwarePrefix.size()));
-            if ((deviceModel == 1 && (hardware & 3) == 1)
-                || (deviceModel == 14 && (hardware & 3) == 3))
-                deviceOptions |= Hardware;
+            if ((device.deviceModel == 1 && (hardware & 3) == 1)
+                || (device.deviceModel == 14 && (hardware & 3) == 3))
+                device.deviceOptions |= TarvoDevice::Hardware;
         }
     }
     keepIdentifying(sendListDefaultNetwork());
 }
 
-void TarvoDevice::handleListDefaultNetworkReply(RpcDelegateCall *, const RpcMessage &reply)
+void TarvoDeviceIdentification::handleListDefaultNetworkReply(RpcDelegateCall *,
+                                                              const RpcMessage &reply)
 {
     if (!keepIdentifying(isOk(reply)))
         return;
-    setAvailableNetworks(
+    device.setAvailableNetworks(
         fromWire(reply.body.value(KeyDefaultNetwork)).split(QLatin1Char(','), Qt::SkipEmptyParts));
-    keepIdentifying(!availableNetworks.isEmpty() && sendGetDefaultNetwork());
+    keepIdentifying(!device.availableNetworks.isEmpty() && sendGetDefaultNetwork());
 }
 
-void TarvoDevice::handleGetDefaultNetworkReply(RpcDelegateCall *, const RpcMessage &reply)
+void TarvoDeviceIdentification::handleGetDefaultNetworkReply(RpcDelegateCall *,
+                                                             const RpcMessage &reply)
 {
     if (!keepIdentifying(isOk(reply)))
         return;
-    setDefaultNetwork(fromWire(reply.body.value(KeyDefaultNetwork)));
-    setSecondaryNetwork(fromWire(reply.body.value(KeySecondaryNetwork)));
-    keepIdentifying(!defaultNetwork.isEmpty() && sendGetCodecMode());
+    device.setDefaultNetwork(fromWire(reply.body.value(KeyDefaultNetwork)));
+    device.setSecondaryNetwork(fromWire(reply.body.value(KeySecondaryNetwork)));
+    keepIdentifying(!device.defaultNetwork.isEmpty() && sendGetCodecMode());
 }
 
-void TarvoDevice::handleGetCodecModeReply(RpcDelegateCall *, const RpcMessage &reply)
+void TarvoDeviceIdentification::handleGetCodecModeReply(RpcDelegateCall *, const RpcMessage &reply)
 {
     if (!keepIdentifying(isOk(reply)))
         return;
     const std::string_view mode = reply.body.value(KeyCodecMode);
     bool queued = false;
     if (mode == ValueCmodeNormal) {
-        setDstreamMode(reply.body.value(KeyDstreamMode) == ValueEnabled ? 1 : 0);
-        setCodecMode(CodecMode::Single);
+        device.setDstreamMode(reply.body.value(KeyDstreamMode) == ValueEnabled ? 1 : 0);
+        device.setCodecMode(CodecMode::Single);
         queued = sendGetCodec();
     } else if (mode == ValueCmodeDouble) {
-        setDstreamMode(0);
-        setCodecMode(CodecMode::Double);
+        device.setDstreamMode(0);
+        device.setCodecMode(CodecMode::Double);
         queued = sendGetDoubleCodec();
     }
     keepIdentifying(queued);
 }
 
-void TarvoDevice::handleGetCodecReply(RpcDelegateCall *, const RpcMessage &reply)
+void TarvoDeviceIdentification::handleGetCodecReply(RpcDelegateCall *, const RpcMessage &reply)
 {
     const std::string_view coding = reply.body.value(KeyCodec);
     if (!keepIdentifying(isOk(reply) && !coding.empty()))
         return;
-    codec1.coding = CodingParameters::fromText(fromWire(coding));
-    codec2.coding = CodingParameters();
+    device.codec1.coding = CodingParameters::fromText(fromWire(coding));
+    device.codec2.coding = CodingParameters();
     keepIdentifying(sendGetSipState());
 }
 
-void TarvoDevice::handleGetDoubleCodecReply(RpcDelegateCall *, const RpcMessage &reply)
+void TarvoDeviceIdentification::handleGetDoubleCodecReply(RpcDelegateCall *,
+                                                          const RpcMessage &reply)
 {
     const std::string_view coding1 = reply.body.value(KeyDcodec1);
     const std::string_view coding2 = reply.body.value(KeyDcodec2);
     if (!keepIdentifying(isOk(reply) && !coding1.empty() && !coding2.empty()))
         return;
-    codec1.coding = CodingParameters::fromText(fromWire(coding1));
-    codec2.coding = CodingParameters::fromText(fromWire(coding2));
+    device.codec1.coding = CodingParameters::fromText(fromWire(coding1));
+    device.codec2.coding = CodingParameters::fromText(fromWire(coding2));
     keepIdentifying(sendGetSipState());
 }
 
-void TarvoDevice::handleGetSipStateReply(RpcDelegateCall *, const RpcMessage &reply)
+void TarvoDeviceIdentification::handleGetSipStateReply(RpcDelegateCall *, const RpcMessage &reply)
 {
     if (!keepIdentifying(isOk(reply)))
         return;
     const QString sipState = fromWire(reply.body.value(KeySipState));
     if (sipState == fromWire(ValueRegistered))
-        setSipRegistration(1, true, QString());
+        device.setSipRegistration(1, true, QString());
     else if (sipState == fromWire(ValueUnregistered))
-        setSipRegistration(1, false, QString());
+        device.setSipRegistration(1, false, QString());
     else
-        setSipRegistration(1, false, sipState);
+        device.setSipRegistration(1, false, sipState);
 
     const QStringList parts =
         fromWire(reply.body.value(KeyEimVersion)).split(QLatin1Char('.'), Qt::SkipEmptyParts);
@@ -389,51 +401,53 @@ void TarvoDevice::handleGetSipStateReply(RpcDelegateCall *, const RpcMessage &re
         const quint32 major = parts.at(0).toUInt(nullptr, 16);
         const quint32 minor = parts.at(1).toUInt(nullptr, 16);
         const quint32 patch = parts.at(2).toUInt(nullptr, 16);
-        eimVersion = (major << 24) + ((minor & 0xFF) << 16) + (patch & 0xFFFF);
+        device.eimVersion = (major << 24) + ((minor & 0xFF) << 16) + (patch & 0xFFFF);
     }
-    if (eimVersion > lastEimWithoutSip2)
+    if (device.eimVersion > lastEimWithoutSip2)
         sendGetSipState2();
     else
         subscribeEvents();
 }
 
-void TarvoDevice::handleGetSipState2Reply(RpcDelegateCall *, const RpcMessage &reply)
+void TarvoDeviceIdentification::handleGetSipState2Reply(RpcDelegateCall *, const RpcMessage &reply)
 {
     if (!keepIdentifying(isOk(reply)))
         return;
-    setSipRegistration(2, reply.body.value(KeySipState2) == ValueRegistered,
+    device.setSipRegistration(2, reply.body.value(KeySipState2) == ValueRegistered,
                        fromWire(reply.body.value(KeySipStateCause2)));
     subscribeEvents();
 }
 
-void TarvoDevice::initializeCompleted(RpcDelegateCall *, const RpcMessage &)
+void TarvoDeviceIdentification::initializeCompleted(RpcDelegateCall *, const RpcMessage &)
 {
-    timer.start(timerInterval());
-    setDeviceState(Ready);
+    device.timer.start(TarvoDevice::timerInterval());
+    device.setDeviceState(TarvoDevice::Ready);
 }
 
-void TarvoDevice::handleDoSubscribeReply(RpcDelegateCall *, const RpcMessage &)
+void TarvoDeviceIdentification::handleDoSubscribeReply(RpcDelegateCall *, const RpcMessage &)
 {
     // Not evaluated: a refused subscription leaves the device as it is.
 }
 
-void TarvoDevice::handleDoRequestCommEventsReply(RpcDelegateCall *, const RpcMessage &)
+void TarvoDeviceIdentification::handleDoRequestCommEventsReply(RpcDelegateCall *,
+                                                               const RpcMessage &)
 {
     // Not evaluated: the call states arrive as EVENTs, or not at all.
-    releaseHeldHangups();
+    device.releaseHeldHangups();
 }
 
-void TarvoDevice::handlePollNetworksReply(RpcDelegateCall *, const RpcMessage &reply)
+void TarvoDeviceIdentification::handlePollNetworksReply(RpcDelegateCall *, const RpcMessage &reply)
 {
     if (!isOk(reply))
         return;
     const QStringList networks =
         fromWire(reply.body.value(KeyDefaultNetwork)).split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (!networks.isEmpty())
-        setAvailableNetworks(networks);
+        device.setAvailableNetworks(networks);
 }
 
-void TarvoDevice::handleListCodingPresetsReply(RpcDelegateCall *command, const RpcMessage &reply)
+void TarvoDeviceIdentification::handleListCodingPresetsReply(RpcDelegateCall *command,
+                                                             const RpcMessage &reply)
 {
     if (!isOk(reply))
         return;
@@ -444,12 +458,13 @@ void TarvoDevice::handleListCodingPresetsReply(RpcDelegateCall *command, const R
         presets.append(CodingPreset::fromText(record));
     const std::string_view mode = command->request.value(KeyClientCodecMode);
     if (mode == ValueSingle)
-        codec1.codingPresets = presets;
+        device.codec1.codingPresets = presets;
     else if (mode == ValueDouble)
-        codec2.codingPresets = presets;
+        device.codec2.codingPresets = presets;
 }
 
-void TarvoDevice::handleGetMobileIdReply(RpcDelegateCall *command, const RpcMessage &reply)
+void TarvoDeviceIdentification::handleGetMobileIdReply(RpcDelegateCall *command,
+                                                       const RpcMessage &reply)
 {
     if (!isOk(reply))
         return;
@@ -458,11 +473,12 @@ void TarvoDevice::handleGetMobileIdReply(RpcDelegateCall *command, const RpcMess
     if (network.isEmpty() || connectionId.empty())
         return;
     const int id = stringToInt(connectionId);
-    if (findConnection(id))
+    if (device.findConnection(id))
         return;
-    const TarvoDataConnection *data = adoptConnection(TarvoDataConnection::connected(id, network));
+    const TarvoDataConnection *data =
+        device.adoptConnection(TarvoDataConnection::connected(id, network));
     if (!data)
         return;
-    if (server)
-        broadcastEvent(commStatusEvent(*data));
+    if (device.server)
+        device.broadcastEvent(device.commStatusEvent(*data));
 }

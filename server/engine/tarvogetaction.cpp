@@ -86,11 +86,10 @@ std::string TarvoGetAction::deviceValue(std::string_view item) const
 
 std::string TarvoGetAction::codecValue(std::string_view item) const
 {
-    const bool second = codecIndex == 2;
     if (item == KeyName)
-        return toWire(second ? device->codec2.name : device->codec1.name);
+        return toWire(device->codec(codecIndex).name);
     if (item == KeyTextField)
-        return textFieldValue(second ? device->textField2 : device->textField1);
+        return textFieldValue(device->textField(codecIndex));
     return std::string(Cause102UnknownParameter);
 }
 

@@ -5,45 +5,21 @@
 #include "log.h"
 #include "rpcmessage.h"
 #include "rpcopenfilelimit.h"
-#include "serveroptions.h"
-#include "storefile.h"
+#include "serverconfigurationreader.h"
 #include "storerequest.h"
-#include "storewriter.h"
-#include "tarvoalgorithm.h"
-#include "textfieldsdocument.h"
 #include "callhistoryentry.h"
 #include "phonebookcallinfo.h"
 #include "tarvoaudioconnection.h"
 #include "tarvoclient.h"
 #include "tarvodevice.h"
-#include "wiretext.h"
+#include "tarvogeneraltarget.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
 #include <QHostAddress>
-#include <QTimer>
-#include <QXmlStreamReader>
 
 using namespace CommandKeywords;
 
 namespace {
-
-// A decimal integer attribute; false when absent or not a number.
-bool decimalAttribute(const QXmlStreamAttributes &attributes, QLatin1String name, int &value)
-{
-    bool ok = false;
-    const int number = attributes.value(name).toInt(&ok, 10);
-    if (ok)
-        value = number;
-    return ok;
-}
-
-void readLogLimits(const QXmlStreamAttributes &attributes, ServerOptions &options)
-{
-    decimalAttribute(attributes, QLatin1String("logMaxSize"), options.logMaxSize);
-    decimalAttribute(attributes, QLatin1String("logMaxFiles"), options.logMaxFiles);
-}
 
 // The phone book and the call history answer the same two kinds alike.
 template <typename Store>
@@ -72,19 +48,13 @@ TarvoServer::TarvoServer(QObject *parent)
     : QObject(parent)
     , listener([this](qintptr socketDescriptor) { acceptClient(socketDescriptor); }, this)
 {
-    textFieldsRetry.setSingleShot(true);
-    textFieldsRetry.setInterval(StoreWriter::retryMs);
-    QObject::connect(&textFieldsRetry, &QTimer::timeout, this, &TarvoServer::writeDueTextFields);
 }
 
 TarvoServer::~TarvoServer()
 {
     stop();
     // A last try for text fields a full disk kept from their file.
-    if (textFieldsRetry.isActive()) {
-        textFieldsRetry.stop();
-        writeTextFields(textFieldsFileName());
-    }
+    textFields.flush();
     // The devices point back at the server: they go while its members still
     // stand, not later among its Qt children.
     const QList<TarvoDevice *> links = devices.values();
@@ -162,7 +132,7 @@ void TarvoServer::stop()
     const QList<TarvoClient *> leaving = clients.keys();
     for (TarvoClient *client : leaving) {
         clients.remove(client);
-        levelRelay.removeOperator(quint64(quintptr(client)));
+        datagramTargets.remove(*client);
         delete client;
     }
     const QList<TarvoDevice *> links = devices.values();
@@ -218,14 +188,9 @@ void TarvoServer::broadcastDatagram(const RpcMessage &message)
 
 void TarvoServer::updateDatagramTarget(const TarvoClient *client)
 {
-    // Only to the address the operator is connected from: a datagram port
-    // is all an operator can name. The relay takes the change before the
-    // operator hears of it, so the very next datagram follows it.
-    const auto key = quint64(quintptr(client));
-    if (client->connection.state != RpcConnection::ConnectedState || client->datagramPort == 0)
-        levelRelay.removeOperator(key);
-    else
-        levelRelay.setOperator(key, QHostAddress(client->connection.address), client->datagramPort);
+    // The relay takes the change before the operator hears of it, so the
+    // very next datagram follows it.
+    datagramTargets.update(*client);
 }
 
 bool TarvoServer::loadPhoneBook(const QString &fileName)
@@ -291,74 +256,7 @@ RpcAsyncCall TarvoServer::handleRequest(TarvoClient *client, const RpcMessage &r
 
 RpcAsyncCall TarvoServer::handleGeneralRequest(TarvoClient *client, const RpcMessage &request)
 {
-    const CommandMessage &body = request.body;
-    if (body.kind != CommandMessage::ParamKind)
-        return errorReply(body, Cause109NotSupported);
-
-    CommandMessage reply(CommandMessage::ParamKind);
-    switch (body.operation()) {
-    case CommandMessage::GetOperation:
-        for (const std::string &item : body.getItems) {
-            if (item == KeyTarget)
-                continue;
-            if (item == KeyHeartbeat)
-                reply.setField(KeyHeartbeat, ValueAlive, CommandMessage::InsertField);
-            else
-                reply.setField(item, Cause102UnknownParameter, CommandMessage::InsertField);
-        }
-        break;
-    case CommandMessage::SetOperation:
-        for (const auto &[key, value] : body.fields) {
-            if (key == KeyTarget)
-                continue;
-            if (key == KeyDatagramPort) {
-                const int port = stringToInt(value);
-                if (client) {
-                    client->datagramPort = quint16(port < 0 ? 0 : port);
-                    updateDatagramTarget(client);
-                }
-            } else {
-                reply.setField(key, Cause102UnknownParameter, CommandMessage::InsertField);
-            }
-        }
-        break;
-    default:
-        for (const std::string &item : body.listItems) {
-            if (item == KeyDevice) {
-                std::string records;
-                for (auto it = devices.cbegin(); it != devices.cend(); ++it) {
-                    if (!records.empty())
-                        records += recordSeparator;
-                    records += TargetDevicePrefix;
-                    records += std::to_string(it.key());
-                    records += fieldSeparator;
-                    records += toWire(it.value()->modelText);
-                    records += fieldSeparator;
-                    records += toWire(it.value()->versionText);
-                    records += fieldSeparator;
-                    records += toWire(it.value()->address);
-                }
-                reply.setField(item, records, CommandMessage::InsertField);
-            } else if (item == KeyCodingPresets) {
-                std::string records;
-                for (auto it = codingPresets.cbegin(); it != codingPresets.cend(); ++it) {
-                    if (!records.empty())
-                        records += recordSeparator;
-                    records += toWire(it.key());
-                    records += fieldSeparator;
-                    records += toWire(it.value().toText());
-                }
-                reply.setField(item, records, CommandMessage::InsertField);
-            } else {
-                reply.setField(item, Cause102UnknownParameter, CommandMessage::InsertField);
-            }
-        }
-        reply.setField(KeyReturnFmt, ReturnExt);
-        break;
-    }
-    // An item named "return" must not stand in for the outcome.
-    reply.setField(KeyReturn, ReturnOk);
-    return RpcAsyncCall::createCompleted(reply);
+    return TarvoGeneralTarget(*this).handle(client, request);
 }
 
 RpcAsyncCall TarvoServer::handleDeviceRequest(const RpcMessage &request)
@@ -382,247 +280,8 @@ RpcAsyncCall TarvoServer::handleDeviceRequest(const RpcMessage &request)
 
 int TarvoServer::readConfiguration(const QString &fileName, ServerOptions &options)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Log::error(QStringLiteral("Server::%1(%2) failed to open file with error %3")
-                       .arg(QStringLiteral("readConfiguration"), fileName, file.errorString()));
-        return 0;
-    }
-    QXmlStreamReader xml(&file);
-    if (!xml.readNextStartElement() || xml.name() != QLatin1String("settings"))
-        return 0;
-    if (xml.attributes().value(QLatin1String("version")) != QLatin1String("1")) {
-        Log::error(QStringLiteral("Server::%1(%2) wrong version number")
-                       .arg(QStringLiteral("readConfiguration"), fileName));
-        return 0;
-    }
-    // Each element takes effect where it stands: for single values the last
-    // one wins, devices and presets accumulate. A malformed document ends
-    // the reading; what was read before stays.
-    while (xml.readNextStartElement()) {
-        const QStringView name = xml.name();
-        const QXmlStreamAttributes attributes = xml.attributes();
-        if (name == QLatin1String("server")) {
-            password = attributes.value(QLatin1String("password")).toString();
-            int port = 0;
-            if (decimalAttribute(attributes, QLatin1String("listeningPort"), port) && port >= 1
-                && port <= 65535)
-                listeningPort = quint16(port);
-            readLogLimits(attributes, options);
-            readMemoryBudget(attributes);
-            readOperatorAccess(attributes);
-            xml.skipCurrentElement();
-        } else if (name == QLatin1String("applicationOptions")) {
-            while (xml.readNextStartElement()) {
-                const QStringView option = xml.name();
-                const QXmlStreamAttributes values = xml.attributes();
-                if (option == QLatin1String("logger")) {
-                    readLogLimits(values, options);
-                } else if (option == QLatin1String("phoneBook")) {
-                    options.monitorFileChanges =
-                        values.value(QLatin1String("monitorFileChanges")) == QLatin1String("yes");
-                } else if (option == QLatin1String("callHistory")) {
-                    decimalAttribute(values, QLatin1String("maxCapacity"), options.maxCapacity);
-                }
-                xml.skipCurrentElement();
-            }
-        } else if (name == QLatin1String("knownDevices")) {
-            while (xml.readNextStartElement()) {
-                if (xml.name() == QLatin1String("device"))
-                    readDevice(xml);
-                else
-                    xml.skipCurrentElement();
-            }
-        } else if (name == QLatin1String("codingPresets")) {
-            while (xml.readNextStartElement()) {
-                if (xml.name() == QLatin1String("preset"))
-                    readPreset(xml);
-                else
-                    xml.skipCurrentElement();
-            }
-        } else {
-            xml.skipCurrentElement();
-        }
-    }
+    ServerConfigurationReader(*this, options).read(fileName);
     return 0;
-}
-
-void TarvoServer::readMemoryBudget(const QXmlStreamAttributes &attributes)
-{
-    // In MiB; a value that is no positive number keeps the default.
-    int mebibytes = 0;
-    if (!attributes.hasAttribute(QLatin1String("memoryBudget")))
-        return;
-    if (decimalAttribute(attributes, QLatin1String("memoryBudget"), mebibytes) && mebibytes >= 1) {
-        memoryBudget = qint64(mebibytes) * 1024 * 1024;
-        return;
-    }
-    Log::error(QStringLiteral("Server::readConfiguration() memoryBudget \"%1\" is not a number of "
-                              "MiB; %2 MiB kept")
-                   .arg(attributes.value(QLatin1String("memoryBudget")))
-                   .arg(memoryBudget / (1024 * 1024)));
-}
-
-void TarvoServer::readOperatorAccess(const QXmlStreamAttributes &attributes)
-{
-    // Each takes effect only where it is given: a later <server> without
-    // them never widens what an earlier one narrowed.
-    if (attributes.hasAttribute(QLatin1String("listeningAddress")))
-        listeningAddress = attributes.value(QLatin1String("listeningAddress")).toString().trimmed();
-    if (!attributes.hasAttribute(QLatin1String("allowedOperators")))
-        return;
-    QStringList malformed;
-    listener.setAllowList(OperatorAllowList::parse(
-        attributes.value(QLatin1String("allowedOperators")).toString(), &malformed));
-    for (const QString &entry : std::as_const(malformed)) {
-        Log::error(QStringLiteral("Server::readConfiguration() allowedOperators entry \"%1\" is "
-                                  "not a numeric address or network; ignored")
-                       .arg(entry));
-    }
-}
-
-void TarvoServer::readDevice(QXmlStreamReader &xml)
-{
-    const QXmlStreamAttributes attributes = xml.attributes();
-    int id = 0;
-    int port = 0;
-    if (!decimalAttribute(attributes, QLatin1String("id"), id) || id < 1
-        || devices.contains(quint32(id))
-        || !decimalAttribute(attributes, QLatin1String("port"), port) || port < 1
-        || port > 65535) {
-        xml.skipCurrentElement();
-        return;
-    }
-    int datagramPort = 0;
-    decimalAttribute(attributes, QLatin1String("datagramPort"), datagramPort);
-    const QString addressText = attributes.value(QLatin1String("address")).toString();
-    QHostAddress address;
-    // Numeric addresses only: a name lookup would block the server.
-    if (!address.setAddress(addressText)) {
-        xml.skipCurrentElement();
-        return;
-    }
-    const QString normalised = address.toString();
-    if (normalised != addressText) {
-        Log::info(QStringLiteral("Server::readConfiguration(device=%1) address %2 read as %3")
-                      .arg(id)
-                      .arg(addressText, normalised));
-    }
-    const quint16 localPort = quint16(datagramPort);
-    if (localPort > 1) {
-        for (const TarvoDevice *other : std::as_const(devices)) {
-            if (other->datagramPort == localPort) {
-                Log::warning(QStringLiteral("Server::readConfiguration(device=%1) datagram port %2 "
-                                            "already used by device %3")
-                                 .arg(id)
-                                 .arg(localPort)
-                                 .arg(other->id));
-            }
-        }
-    }
-
-    auto *device = new TarvoDevice(id, this);
-    device->connection.setMemoryBudget(&linkMemory);
-    device->setAddress(normalised);
-    device->setPort(quint16(port));
-    device->setDatagramPort(localPort);
-    devices.insert(quint32(id), device);
-
-    while (xml.readNextStartElement()) {
-        const QXmlStreamAttributes values = xml.attributes();
-        if (xml.name() == QLatin1String("codec")) {
-            int index = 0;
-            const QString name = values.value(QLatin1String("name")).toString();
-            if (decimalAttribute(values, QLatin1String("index"), index)
-                && (index == 1 || index == 2) && !name.isEmpty())
-                device->setCodecName(index, name);
-        } else if (xml.name() == QLatin1String("isdnPrefixRules")) {
-            device->incomingCallRule = values.value(QLatin1String("incomingCall")).toString();
-            device->outgoingCallRule = values.value(QLatin1String("outgoingCall")).toString();
-        }
-        xml.skipCurrentElement();
-    }
-}
-
-void TarvoServer::readPreset(QXmlStreamReader &xml)
-{
-    const QXmlStreamAttributes attributes = xml.attributes();
-    xml.skipCurrentElement();
-    const QString name = attributes.value(QLatin1String("name")).toString();
-    const QString token = attributes.value(QLatin1String("algorithm")).toString();
-    const int algorithm = TarvoAlgorithm::algorithmFromToken(token);
-    if (name.isEmpty() || token.isEmpty() || algorithm == CodingAlgorithm::Invalid)
-        return;
-    CodingParameters coding;
-    coding.algorithm = algorithm;
-    coding.audioMode =
-        TarvoAlgorithm::audioModeFromToken(attributes.value(QLatin1String("audioMode")).toString());
-    int value = 0;
-    if (decimalAttribute(attributes, QLatin1String("sampleRate"), value) && value >= 1)
-        coding.sampleRate = value;
-    if (decimalAttribute(attributes, QLatin1String("bitRate"), value) && value >= 1)
-        coding.bitRate = value;
-    if (decimalAttribute(attributes, QLatin1String("errorCorrection"), value) && value >= 0)
-        coding.errorCorrection = value;
-    coding.adjustBitRate();
-    codingPresets.insert(name, coding);
-}
-
-int TarvoServer::readTextFields(const QString &fileName)
-{
-    const QMap<unsigned, TextFieldsDocument::Read> entries = TextFieldsDocument::read(fileName);
-    for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
-        TarvoDevice *device = devices.value(quint32(entry.key()));
-        if (!device)
-            continue;
-        if (entry.value().has1)
-            device->textField1 = entry.value().texts.codec1;
-        if (entry.value().has2)
-            device->textField2 = entry.value().texts.codec2;
-    }
-    return 0;
-}
-
-bool TarvoServer::writeTextFields(const QString &fileName)
-{
-    TextFieldsDocument::DeviceTexts texts;
-    for (auto it = devices.cbegin(); it != devices.cend(); ++it)
-        texts.insert(it.key(), {it.value()->textField1, it.value()->textField2});
-    // Characters that XML cannot hold are left out by the writer; the rest
-    // of every text is still worth keeping.
-    bool leftOut = false;
-    const QByteArray document =
-        TextFieldsDocument::document(texts, TextFieldsDocument::ForbiddenCharacters::LeftOut,
-                                     TextFieldsDocument::FinalLineBreak::With, &leftOut);
-    if (leftOut) {
-        Log::info(QStringLiteral("Server::writeTextFields(%1) characters left out that XML "
-                                 "cannot hold")
-                      .arg(fileName));
-    }
-
-    // Replaced whole or not at all: a failed write leaves the last good file.
-    QString error;
-    if (!StoreFile::replace(fileName, document, &error)) {
-        Log::error(QStringLiteral("Server::%1(%2) failed to write file with error %3")
-                       .arg(QStringLiteral("writeTextFields"), fileName, error));
-        return false;
-    }
-    return true;
-}
-
-void TarvoServer::textFieldChanged()
-{
-    // A try is waiting already: it writes this change too, and a full disk
-    // is not asked again before its time.
-    if (textFieldsRetry.isActive())
-        return;
-    writeDueTextFields();
-}
-
-void TarvoServer::writeDueTextFields()
-{
-    if (!writeTextFields(textFieldsFileName()))
-        textFieldsRetry.start();
 }
 
 void TarvoServer::raiseOpenFileLimit()
@@ -672,9 +331,23 @@ void TarvoServer::recordDialledCall(const TarvoDevice &device, int line, const Q
     callHistory.writeLater();
 }
 
+int TarvoServer::readTextFields(const QString &fileName)
+{
+    textFields.read(fileName);
+    return 0;
+}
+
+bool TarvoServer::writeTextFields(const QString &fileName)
+{
+    return textFields.write(fileName);
+}
+
+void TarvoServer::textFieldChanged()
+{
+    textFields.changed();
+}
+
 QString TarvoServer::textFieldsFileName() const
 {
-    if (!textFieldsFile.isEmpty())
-        return textFieldsFile;
-    return QCoreApplication::applicationDirPath() + QLatin1String("/TarvoManSvr.TextFields.xml");
+    return textFields.fileName();
 }

@@ -4,22 +4,21 @@
 #include "audiolevelrelay.h"
 #include "callhistory.h"
 #include "codingparameters.h"
+#include "operatordatagramtargets.h"
 #include "phonebook.h"
 #include "rpcasynccall.h"
 #include "rpcconnection.h"
 #include "rpcmemorybudget.h"
 #include "tarvolistener.h"
+#include "textfieldstore.h"
 
 #include <QMap>
 #include <QObject>
-#include <QTimer>
 #include <QString>
 
 #include <string_view>
 
 class CommandMessage;
-class QXmlStreamAttributes;
-class QXmlStreamReader;
 class RpcMessage;
 class ServerOptions;
 class TarvoAudioConnection;
@@ -56,7 +55,7 @@ public:
     // it lands (each try logs why it failed).
     void textFieldChanged();
     // A failed text-field write waits for its next try.
-    bool isTextFieldWriteDue() const { return textFieldsRetry.isActive(); }
+    bool isTextFieldWriteDue() const { return textFields.isWriteDue(); }
 
     void start();
     void stop();
@@ -118,18 +117,15 @@ public:
     QMap<TarvoClient *, TarvoClient *> clients;
     // The codecs' audio levels to the operators, on threads of its own.
     AudioLevelRelay levelRelay;
+    // The operators among the relay's targets.
+    OperatorDatagramTargets datagramTargets{levelRelay};
 
 private:
-    void writeDueTextFields();
-    void readDevice(QXmlStreamReader &xml);
-    void readMemoryBudget(const QXmlStreamAttributes &attributes);
-    void readOperatorAccess(const QXmlStreamAttributes &attributes);
     // Opens the listener on the configured address; false, logged, when it
     // cannot.
     bool listen();
-    void readPreset(QXmlStreamReader &xml);
     void raiseOpenFileLimit();
-    QTimer textFieldsRetry;
+    TextFieldStore textFields{devices, textFieldsFile};
 
 signals:
     void deviceChanged(const TarvoDevice &device);
