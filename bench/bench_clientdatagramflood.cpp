@@ -19,6 +19,7 @@
 // - flood/s: datagrams the flooding process sent (the system drops what
 //   the socket has no room for).
 #include "audiolevelsevent.h"
+#include "benchrun.h"
 #include "benchsupport.h"
 #include "rpcasynccallwatcher.h"
 #include "rpcmessage.h"
@@ -307,11 +308,10 @@ int main(int argc, char **argv)
     linkPort = ports.front();
     pinTo(0, 4);
     qInstallMessageHandler(dropMessages);
+    int status = 0;
     {
         QCoreApplication app(argc, argv);
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
+        status = BenchSupport::runBenchmarks(argc, argv);
     }
     for (const pid_t flooder : flooders)
         ::kill(flooder, SIGTERM);
@@ -319,5 +319,5 @@ int main(int argc, char **argv)
     for (const pid_t flooder : flooders)
         ::waitpid(flooder, nullptr, 0);
     ::waitpid(serverPid, nullptr, 0);
-    return 0;
+    return status;
 }

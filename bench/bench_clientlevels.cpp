@@ -15,6 +15,7 @@
 // - repaints/s: paint events of the meters, at most one per change.
 #include "audiolevelsevent.h"
 #include "audiolevelwidget.h"
+#include "benchrun.h"
 #include "benchsupport.h"
 #include "codecwidget.h"
 #include "rpcmessage.h"
@@ -215,13 +216,12 @@ int main(int argc, char **argv)
     linkPort = ports.front();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     qInstallMessageHandler(dropMessages);
+    int status = 0;
     {
         QApplication app(argc, argv);
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
+        status = BenchSupport::runBenchmarks(argc, argv);
     }
     ::kill(serverPid, SIGTERM);
     ::waitpid(serverPid, nullptr, 0);
-    return 0;
+    return status;
 }
