@@ -21,6 +21,15 @@ std::string_view DeviceEvent::type(const CommandMessage &event)
     return event.value(KeyClientEventType);
 }
 
+int DeviceEvent::deviceId(const CommandMessage &event)
+{
+    const std::string_view source = event.value(KeySource);
+    if (source.size() <= TargetDevicePrefix.size()
+        || source.substr(0, TargetDevicePrefix.size()) != TargetDevicePrefix)
+        return 0;
+    return stringToInt(source.substr(TargetDevicePrefix.size()));
+}
+
 void DeviceEvent::insert(CommandMessage &body, std::string_view key, std::string_view value)
 {
     body.setField(key, value, CommandMessage::InsertField);

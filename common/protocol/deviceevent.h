@@ -20,6 +20,9 @@ public:
     static CommandMessage body(quint32 deviceId, std::string_view type);
     // The event type of a body; empty when it has none.
     static std::string_view type(const CommandMessage &event);
+    // The number of the device a body names in its source; 0 when the
+    // source names no device.
+    static int deviceId(const CommandMessage &event);
 
     // Adds a field to a body being built; the text travels as Latin-1.
     static void insert(CommandMessage &body, std::string_view key, std::string_view value);

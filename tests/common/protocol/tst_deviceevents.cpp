@@ -64,6 +64,8 @@ private slots:
     void commStatusLinks_data();
     void commStatusLinks();
     void lenientReading();
+    void deviceId_data();
+    void deviceId();
 };
 
 void TestDeviceEvents::roundTrip_data()
@@ -176,6 +178,30 @@ void TestDeviceEvents::lenientReading()
     QVERIFY(!codec.dstreamMode);
 
     QVERIFY(DeviceEvent::type(parsed("EVENT;source:device.1;")).empty());
+}
+
+void TestDeviceEvents::deviceId_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<int>("id");
+    QTest::newRow("device") << QByteArray("source:device.7;") << 7;
+    QTest::newRow("large number") << QByteArray("source:device.4000000000;") << 2147483647;
+    QTest::newRow("prefix alone") << QByteArray("source:device.;") << 0;
+    QTest::newRow("no dot") << QByteArray("source:device7;") << 0;
+    QTest::newRow("other case") << QByteArray("source:Device.7;") << 0;
+    QTest::newRow("not a number") << QByteArray("source:device.seven;") << 0;
+    QTest::newRow("other target") << QByteArray("source:codec.7;") << 0;
+    QTest::newRow("no source") << QByteArray() << 0;
+}
+
+void TestDeviceEvents::deviceId()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(int, id);
+    QCOMPARE(DeviceEvent::deviceId(parsed("EVENT;eventType:commStatus;" + source)), id);
+    // What the server builds, the client routes back to the same device.
+    if (id > 0)
+        QCOMPARE(DeviceEvent::deviceId(DeviceEvent::body(quint32(id), EventClientCommStatus)), id);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceEvents)
