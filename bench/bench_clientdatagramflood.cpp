@@ -18,8 +18,9 @@
 // - read/s: datagrams taken from the socket (bare_drain and whole_decode);
 // - flood/s: datagrams the flooding process sent (the system drops what
 //   the socket has no room for).
+#include "audiolevelsevent.h"
+#include "benchrun.h"
 #include "benchsupport.h"
-#include "commandkeywords.h"
 #include "rpcasynccallwatcher.h"
 #include "rpcmessage.h"
 #include "tarvoclient.h"
@@ -83,14 +84,12 @@ std::atomic<qint64> *floodSent = nullptr;
     client.sin_family = AF_INET;
     client.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     client.sin_port = htons(datagramPort);
-    CommandMessage body(CommandMessage::EventKind);
-    body.setField(CommandKeywords::KeyClientEventType, CommandKeywords::EventClientAudioLevels);
-    body.setField("source", "device.2");
-    body.setField(CommandKeywords::KeyTxLeft, "30");
-    body.setField(CommandKeywords::KeyTxRight, "31");
-    body.setField(CommandKeywords::KeyRxLeft, "32");
-    body.setField(CommandKeywords::KeyRxRight, "33");
-    const QByteArray frame = RpcMessage::createSignal(body).toByteArray();
+    AudioLevelsEvent levels;
+    levels.txLeft = "30";
+    levels.txRight = "31";
+    levels.rxLeft = "32";
+    levels.rxRight = "33";
+    const QByteArray frame = RpcMessage::createSignal(levels.body(2)).toByteArray();
     // One millisecond's share in as few system calls as the system takes.
     constexpr int perMillisecond = floodPerSecond / 1000 / floodProcesses;
     iovec data {const_cast<char *>(frame.constData()), size_t(frame.size())};
@@ -309,11 +308,10 @@ int main(int argc, char **argv)
     linkPort = ports.front();
     pinTo(0, 4);
     qInstallMessageHandler(dropMessages);
+    int status = 0;
     {
         QCoreApplication app(argc, argv);
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
+        status = BenchSupport::runBenchmarks(argc, argv);
     }
     for (const pid_t flooder : flooders)
         ::kill(flooder, SIGTERM);
@@ -321,5 +319,5 @@ int main(int argc, char **argv)
     for (const pid_t flooder : flooders)
         ::waitpid(flooder, nullptr, 0);
     ::waitpid(serverPid, nullptr, 0);
-    return 0;
+    return status;
 }

@@ -33,6 +33,7 @@
 //   receiving them over the same 10 seconds, with ref_in/s.
 // The simulated codecs send fixed levels, so the meters do not repaint in
 // the CPU window; bench_clientlevels measures the repaints.
+#include "benchrun.h"
 #include "benchsupport.h"
 #include "enginehostprocess.h"
 #include "pagerequest.h"
@@ -507,8 +508,5 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(captureRequests);
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::runBenchmarks(argc, argv);
 }

@@ -13,10 +13,11 @@
 // - changes/s: meter values changed by the datagrams (a meter changes when
 //   one of its bars does);
 // - repaints/s: paint events of the meters, at most one per change.
+#include "audiolevelsevent.h"
 #include "audiolevelwidget.h"
+#include "benchrun.h"
 #include "benchsupport.h"
 #include "codecwidget.h"
-#include "commandkeywords.h"
 #include "rpcmessage.h"
 #include "tarvoclient.h"
 #include "tarvowidget.h"
@@ -88,14 +89,10 @@ quint16 datagramPort = 0;
             if (percent(random) < 50)
                 level = qBound(0, level + step(random), 60);
         }
-        CommandMessage body(CommandMessage::EventKind);
-        body.setField(CommandKeywords::KeyClientEventType, CommandKeywords::EventClientAudioLevels);
-        body.setField("source", "device." + std::to_string(device + 1));
-        body.setField(CommandKeywords::KeyTxLeft, std::to_string(levels[device][0]));
-        body.setField(CommandKeywords::KeyTxRight, std::to_string(levels[device][1]));
-        body.setField(CommandKeywords::KeyRxLeft, std::to_string(levels[device][2]));
-        body.setField(CommandKeywords::KeyRxRight, std::to_string(levels[device][3]));
-        const QByteArray frame = RpcMessage::createSignal(body).toByteArray();
+        const std::string texts[4] = {std::to_string(levels[device][0]), std::to_string(levels[device][1]),
+                                      std::to_string(levels[device][2]), std::to_string(levels[device][3])};
+        const AudioLevelsEvent event{texts[2], texts[3], texts[0], texts[1]};
+        const QByteArray frame = RpcMessage::createSignal(event.body(quint32(device + 1))).toByteArray();
         ::sendto(sender, frame.constData(), size_t(frame.size()), 0,
                  reinterpret_cast<sockaddr *>(&client), sizeof(client));
         next.tv_nsec += slotNs;
@@ -219,13 +216,12 @@ int main(int argc, char **argv)
     linkPort = ports.front();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     qInstallMessageHandler(dropMessages);
+    int status = 0;
     {
         QApplication app(argc, argv);
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
+        status = BenchSupport::runBenchmarks(argc, argv);
     }
     ::kill(serverPid, SIGTERM);
     ::waitpid(serverPid, nullptr, 0);
-    return 0;
+    return status;
 }

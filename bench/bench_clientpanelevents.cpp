@@ -20,6 +20,7 @@
 // event_mean_ms and event_p99_ms of one event's handling, the panels'
 // connections at the end, and in the same run ref_lag_p99_ms: the probe's
 // lag over a 5-s stretch without events.
+#include "benchrun.h"
 #include "benchsupport.h"
 #include "codecwidget.h"
 #include "rpcmessage.h"
@@ -279,10 +280,5 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::runBenchmarks(argc, argv);
 }

@@ -8,6 +8,7 @@
 // - idle_cpu_pct: the server's CPU time over 20 seconds of idle polling (one
 //   network poll per device every 10 seconds), in percent of one core.
 // Log lines are dropped, as they are when no log file is open.
+#include "benchrun.h"
 #include "benchsupport.h"
 #include "codecprofile.h"
 #include "codingparameters.h"
@@ -136,10 +137,8 @@ int main(int argc, char **argv)
     rpcRaiseOpenFileLimit();
     qInstallMessageHandler(dropMessages);
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = BenchSupport::runBenchmarks(argc, argv);
     kill(codecProcess, SIGTERM);
     waitpid(codecProcess, nullptr, 0);
-    return 0;
+    return status;
 }

@@ -9,6 +9,7 @@
 // the operator, the same for the codecs asked directly (their own answer
 // time), the difference the server adds, the server's and the codecs' CPU
 // and the busiest load thread's CPU (near 1, the load side limits the run).
+#include "benchrun.h"
 #include "benchsupport.h"
 #include "codecactions.h"
 #include "rpcasynccalldata.h"
@@ -446,13 +447,11 @@ int main(int argc, char **argv)
         return 1;
     serverPort = serverPorts.front();
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = BenchSupport::runBenchmarks(argc, argv);
 
     ::kill(serverPid, SIGTERM);
     ::kill(codecPid, SIGTERM);
     ::waitpid(serverPid, nullptr, 0);
     ::waitpid(codecPid, nullptr, 0);
-    return 0;
+    return status;
 }

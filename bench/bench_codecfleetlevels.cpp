@@ -28,6 +28,7 @@
 //   thread; server_per_cpu_s: the server's datagrams out per CPU-second of
 //   the whole process (receipt, checks, event and sends), and vs_ref_pct
 //   the one in percent of the other.
+#include "benchrun.h"
 #include "benchsupport.h"
 #include "codecprofile.h"
 #include "codingparameters.h"
@@ -633,9 +634,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     int status = 0;
     if (connectOperators()) {
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
+        status = BenchSupport::runBenchmarks(argc, argv);
     } else {
         std::fprintf(stderr, "the operators did not connect\n");
         status = 1;

@@ -1,6 +1,7 @@
 // Parse and serialise throughput of the text command language, beside a
 // reference on the same bytes: one memchr sweep for ";" and one for "\", the
 // floor that any single-pass parser has to pay.
+#include "benchrun.h"
 #include "commandmessage.h"
 
 #include <benchmark/benchmark.h>
@@ -104,4 +105,7 @@ BENCHMARK_CAPTURE(parse, c_list, listMessage());
 BENCHMARK_CAPTURE(serialize, c_list, listMessage());
 BENCHMARK_CAPTURE(reference, c_list, listMessage());
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return BenchSupport::runBenchmarks(argc, argv);
+}

@@ -3,6 +3,7 @@
 // of 10,000 contacts and a history of 100 calls: the time from showing the
 // contact list until its table is filled, and the same for the history
 // page, wall clock, request and reply included. Widgets render offscreen.
+#include "benchrun.h"
 #include "benchsupport.h"
 #include "callhistory.h"
 #include "enginehostprocess.h"
@@ -159,9 +160,7 @@ int main(int argc, char **argv)
     qInstallMessageHandler(BenchSupport::dropMessages);
     Setup shared;
     setup = &shared;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = BenchSupport::runBenchmarks(argc, argv);
     setup = nullptr;
-    return 0;
+    return status;
 }

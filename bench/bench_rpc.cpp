@@ -7,6 +7,7 @@
 // With one call in flight the figure depends on Qt's event dispatcher: the
 // GLib one wakes its loop each time a socket's write notifier is switched on
 // or off, twice per message; QT_NO_GLIB=1 selects Qt's own for comparison.
+#include "benchrun.h"
 #include "benchsupport.h"
 #include "rpcclientconnection.h"
 #include "rpcmessage.h"
@@ -243,13 +244,11 @@ int main(int argc, char **argv)
 
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = BenchSupport::runBenchmarks(argc, argv);
 
     ::kill(rpcServer, SIGTERM);
     ::kill(blockingServer, SIGTERM);
     ::waitpid(rpcServer, nullptr, 0);
     ::waitpid(blockingServer, nullptr, 0);
-    return 0;
+    return status;
 }

@@ -7,6 +7,7 @@
 // from the operator's send to its answer, and the server's CPU time per
 // request. Two servers run: one whose log lines are dropped ("log:0") and one
 // that writes every line into rotating log files as the program does ("log:1").
+#include "benchrun.h"
 #include "benchsupport.h"
 #include "log.h"
 #include "rpcasynccalldata.h"
@@ -242,13 +243,11 @@ int main(int argc, char **argv)
 
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(dropMessages);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = BenchSupport::runBenchmarks(argc, argv);
 
     for (const ServerProcess &server : servers) {
         ::kill(server.pid, SIGTERM);
         ::waitpid(server.pid, nullptr, 0);
     }
-    return 0;
+    return status;
 }

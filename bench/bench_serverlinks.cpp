@@ -10,6 +10,7 @@
 // Beside it, the same work against the plainest server: a QTcpServer whose
 // sockets answer each heartbeat frame with a fixed frame and are deleted when
 // closed.
+#include "benchrun.h"
 #include "benchsupport.h"
 #include "logmessagehandler.h"
 #include "rpcmessage.h"
@@ -337,4 +338,7 @@ BENCHMARK(BM_LinksClosedAtOnce)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return BenchSupport::runBenchmarks(argc, argv);
+}

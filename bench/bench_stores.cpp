@@ -5,6 +5,7 @@
 // and renamed). Before the benchmarks run, the growth of the peak memory
 // while one 10,000-contact book is built is printed. Debug log lines are
 // off, as in a program without a log file.
+#include "benchrun.h"
 #include "benchsupport.h"
 #include "callhistory.h"
 #include "phonebook.h"
@@ -144,8 +145,5 @@ int main(int argc, char **argv)
         std::printf("10,000-contact book: peak memory %.1f MB, of which the book %.1f MB\n",
                     double(BenchSupport::peakResidentKb()) / 1024.0, double(BenchSupport::peakResidentKb() - before) / 1024.0);
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::runBenchmarks(argc, argv);
 }

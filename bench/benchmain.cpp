@@ -1,17 +1,13 @@
 // The main of the benchmarks that need nothing but an application object
 // and silence: the server's diagnostics would only slow the runs down.
+#include "benchrun.h"
 #include "benchsupport.h"
 
 #include <QCoreApplication>
-
-#include <benchmark/benchmark.h>
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(BenchSupport::dropMessages);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::runBenchmarks(argc, argv);
 }

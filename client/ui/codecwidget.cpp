@@ -3,6 +3,7 @@
 #include "audiolevelwidget.h"
 #include "elidedlabel.h"
 #include "networkid.h"
+#include "networkname.h"
 #include "panelcombobox.h"
 #include "panelstyle.h"
 #include "qlineeditex.h"
@@ -118,54 +119,9 @@ QLineEdit *partyLine(CodecWidget *owner, int pointSize)
     return line;
 }
 
-bool isLeasedLine(const QString &network)
-{
-    return network.startsWith(QLatin1String("ll."));
-}
-
 bool isLive(const TarvoBaseConnection *connection)
 {
     return connection && connection->isLive();
-}
-
-QString networkDisplayName(const QString &network, int deviceModel, unsigned deviceOptions)
-{
-    const int id = networkIdFromText(network);
-    const int index = networkIndexOf(id);
-    switch (networkTypeOf(id)) {
-    case NetworkType::Ethernet:
-        if (index == 0)
-            return CodecWidget::tr("Ethernet");
-        // The one model whose second Ethernet port is an auxiliary one.
-        if (index == 1 && deviceModel == 14)
-            return CodecWidget::tr("Eth %1 (aux)").arg(index);
-        return CodecWidget::tr("Eth %1 (ext)").arg(index);
-    case NetworkType::Mobile:
-        if (deviceOptions & TarvoAbstractDevice::Hardware)
-            return index <= 1 ? CodecWidget::tr("Mob %1 (int)").arg(index + 1)
-                              : CodecWidget::tr("Mob %1 (ext)").arg(index + 1);
-        return index == 0 ? CodecWidget::tr("Mobile") : CodecWidget::tr("Mob %1 (ext)").arg(index);
-    case NetworkType::Wifi:
-        return CodecWidget::tr("Wi-Fi %1").arg(index + 1);
-    case NetworkType::Isdn:
-        return CodecWidget::tr("ISDN");
-    case NetworkType::Pots:
-        return CodecWidget::tr("POTS");
-    case NetworkType::LeasedLine:
-        return CodecWidget::tr("LL");
-    default:
-        return QString();
-    }
-}
-
-// Every name the network combo can show, in the current language.
-QStringList networkDisplayNames()
-{
-    return {CodecWidget::tr("Ethernet"),         CodecWidget::tr("Eth %1 (aux)").arg(9),
-            CodecWidget::tr("Eth %1 (ext)").arg(9), CodecWidget::tr("Mob %1 (int)").arg(9),
-            CodecWidget::tr("Mob %1 (ext)").arg(9), CodecWidget::tr("Mobile"),
-            CodecWidget::tr("Wi-Fi %1").arg(9),  CodecWidget::tr("ISDN"),
-            CodecWidget::tr("POTS"),             CodecWidget::tr("LL")};
 }
 
 // The width a combo needs to show the longest of texts whole.
@@ -242,7 +198,7 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     // Both as wide as the longest network name: a fixed width, so that no
     // list the server sends changes the panel's size. A preset name longer
     // than that is shown whole in the tooltip and the open list.
-    const int comboWidth = qMax(60, comboWidthFor(networkCombo, networkDisplayNames()));
+    const int comboWidth = qMax(60, comboWidthFor(networkCombo, NetworkName::shortTexts()));
     for (QComboBox *combo : {networkCombo, presetCombo}) {
         combo->setMinimumWidth(comboWidth);
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -509,7 +465,7 @@ void CodecWidget::fillNetworkCombo(const QStringList &networks)
     networkCombo->clear();
     const int model = devicePanel ? devicePanel->deviceModel : -1;
     for (const QString &network : networks) {
-        const QString name = networkDisplayName(network, model, deviceOptions);
+        const QString name = NetworkName::of(network, model, deviceOptions).shortText();
         if (!name.isEmpty())
             networkCombo->addItem(name, network);
     }
@@ -626,7 +582,7 @@ void CodecWidget::updateDisplay()
 void CodecWidget::showCall(const TarvoWidget &device, const TarvoAudioConnection &connection,
                            const CodecDisplay &view)
 {
-    const bool leasedLine = isLeasedLine(device.defaultNetwork);
+    const bool leasedLine = NetworkName::isLeasedLine(device.defaultNetwork);
     networkCombo->setEnabled(!readOnly && leasedLine);
     callButton->setEnabled(!readOnly && !leasedLine);
     showCallButton(true);
@@ -660,7 +616,7 @@ void CodecWidget::showCall(const TarvoWidget &device, const TarvoAudioConnection
 
 void CodecWidget::showIdle(const TarvoWidget &device, CodecDisplay::Facts facts)
 {
-    const bool leasedLine = isLeasedLine(device.defaultNetwork);
+    const bool leasedLine = NetworkName::isLeasedLine(device.defaultNetwork);
     if (codecIndex == 1)
         networkCombo->setEnabled(!readOnly && !(device.codecMode == CodecMode::Double && device.codec2.hasConnection()));
     else

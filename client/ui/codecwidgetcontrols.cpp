@@ -3,6 +3,7 @@
 // and the slots hang on activated(), so only the operator reaches them.
 #include "codecwidget.h"
 
+#include "historydial.h"
 #include "panelcombobox.h"
 #include "phonebookdialoggeometry.h"
 #include "phonebookwidget.h"
@@ -174,14 +175,12 @@ void CodecWidget::directoryButtonClicked()
 
     if (dialog.currentPage == PhoneBookWidget::HistoryPage) {
         const CallHistoryEntry &entry = dialog.callEntry;
-        const DeviceCodec &other = device.codec(codecIndex == 2 ? 1 : 2);
-        QString refusal;
-        if (entry.numbers.isEmpty())
-            refusal = tr("No number to dial!");
-        else if (!hasNetwork(entry.network) || (codecIndex == 2 && entry.network != device.defaultNetwork))
-            refusal = tr("Network not available for this codec!");
-        else if (other.hasConnection() && entry.network != device.defaultNetwork)
-            refusal = tr("Connection already established on another network!");
+        HistoryDial::Codec situation;
+        situation.codecIndex = codecIndex;
+        situation.defaultNetwork = device.defaultNetwork;
+        situation.networkOffered = hasNetwork(entry.network);
+        situation.otherCodecBusy = device.codec(codecIndex == 2 ? 1 : 2).hasConnection();
+        const QString refusal = HistoryDial::refusal(entry, situation);
         if (!refusal.isEmpty()) {
             QMessageBox::critical(&device, tr("Dial from call history"), refusal, QMessageBox::Ok);
             return;

@@ -1,7 +1,7 @@
 #include "selecthistorywidget.h"
 
 #include "commandkeywords.h"
-#include "networkid.h"
+#include "networkname.h"
 #include "pageform.h"
 #include "pagerequest.h"
 #include "phonebookwidget.h"
@@ -23,12 +23,6 @@
 #include <QTime>
 #include <QVBoxLayout>
 
-namespace {
-
-// The device model whose first extra Ethernet port is its auxiliary one.
-constexpr int auxEthernetModel = 14;
-
-} // namespace
 
 SelectHistoryWidget::SelectHistoryWidget(PhoneBookWidget *dialog)
     : QWidget(dialog)
@@ -267,32 +261,33 @@ QString SelectHistoryWidget::durationText(int seconds)
 QString SelectHistoryWidget::networkText(const QString &network, int deviceModel,
                                          int deviceOptions)
 {
-    const int id = networkIdFromText(network);
-    const int index = networkIndexOf(id);
-    switch (networkTypeOf(id)) {
-    case NetworkType::Ethernet:
-        if (index == 0)
-            return tr("Ethernet");
-        if (index == 1 && deviceModel == auxEthernetModel)
-            return tr("Ethernet %1 (aux)").arg(index);
-        return tr("Ethernet %1 (ext)").arg(index);
-    case NetworkType::Mobile:
-        if (!(deviceOptions & TarvoAbstractDevice::Hardware))
-            return index == 0 ? tr("Mobile") : tr("Mobile %1 (ext)").arg(index);
-        return index <= 1 ? tr("Mobile %1 (int)").arg(index + 1)
-                          : tr("Mobile %1 (ext)").arg(index + 1);
-    case NetworkType::Wifi:
-        return tr("Wi-Fi %1").arg(index + 1);
-    case NetworkType::Isdn:
+    const NetworkName name = NetworkName::of(network, deviceModel, unsigned(deviceOptions));
+    switch (name.kind) {
+    case NetworkName::Ethernet:
+        return tr("Ethernet");
+    case NetworkName::EthernetAux:
+        return tr("Ethernet %1 (aux)").arg(name.number);
+    case NetworkName::EthernetExt:
+        return tr("Ethernet %1 (ext)").arg(name.number);
+    case NetworkName::Mobile:
+        return tr("Mobile");
+    case NetworkName::MobileInt:
+        return tr("Mobile %1 (int)").arg(name.number);
+    case NetworkName::MobileExt:
+        return tr("Mobile %1 (ext)").arg(name.number);
+    case NetworkName::Wifi:
+        return tr("Wi-Fi %1").arg(name.number);
+    case NetworkName::Isdn:
         return tr("ISDN");
-    case NetworkType::Pots:
+    case NetworkName::Pots:
         return tr("POTS");
-    case NetworkType::LeasedLine:
+    case NetworkName::LeasedLine:
         return tr("LL");
-    default:
-        // Never the text of the row shown before.
-        return network == QLatin1String("aoip") ? tr("AoIP") : QString();
+    case NetworkName::None:
+        break;
     }
+    // Never the text of the row shown before.
+    return network == QLatin1String("aoip") ? tr("AoIP") : QString();
 }
 
 QString SelectHistoryWidget::lineText(int lineType)

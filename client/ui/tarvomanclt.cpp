@@ -3,6 +3,7 @@
 #include "clientconfiguration.h"
 #include "clientmain.h"
 #include "commandkeywords.h"
+#include "deviceevent.h"
 #include "effectcallsoundplayer.h"
 #include "tarvowidget.h"
 #include "log.h"
@@ -329,11 +330,7 @@ void TarvoManClt::heartbeatCompleted(RpcAsyncCallWatcher *watcher)
 
 void TarvoManClt::handleClientSignal(const RpcMessage &message)
 {
-    const QString source = fieldText(message.body, KeySource);
-    const QString prefix = fromWire(TargetDevicePrefix);
-    if (source.size() < 8 || !source.startsWith(prefix))
-        return;
-    const int id = stringToInt(toWire(source.mid(prefix.size())));
+    const int id = DeviceEvent::deviceId(message.body);
     TarvoWidget *panel = id > 0 ? devices.value(unsigned(id)) : nullptr;
     if (!panel)
         return;

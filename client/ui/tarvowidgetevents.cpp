@@ -2,16 +2,24 @@
 // the model hooks that show a changed value.
 #include "tarvowidget.h"
 
+#include "audiolevelsevent.h"
 #include "audiolevelwidget.h"
+#include "availablenetworksevent.h"
 #include "callsoundplayer.h"
 #include "codecwidget.h"
 #include "commandkeywords.h"
+#include "commstatusevent.h"
 #include "connectionenums.h"
+#include "defaultcodecevent.h"
+#include "deviceevent.h"
+#include "devicestatusevent.h"
 #include "log.h"
+#include "networkevent.h"
+#include "sipregistrationevent.h"
 #include "tarvoaudioconnection.h"
 #include "tarvodataconnection.h"
+#include "textfieldevent.h"
 #include "wirerecords.h"
-#include "wiretext.h"
 
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -24,12 +32,11 @@ namespace {
 // silence, and a negative level reads as full scale. The peer's number is
 // clamped before the subtraction, which would overflow on a very negative
 // one. An absent level leaves its bar as it was.
-int meterValue(const CommandMessage &event, std::string_view key)
+int meterValue(std::string_view text)
 {
-    const std::string *text = event.field(key);
-    if (!text || text->empty())
+    if (text.empty())
         return CodecWidget::KeepLevel;
-    const int level = qBound(0, stringToInt(*text), AudioLevelWidget::maxLevel);
+    const int level = qBound(0, stringToInt(text), AudioLevelWidget::maxLevel);
     return AudioLevelWidget::maxLevel - level;
 }
 
@@ -54,7 +61,7 @@ void TarvoWidget::handleInfoSignal(const RpcMessage &message)
 void TarvoWidget::handleEventSignal(const RpcMessage &message)
 {
     const CommandMessage &event = message.body;
-    const std::string_view type = event.value(KeyClientEventType);
+    const std::string_view type = DeviceEvent::type(event);
     if (type.empty())
         return;
     if (type == EventClientAudioLevels) {
@@ -65,18 +72,19 @@ void TarvoWidget::handleEventSignal(const RpcMessage &message)
         handleDeviceStatus(event);
     } else if (type == EventClientAvailableNetworks) {
         QStringList networks =
-            WireRecords::records(event, KeyClientAvailableNetworks, WireRecords::maxNetworks);
+            WireRecords::records(AvailableNetworksEvent::records(event), WireRecords::maxNetworks,
+                                 AvailableNetworksEvent::listName());
         networks.append(QStringLiteral("aoip"));
         takeAvailableNetworks(networks);
     } else if (type == EventClientDefaultNetwork) {
-        const QString network = fieldText(event, KeyNetwork);
+        const QString network = NetworkEvent::read(event).network;
         if (!network.isEmpty() && network != defaultNetwork) {
             setDefaultNetwork(network);
             sendListCodingPresets(CodecMode::Single);
             sendListCodingPresets(CodecMode::Double);
         }
     } else if (type == EventClientSecondaryNetwork) {
-        const QString network = fieldText(event, KeyNetwork);
+        const QString network = NetworkEvent::read(event).network;
         if (!network.isEmpty() && network != secondaryNetwork)
             TarvoAbstractDevice::setSecondaryNetwork(network);
     } else if (type == EventClientDefaultCodec) {
@@ -88,9 +96,9 @@ void TarvoWidget::handleEventSignal(const RpcMessage &message)
         if (!handleCommStatus(event))
             return;
     } else if (type == EventClientSipRegistration) {
-        const int account = event.value(KeySipAccount) == ValueSipAccount2 ? 2 : 1;
-        TarvoAbstractDevice::setSipRegistration(account, event.value(KeyClientSipRegistration) == ValueRegistered,
-                                                fieldText(event, KeySipRegistrationError));
+        const SipRegistrationEvent registration = SipRegistrationEvent::read(event);
+        TarvoAbstractDevice::setSipRegistration(registration.account, registration.registered,
+                                                registration.error);
     } else {
         return;
     }
@@ -99,19 +107,20 @@ void TarvoWidget::handleEventSignal(const RpcMessage &message)
 
 void TarvoWidget::handleDeviceStatus(const CommandMessage &event)
 {
-    const std::string_view state = event.value(KeyDeviceState);
-    if (event.value(KeyConnectionState) != ValueConnected || state.empty()) {
+    const DeviceStatusEvent status = DeviceStatusEvent::read(event);
+    if (!status.connected || !status.deviceState) {
         resetDevice(false);
         return;
     }
+    const int state = *status.deviceState;
     switch (panelState) {
     case PanelState::PanelReady:
-        setDeviceState(stringToInt(state));
+        setDeviceState(state);
         break;
     case PanelState::PanelInitializing:
         // The device has been identified since the first request: ask again
         // without forgetting what is in flight.
-        if (stringToInt(state) >= 0 && !sendGetDeviceInfo())
+        if (state >= 0 && !sendGetDeviceInfo())
             setPanelState(PanelState::PanelFailed);
         break;
     default:
@@ -122,21 +131,18 @@ void TarvoWidget::handleDeviceStatus(const CommandMessage &event)
 
 void TarvoWidget::handleDefaultCodec(const CommandMessage &event)
 {
-    const std::string_view mode = event.value(KeyClientCodecMode);
-    if (mode == ValueSingle) {
-        const std::string_view dstream = event.value(KeyClientDstreamMode);
-        if (dstream == ValueDisabled)
-            setDstreamMode(0);
-        else if (dstream == ValueEnabled)
-            setDstreamMode(1);
+    const DefaultCodecEvent codec = DefaultCodecEvent::read(event);
+    if (codec.codecMode == CodecMode::Single) {
+        if (codec.dstreamMode)
+            setDstreamMode(*codec.dstreamMode ? 1 : 0);
         setCodecMode(CodecMode::Single);
-        setCodecCoding(1, CodingParameters::fromText(fieldText(event, KeyCodec1)));
+        setCodecCoding(1, CodingParameters::fromText(codec.codec1));
         setCodecCoding(2, CodingParameters());
-    } else if (mode == ValueDouble) {
+    } else if (codec.codecMode == CodecMode::Double) {
         setDstreamMode(0);
         setCodecMode(CodecMode::Double);
-        setCodecCoding(1, CodingParameters::fromText(fieldText(event, KeyCodec1)));
-        setCodecCoding(2, CodingParameters::fromText(fieldText(event, KeyCodec2)));
+        setCodecCoding(1, CodingParameters::fromText(codec.codec1));
+        setCodecCoding(2, CodingParameters::fromText(codec.codec2));
     }
     setCodingPresets(1, codec1.codingPresets);
     setCodingPresets(2, codec2.codingPresets);
@@ -144,11 +150,11 @@ void TarvoWidget::handleDefaultCodec(const CommandMessage &event)
 
 void TarvoWidget::handleTextField(const CommandMessage &event)
 {
-    const std::string_view codec = event.value(KeyCodec);
-    const int index = codec == ValueCodec1 ? 1 : codec == ValueCodec2 ? 2 : 0;
+    const TextFieldEvent field = TextFieldEvent::read(event);
+    const int index = field.codec;
     if (index == 0)
         return;
-    const QString text = textFieldFromWire(event.value(KeyTextField));
+    const QString &text = field.text;
     const int bit = index;
     QString &pushed = pushedText[index - 1];
     bool show;
@@ -170,17 +176,17 @@ void TarvoWidget::handleTextField(const CommandMessage &event)
 
 bool TarvoWidget::registerConnection(const CommandMessage &event)
 {
-    const int id = stringToInt(event.value(KeyId));
-    const QString network = fieldText(event, KeyNetwork);
-    const std::string_view link = event.value(KeyClientCommLink);
-    const int status = commStatusFromText(fieldText(event, KeyClientCommStatus));
-    if (link == ValueAudio) {
+    const CommStatusEvent record = CommStatusEvent::read(event);
+    const int id = record.id;
+    const QString &network = record.network;
+    const int status = record.commStatus;
+    if (record.commLink == CommLink::Audio || record.commLink == CommLink::Audio2) {
         if (status != CommStatus::Connecting && status != CommStatus::Connected)
             return false;
-        const int direction = directionFromText(fieldText(event, KeyClientCommSource));
+        const int direction = record.direction;
         if (direction != CallDirection::Outgoing && direction != CallDirection::Incoming)
             return false;
-        auto created = std::make_unique<TarvoAudioConnection>(event.value(KeyCodec) == ValueCodec2 ? 1 : 0);
+        auto created = std::make_unique<TarvoAudioConnection>(record.commLink == CommLink::Audio2 ? 1 : 0);
         created->startCall(direction, id, network, 0);
         const TarvoAudioConnection *call = adoptConnection(std::move(created));
         if (!call)
@@ -192,7 +198,7 @@ bool TarvoWidget::registerConnection(const CommandMessage &event)
             playIncomingCallSound();
         return true;
     }
-    if (link == ValueData) {
+    if (record.commLink == CommLink::Data) {
         if (status != CommStatus::Connected)
             return false;
         const TarvoDataConnection *data = adoptConnection(TarvoDataConnection::connected(id, network));
@@ -233,7 +239,7 @@ void TarvoWidget::dropStaleConnections(const TarvoBaseConnection &added)
 
 bool TarvoWidget::handleCommStatus(const CommandMessage &event)
 {
-    const int id = stringToInt(event.value(KeyId));
+    const int id = CommStatusEvent::read(event).id;
     if (!findConnection(id) && !registerConnection(event))
         return false;
     TarvoBaseConnection *connection = findConnection(id);
@@ -279,10 +285,11 @@ void TarvoWidget::playHangupCallSound()
 
 void TarvoWidget::handleAudioLevels(const CommandMessage &event)
 {
-    const int txLeft = meterValue(event, KeyTxLeft);
-    const int txRight = meterValue(event, KeyTxRight);
-    const int rxLeft = meterValue(event, KeyRxLeft);
-    const int rxRight = meterValue(event, KeyRxRight);
+    const AudioLevelsEvent levels = AudioLevelsEvent::read(event);
+    const int txLeft = meterValue(levels.txLeft);
+    const int txRight = meterValue(levels.txRight);
+    const int rxLeft = meterValue(levels.rxLeft);
+    const int rxRight = meterValue(levels.rxRight);
     codecWidget1->setAudioLevels(txLeft, rxLeft, txRight, rxRight);
     codecWidget2->setAudioLevels(txRight, rxRight);
 }

@@ -2,6 +2,7 @@
 
 #include "commandkeywords.h"
 #include "commandmessage.h"
+#include "commstatusevent.h"
 #include "tarvoabstractdevice.h"
 #include "wiretext.h"
 
@@ -187,13 +188,10 @@ void TarvoAudioConnection::storeStatus(int newCommStatus, int newCallStatus)
     callStatus = newCallStatus;
 }
 
-void TarvoAudioConnection::readCodings(const CommandMessage &message, std::string_view rxKey,
-                                       std::string_view txKey)
+void TarvoAudioConnection::readCodings(const QString &rx, const QString &tx)
 {
-    const QString rx = fieldText(message, rxKey);
     if (!rx.isEmpty())
         rxCoding = CodingParameters::fromText(rx);
-    const QString tx = fieldText(message, txKey);
     if (!tx.isEmpty())
         txCoding = CodingParameters::fromText(tx);
 }
@@ -225,7 +223,7 @@ bool TarvoAudioConnection::updateFromCodec(const CommandMessage &event)
         updateRemoteAddresses(event);
         // The coordination line has no codings of its own to report.
         if (commLink != CommLink::CoordLine)
-            readCodings(event, KeyCodecRx, KeyCodecTx);
+            readCodings(fieldText(event, KeyCodecRx), fieldText(event, KeyCodecTx));
         storeStatus(CommStatus::Connected, CallStatus::Established);
         if (commLink == CommLink::CoordLine)
             storeStatus(CommStatus::Connected, CallStatus::Synchronized);
@@ -237,7 +235,7 @@ bool TarvoAudioConnection::updateFromCodec(const CommandMessage &event)
         } else if (state == DspWaitingForSync) {
             storeStatus(CommStatus::Connected, CallStatus::WaitingSync);
         } else if (state == DspSync) {
-            readCodings(event, KeyCodecRx, KeyCodecTx);
+            readCodings(fieldText(event, KeyCodecRx), fieldText(event, KeyCodecTx));
             storeStatus(CommStatus::Connected, CallStatus::Synchronized);
         } else if (state == DspSyncLost) {
             storeStatus(CommStatus::Connected, CallStatus::SyncLost);
@@ -261,15 +259,13 @@ bool TarvoAudioConnection::updateFromCodec(const CommandMessage &event)
 
 bool TarvoAudioConnection::updateFromServer(const CommandMessage &record)
 {
-    direction = directionFromText(fieldText(record, KeyClientCommSource));
-    const QString callerName = fieldText(record, KeyClientCallerName);
-    if (!callerName.isEmpty())
-        callInfo.name = callerName.simplified();
-    const QString numbers = fieldText(record, KeyClientNumbers);
-    if (!numbers.isEmpty())
-        callInfo.setNumbers(numbers.split(QLatin1Char(','), Qt::SkipEmptyParts));
-    readCodings(record, KeyClientCodecRx, KeyClientCodecTx);
-    setStatus(commStatusFromText(fieldText(record, KeyClientCommStatus)),
-              callStatusFromText(fieldText(record, KeyClientCallStatus)));
+    const CommStatusEvent event = CommStatusEvent::read(record);
+    direction = event.direction;
+    if (!event.callerName.isEmpty())
+        callInfo.name = event.callerName.simplified();
+    if (event.numbers)
+        callInfo.setNumbers(*event.numbers);
+    readCodings(event.codecRx, event.codecTx);
+    setStatus(event.commStatus, event.callStatus);
     return true;
 }

@@ -64,8 +64,8 @@ private:
     bool updateFromServer(const CommandMessage &record);
     // Stores the pair without counting rings (the codec path counts itself).
     void storeStatus(int newCommStatus, int newCallStatus);
-    void readCodings(const CommandMessage &message, std::string_view rxKey,
-                     std::string_view txKey);
+    // Takes each coding given as a text; an empty text keeps the one held.
+    void readCodings(const QString &rx, const QString &tx);
     void rebuildNumbers();
 };
 

@@ -2,7 +2,7 @@
 
 #include "commandkeywords.h"
 #include "commandmessage.h"
-#include "wiretext.h"
+#include "commstatusevent.h"
 
 using namespace CommandKeywords;
 
@@ -29,7 +29,7 @@ bool TarvoDataConnection::update(const CommandMessage &message, bool fromCodec)
     if (!isAddressedBy(message, fromCodec))
         return false;
     if (!fromCodec) {
-        commStatus = commStatusFromText(fieldText(message, KeyClientCommStatus));
+        commStatus = CommStatusEvent::read(message).commStatus;
         return true;
     }
     const std::string_view eventType = message.value(KeyEventType);

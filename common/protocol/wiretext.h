@@ -39,4 +39,11 @@ inline QString textFieldFromWire(std::string_view bytes)
     return text;
 }
 
+inline std::string textFieldToWire(QString text)
+{
+    text.replace(QChar(u'\n'), QChar(lineSeparator));
+    const QByteArray utf8 = text.toUtf8();
+    return std::string(utf8.constData(), std::size_t(utf8.size()));
+}
+
 #endif // TARVO_WIRETEXT_H

@@ -21,9 +21,7 @@ int TarvoGetAction::codecIndexOf(const CommandMessage &request)
 
 std::string TarvoGetAction::textFieldValue(const QString &text)
 {
-    QByteArray value = text.toUtf8();
-    value.replace('\n', lineSeparator);
-    return value.toStdString();
+    return textFieldToWire(text);
 }
 
 void TarvoGetAction::execute(RpcConnection *)
