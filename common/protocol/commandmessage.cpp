@@ -325,7 +325,7 @@ int CommandMessage::parse(std::string_view text, std::size_t maxItems)
     std::size_t position = 0;
     if (parseKind(text, position) != 0)
         return -1;
-    readFields(text, position, text.size(), maxItems, spare);
+    readFields(text, position, text.size(), maxItems, noLongField, spare);
     return 0;
 }
 
@@ -354,16 +354,16 @@ int CommandMessage::parseKind(std::string_view text, std::size_t &position)
 }
 
 bool CommandMessage::parseFields(std::string_view text, std::size_t &position, std::size_t maxBytes,
-                                 std::size_t maxItems)
+                                 std::size_t maxItems, std::size_t longFieldBytes)
 {
     FieldMap spare;
-    position = readFields(text, position, maxBytes, maxItems, spare);
+    position = readFields(text, position, maxBytes, maxItems, longFieldBytes, spare);
     return position >= text.size();
 }
 
 std::size_t CommandMessage::readFields(std::string_view text, std::size_t position,
                                        std::size_t maxBytes, std::size_t maxItems,
-                                       FieldMap &spare)
+                                       std::size_t longFieldBytes, FieldMap &spare)
 {
     const char *p = text.data() + std::min(position, text.size());
     const char *const end = text.data() + text.size();
@@ -380,6 +380,8 @@ std::size_t CommandMessage::readFields(std::string_view text, std::size_t positi
 
         const char *stop = finder.next(p);
         if (stop == end || *stop == ';') {
+            if (static_cast<std::size_t>(stop - p) > longFieldBytes)
+                break;
             addParsedField(std::string_view(p, static_cast<std::size_t>(stop - p)), maxItems,
                            spare);
             p = stop;
@@ -408,21 +410,46 @@ std::size_t CommandMessage::readFields(std::string_view text, std::size_t positi
     return static_cast<std::size_t>(p - text.data());
 }
 
-void CommandMessage::addParsedField(std::string_view text, std::size_t maxItems, FieldMap &spare)
+bool CommandMessage::splitField(std::string_view field, std::string_view &key,
+                                std::string_view &value)
 {
     std::size_t keyStart = 0;
-    while (keyStart < text.size() && text[keyStart] == keySeparator)
+    while (keyStart < field.size() && field[keyStart] == keySeparator)
         ++keyStart;
-    if (keyStart == text.size())
-        return; // a field of colons only has no key
-    const std::size_t colon = text.find(keySeparator, keyStart);
-    const std::string_view key = text.substr(keyStart, colon == std::string_view::npos
-                                                           ? std::string_view::npos
-                                                           : colon - keyStart);
-    const std::string_view value = colon == std::string_view::npos ? text : text.substr(colon + 1);
+    if (keyStart == field.size())
+        return false; // a field of colons only has no key
+    const std::size_t colon = field.find(keySeparator, keyStart);
+    key = field.substr(keyStart,
+                       colon == std::string_view::npos ? std::string_view::npos : colon - keyStart);
+    value = colon == std::string_view::npos ? field : field.substr(colon + 1);
+    return true;
+}
+
+bool CommandMessage::isItemOverLimit(std::string_view key, std::size_t maxItems) const
+{
+    // One past the bound already shows the message is over it.
     const bool isItem = key == CommandKeywords::ItemGet || key == CommandKeywords::ItemList;
-    if (isItem && getItems.size() + listItems.size() > maxItems)
-        return; // one past the bound already shows the message is over it
+    return isItem && getItems.size() + listItems.size() > maxItems;
+}
+
+void CommandMessage::addReadField(std::string_view key, std::string &&value, std::size_t maxItems)
+{
+    if (isItemOverLimit(key, maxItems))
+        return;
+    if (key == CommandKeywords::ItemGet || key == CommandKeywords::ItemList) {
+        if (!value.empty())
+            (key == CommandKeywords::ItemGet ? getItems : listItems).push_back(std::move(value));
+        return;
+    }
+    fields.try_emplace(std::string(key), std::move(value));
+}
+
+void CommandMessage::addParsedField(std::string_view text, std::size_t maxItems, FieldMap &spare)
+{
+    std::string_view key;
+    std::string_view value;
+    if (!splitField(text, key, value) || isItemOverLimit(key, maxItems))
+        return;
     if (key == CommandKeywords::ItemGet)
         addGet(value);
     else if (key == CommandKeywords::ItemList)
