@@ -377,11 +377,12 @@ std::size_t CommandMessage::readFields(std::string_view text, std::size_t positi
             ++p;
         if (p == end || p >= limit)
             break;
+        if (longFieldBytes != noLongField
+            && startsLongField(text, static_cast<std::size_t>(p - text.data()), longFieldBytes))
+            break;
 
         const char *stop = finder.next(p);
         if (stop == end || *stop == ';') {
-            if (static_cast<std::size_t>(stop - p) > longFieldBytes)
-                break;
             addParsedField(std::string_view(p, static_cast<std::size_t>(stop - p)), maxItems,
                            spare);
             p = stop;
@@ -410,19 +411,14 @@ std::size_t CommandMessage::readFields(std::string_view text, std::size_t positi
     return static_cast<std::size_t>(p - text.data());
 }
 
-bool CommandMessage::splitField(std::string_view field, std::string_view &key,
-                                std::string_view &value)
+bool CommandMessage::startsLongField(std::string_view text, std::size_t position,
+                                     std::size_t longFieldBytes)
 {
-    std::size_t keyStart = 0;
-    while (keyStart < field.size() && field[keyStart] == keySeparator)
-        ++keyStart;
-    if (keyStart == field.size())
-        return false; // a field of colons only has no key
-    const std::size_t colon = field.find(keySeparator, keyStart);
-    key = field.substr(keyStart,
-                       colon == std::string_view::npos ? std::string_view::npos : colon - keyStart);
-    value = colon == std::string_view::npos ? field : field.substr(colon + 1);
-    return true;
+    if (position >= text.size() || text.size() - position <= longFieldBytes)
+        return false;
+    // The end mark first: a short field is told by it at once.
+    const char *p = text.data() + position;
+    return !std::memchr(p, ';', longFieldBytes + 1) && !std::memchr(p, '\\', longFieldBytes + 1);
 }
 
 bool CommandMessage::isItemOverLimit(std::string_view key, std::size_t maxItems) const
@@ -446,9 +442,17 @@ void CommandMessage::addReadField(std::string_view key, std::string &&value, std
 
 void CommandMessage::addParsedField(std::string_view text, std::size_t maxItems, FieldMap &spare)
 {
-    std::string_view key;
-    std::string_view value;
-    if (!splitField(text, key, value) || isItemOverLimit(key, maxItems))
+    std::size_t keyStart = 0;
+    while (keyStart < text.size() && text[keyStart] == keySeparator)
+        ++keyStart;
+    if (keyStart == text.size())
+        return; // a field of colons only has no key
+    const std::size_t colon = text.find(keySeparator, keyStart);
+    const std::string_view key = text.substr(keyStart, colon == std::string_view::npos
+                                                           ? std::string_view::npos
+                                                           : colon - keyStart);
+    const std::string_view value = colon == std::string_view::npos ? text : text.substr(colon + 1);
+    if (isItemOverLimit(key, maxItems))
         return;
     if (key == CommandKeywords::ItemGet)
         addGet(value);

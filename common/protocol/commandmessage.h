@@ -100,17 +100,16 @@ public:
     // the field that passes maxBytes more, and moves position on. True once
     // the whole text was read. The text must stay the same between steps.
     // maxItems bounds the items kept as for parse().
-    // A field without escapes longer than longFieldBytes ends the step
-    // before it, for the caller to read in steps of its own (see
-    // splitField and addReadField).
+    // With longFieldBytes, a step ends before a field that startsLongField()
+    // finds long, for the caller to read in steps of its own (addReadField).
     int parseKind(std::string_view text, std::size_t &position);
     bool parseFields(std::string_view text, std::size_t &position, std::size_t maxBytes,
                      std::size_t maxItems = noItemLimit,
                      std::size_t longFieldBytes = noLongField);
-    // The key and value of one field's text without escapes, as parse()
-    // reads them; false for a field of colons only, which parse() ignores.
-    static bool splitField(std::string_view field, std::string_view &key,
-                           std::string_view &value);
+    // Whether the field starting at position runs on past longFieldBytes
+    // with neither an end nor an escape in them; only that much is looked at.
+    static bool startsLongField(std::string_view text, std::size_t position,
+                                std::size_t longFieldBytes);
     // Adds a field read elsewhere as parse() would add it, the value moved:
     // GET and LIST become items (at most maxItems + 1), and of any other
     // key the first occurrence wins.

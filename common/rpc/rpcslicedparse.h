@@ -48,6 +48,8 @@ private:
     // many megabytes) is copied a slice at a time: true when the field at
     // position is one, its copy then begun.
     bool beginLongField(std::string_view bodyText, std::size_t sliceBytes);
+    // Copies the next slice of the long field, looking for its end on the way.
+    Step copyLongField(std::string_view bodyText, std::size_t sliceBytes, std::size_t maxItems);
 
     char *frame = nullptr;
     RpcFrameHeader frameHeader;
@@ -58,8 +60,10 @@ private:
     std::size_t longKeyAt = 0;
     std::size_t longKeySize = 0;
     std::size_t longValueAt = 0;
-    std::size_t longValueEnd = 0;
     bool copyingLongField = false;
+    // The field at position is read whole in the next step: it turned out
+    // to hold escapes, or its key runs past a slice.
+    bool readWholeField = false;
     std::string longValue;
 };
 

@@ -47,7 +47,8 @@ void TestRpcSlicedParse::longFieldIsCopiedOverSlices_data()
         << "PARAM;a:1;;pad:" + big + ";return:OK;z:" + big << false << 16;
     QTest::newRow("first of a key wins") << "PARAM;k:1;k:" + big + ";" << false << 8;
     QTest::newRow("later duplicate of a long key") << "PARAM;k:" + big + ";k:2;" << false << 8;
-    QTest::newRow("key without value, leading colons") << "PARAM;::" + big << false << 8;
+    // A key longer than a slice is read whole, with its field.
+    QTest::newRow("key without value, leading colons") << "PARAM;::" + big << false << 1;
     QTest::newRow("colons only") << "PARAM;a:1;" + QByteArray(qsizetype(8 * slice), ':') + ";b:2;"
                                  << false << 1;
     QTest::newRow("items, within and over the bound")
