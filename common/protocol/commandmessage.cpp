@@ -325,7 +325,7 @@ int CommandMessage::parse(std::string_view text, std::size_t maxItems)
     std::size_t position = 0;
     if (parseKind(text, position) != 0)
         return -1;
-    readFields(text, position, text.size(), maxItems, spare);
+    readFields(text, position, text.size(), maxItems, noLongField, spare);
     return 0;
 }
 
@@ -354,16 +354,16 @@ int CommandMessage::parseKind(std::string_view text, std::size_t &position)
 }
 
 bool CommandMessage::parseFields(std::string_view text, std::size_t &position, std::size_t maxBytes,
-                                 std::size_t maxItems)
+                                 std::size_t maxItems, std::size_t longFieldBytes)
 {
     FieldMap spare;
-    position = readFields(text, position, maxBytes, maxItems, spare);
+    position = readFields(text, position, maxBytes, maxItems, longFieldBytes, spare);
     return position >= text.size();
 }
 
 std::size_t CommandMessage::readFields(std::string_view text, std::size_t position,
                                        std::size_t maxBytes, std::size_t maxItems,
-                                       FieldMap &spare)
+                                       std::size_t longFieldBytes, FieldMap &spare)
 {
     const char *p = text.data() + std::min(position, text.size());
     const char *const end = text.data() + text.size();
@@ -376,6 +376,9 @@ std::size_t CommandMessage::readFields(std::string_view text, std::size_t positi
         while (p < end && (*p == ';' || *p == '\\'))
             ++p;
         if (p == end || p >= limit)
+            break;
+        if (longFieldBytes != noLongField
+            && startsLongField(text, static_cast<std::size_t>(p - text.data()), longFieldBytes))
             break;
 
         const char *stop = finder.next(p);
@@ -408,6 +411,35 @@ std::size_t CommandMessage::readFields(std::string_view text, std::size_t positi
     return static_cast<std::size_t>(p - text.data());
 }
 
+bool CommandMessage::startsLongField(std::string_view text, std::size_t position,
+                                     std::size_t longFieldBytes)
+{
+    if (position >= text.size() || text.size() - position <= longFieldBytes)
+        return false;
+    // The end mark first: a short field is told by it at once.
+    const char *p = text.data() + position;
+    return !std::memchr(p, ';', longFieldBytes + 1) && !std::memchr(p, '\\', longFieldBytes + 1);
+}
+
+bool CommandMessage::isItemOverLimit(std::string_view key, std::size_t maxItems) const
+{
+    // One past the bound already shows the message is over it.
+    const bool isItem = key == CommandKeywords::ItemGet || key == CommandKeywords::ItemList;
+    return isItem && getItems.size() + listItems.size() > maxItems;
+}
+
+void CommandMessage::addReadField(std::string_view key, std::string &&value, std::size_t maxItems)
+{
+    if (isItemOverLimit(key, maxItems))
+        return;
+    if (key == CommandKeywords::ItemGet || key == CommandKeywords::ItemList) {
+        if (!value.empty())
+            (key == CommandKeywords::ItemGet ? getItems : listItems).push_back(std::move(value));
+        return;
+    }
+    fields.try_emplace(std::string(key), std::move(value));
+}
+
 void CommandMessage::addParsedField(std::string_view text, std::size_t maxItems, FieldMap &spare)
 {
     std::size_t keyStart = 0;
@@ -420,9 +452,8 @@ void CommandMessage::addParsedField(std::string_view text, std::size_t maxItems,
                                                            ? std::string_view::npos
                                                            : colon - keyStart);
     const std::string_view value = colon == std::string_view::npos ? text : text.substr(colon + 1);
-    const bool isItem = key == CommandKeywords::ItemGet || key == CommandKeywords::ItemList;
-    if (isItem && getItems.size() + listItems.size() > maxItems)
-        return; // one past the bound already shows the message is over it
+    if (isItemOverLimit(key, maxItems))
+        return;
     if (key == CommandKeywords::ItemGet)
         addGet(value);
     else if (key == CommandKeywords::ItemList)

@@ -26,6 +26,8 @@ public:
     using ItemList = std::vector<std::string>;
     // No bound on the GET and LIST items a parse keeps.
     static constexpr std::size_t noItemLimit = static_cast<std::size_t>(-1);
+    // No field is too long to read in one step.
+    static constexpr std::size_t noLongField = static_cast<std::size_t>(-1);
 
     // Byte-wise order on unsigned bytes, a key that is a prefix of a longer
     // key first. Inline, since keys are short and mostly differ early; it
@@ -98,9 +100,21 @@ public:
     // the field that passes maxBytes more, and moves position on. True once
     // the whole text was read. The text must stay the same between steps.
     // maxItems bounds the items kept as for parse().
+    // With longFieldBytes, a step ends before a field that startsLongField()
+    // finds long, for the caller to read in steps of its own (addReadField).
     int parseKind(std::string_view text, std::size_t &position);
     bool parseFields(std::string_view text, std::size_t &position, std::size_t maxBytes,
-                     std::size_t maxItems = noItemLimit);
+                     std::size_t maxItems = noItemLimit,
+                     std::size_t longFieldBytes = noLongField);
+    // Whether the field starting at position runs on past longFieldBytes
+    // with neither an end nor an escape in them; only that much is looked at.
+    static bool startsLongField(std::string_view text, std::size_t position,
+                                std::size_t longFieldBytes);
+    // Adds a field read elsewhere as parse() would add it, the value moved:
+    // GET and LIST become items (at most maxItems + 1), and of any other
+    // key the first occurrence wins.
+    void addReadField(std::string_view key, std::string &&value,
+                      std::size_t maxItems = noItemLimit);
 
     friend bool operator==(const CommandMessage &a, const CommandMessage &b);
     friend bool operator!=(const CommandMessage &a, const CommandMessage &b) { return !(a == b); }
@@ -117,7 +131,9 @@ private:
     // Reads fields from position until the end or past maxBytes more; the
     // position after the last field read.
     std::size_t readFields(std::string_view text, std::size_t position, std::size_t maxBytes,
-                           std::size_t maxItems, FieldMap &spare);
+                           std::size_t maxItems, std::size_t longFieldBytes, FieldMap &spare);
+    // The key names an item (GET or LIST) beyond maxItems + 1 of them.
+    bool isItemOverLimit(std::string_view key, std::size_t maxItems) const;
     void addParsedField(std::string_view text, std::size_t maxItems, FieldMap &spare);
     void insertParsedField(std::string_view key, std::string_view value, FieldMap &spare);
 };

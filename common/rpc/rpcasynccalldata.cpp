@@ -54,3 +54,11 @@ bool RpcAsyncCallData::isTimedOut() const
 {
     return timeout > 0 && timer.isValid() && timer.elapsed() > timeout;
 }
+
+RpcAsyncCallData *RpcAsyncCallData::responseRecord()
+{
+    RpcAsyncCallData *record = this;
+    while (record->responseHolder.data())
+        record = record->responseHolder.data();
+    return record;
+}

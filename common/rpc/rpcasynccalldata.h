@@ -2,6 +2,7 @@
 #define TARVO_RPCASYNCCALLDATA_H
 
 #include "commandmessage.h"
+#include "rpcasynccall.h"
 
 #include <QAtomicInt>
 #include <QElapsedTimer>
@@ -35,6 +36,9 @@ public:
     // Seconds below 1 leave the call without time-out.
     void setTimeout(int seconds);
     bool isTimedOut() const;
+    // The record that holds this call's response: this one, or the one of
+    // the call that took it over.
+    RpcAsyncCallData *responseRecord();
 
     QAtomicInt ref;
     int id;
@@ -43,6 +47,10 @@ public:
     int requestKind = NoRequest;
     int status = 0; // RpcAsyncCall::Pending
     CommandMessage response;
+    // Set when another call took the response over (a delegate that
+    // completes with its step's reply): the response lives in that call's
+    // record from then on, and this one's stays empty.
+    RpcAsyncCall responseHolder;
     // Body bytes of the reply's pieces so far.
     qint64 replyBytes = 0;
     int errorCode = 0;

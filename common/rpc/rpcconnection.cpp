@@ -7,6 +7,7 @@
 #include "rpclogtext.h"
 #include "rpcmemorybudget.h"
 #include "rpcoutputbounds.h"
+#include "rpcreplyloan.h"
 #include "rpcreplymerger.h"
 
 #include <QTcpSocket>
@@ -718,7 +719,10 @@ void RpcConnection::finishCall(RpcAsyncCall &call, int status, int code)
         if (d->helper)
             d->helper->notifyFinished();
     }
-    emit messageCompleted(RpcMessage::fromAsyncCall(call));
+    // The watchers have had the reply; this report takes it over from the
+    // record for the time of the signal rather than copy it.
+    const RpcReplyLoan report(call);
+    emit messageCompleted(report.message());
 }
 
 void RpcConnection::completeCall(RpcAsyncCall &call, int code)

@@ -99,7 +99,7 @@ public:
     static constexpr qint64 defaultHardOutputBound = RpcOutputBounds::defaultHard;
     // Request, signal and reply bodies above this size are parsed in slices
     // of this size.
-    static constexpr quint32 parseSliceBytes = 512 * 1024;
+    static constexpr quint32 parseSliceBytes = 128 * 1024;
     static void setOutputBoundsForTesting(qint64 soft, qint64 hard);
     // Bytes written and not yet handed to the system.
     qint64 unsentBytes() const;

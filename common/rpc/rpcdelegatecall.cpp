@@ -4,6 +4,7 @@
 #include "rpcasynccallwatcher.h"
 #include "rpcasynccallwatcherhelper.h"
 #include "rpcconnection.h"
+#include "rpcreplyloan.h"
 
 #include <QPointer>
 
@@ -80,7 +81,13 @@ void RpcDelegateCall::callCompleted(RpcAsyncCallWatcher *watcher)
     // its outcome: a late answer must not finish it a second time.
     if (!d || d->status != Pending)
         return;
-    handleResponse(RpcMessage::fromAsyncCall(*watcher));
+    {
+        // The step's reply stays in the link's record, lent, not copied.
+        RpcReplyLoan reply(*watcher);
+        currentReply = &reply;
+        handleResponse(reply.message());
+        currentReply = nullptr;
+    }
     if (d && d->status == Pending)
         sendRequest(d->connection);
     else
@@ -112,6 +119,13 @@ void RpcDelegateCall::setCompleted(CommandMessage response)
     if (d)
         d->response = std::move(response);
     setCompleted();
+}
+
+void RpcDelegateCall::completeWithReply()
+{
+    if (!currentReply || !d)
+        return;
+    setCompleted(currentReply->takeBody(*this));
 }
 
 void RpcDelegateCall::setFailed(int errorCode)

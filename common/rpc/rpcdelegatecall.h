@@ -9,6 +9,7 @@
 
 class RpcAsyncCallWatcher;
 class RpcConnection;
+class RpcReplyLoan;
 
 // An asynchronous call that does its own work: it builds its request (or
 // several, one after another), sends it over a connection, interprets each
@@ -56,9 +57,17 @@ protected:
     void setFailed(int errorCode);
     // Completes with the answer and reports it at once.
     void finishWith(CommandMessage response);
+    // Inside handleResponse(): completes with the step's reply itself,
+    // taken over from the link's record rather than copied (a reply may
+    // be many megabytes); the link's report of its call shows it from here.
+    void completeWithReply();
 
 private slots:
     void callCompleted(RpcAsyncCallWatcher *watcher);
+
+private:
+    // The step's reply while handleResponse() reads it.
+    RpcReplyLoan *currentReply = nullptr;
 };
 
 #endif // TARVO_RPCDELEGATECALL_H

@@ -98,10 +98,10 @@ RpcMessage RpcMessage::createSignal(int id, const CommandMessage &body)
     return message;
 }
 
-RpcMessage RpcMessage::fromAsyncCall(const RpcAsyncCall &call)
+RpcMessage RpcMessage::fromAsyncCall(const RpcAsyncCall &call, BodyCopy copy)
 {
     RpcMessage message;
-    const RpcAsyncCallData *d = call.data();
+    RpcAsyncCallData *d = call.data();
     if (!d) {
         message.type = ErrorMessage;
         message.errorCode = RpcConnection::UnknownError;
@@ -111,7 +111,8 @@ RpcMessage RpcMessage::fromAsyncCall(const RpcAsyncCall &call)
     switch (d->status) {
     case RpcAsyncCall::Completed:
         message.type = ResponseMessage;
-        message.body = d->response;
+        if (copy == WithBody)
+            message.body = d->responseRecord()->response;
         break;
     case RpcAsyncCall::Failed:
         message.type = ErrorMessage;

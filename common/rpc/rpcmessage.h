@@ -60,7 +60,10 @@ public:
     static RpcMessage createSignal(int id, const CommandMessage &body);
     // The message that reports a call: a response for a completed call, an
     // error reply otherwise.
-    static RpcMessage fromAsyncCall(const RpcAsyncCall &call);
+    // WithoutBody leaves a response's body empty, for a caller that lends
+    // it from the record instead (RpcReplyLoan).
+    enum BodyCopy : int { WithBody, WithoutBody };
+    static RpcMessage fromAsyncCall(const RpcAsyncCall &call, BodyCopy copy = WithBody);
     // The message of one datagram; the invalid message when the datagram is
     // not one whole frame of a known type.
     static RpcMessage fromByteArray(const QByteArray &frame);

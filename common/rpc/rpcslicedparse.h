@@ -4,6 +4,8 @@
 #include "rpcmessage.h"
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 // A large frame's body parsed a slice at a time, so that one peer's big
 // frame does not hold up every other link. Holds the frame's block from
@@ -42,10 +44,27 @@ public:
     void drop();
 
 private:
+    // A field without escapes longer than a slice (a reply of one value of
+    // many megabytes) is copied a slice at a time: true when the field at
+    // position is one, its copy then begun.
+    bool beginLongField(std::string_view bodyText, std::size_t sliceBytes);
+    // Copies the next slice of the long field, looking for its end on the way.
+    Step copyLongField(std::string_view bodyText, std::size_t sliceBytes, std::size_t maxItems);
+
     char *frame = nullptr;
     RpcFrameHeader frameHeader;
     std::size_t position = 0;
     RpcMessage message;
+    // The long field being copied: its key and the part of its value still
+    // to copy, as offsets into the body; the value copied so far.
+    std::size_t longKeyAt = 0;
+    std::size_t longKeySize = 0;
+    std::size_t longValueAt = 0;
+    bool copyingLongField = false;
+    // The field at position is read whole in the next step: it turned out
+    // to hold escapes, or its key runs past a slice.
+    bool readWholeField = false;
+    std::string longValue;
 };
 
 #endif // TARVO_RPCSLICEDPARSE_H

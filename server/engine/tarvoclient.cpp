@@ -3,6 +3,7 @@
 #include "log.h"
 #include "rpcasynccallwatcher.h"
 #include "rpclogtext.h"
+#include "rpcreplyloan.h"
 #include "tarvoserver.h"
 
 #include <QHostAddress>
@@ -117,7 +118,8 @@ void TarvoClient::messageReceived(const RpcMessage &message)
 
 void TarvoClient::messageCompleted(RpcAsyncCallWatcher *watcher)
 {
-    const RpcMessage answer = RpcMessage::fromAsyncCall(*watcher);
+    const RpcReplyLoan loan(*watcher);
+    const RpcMessage &answer = loan.message();
     if (answer.type == RpcMessage::ResponseMessage)
         log("messageCompleted", QLatin1String("message=") + rpcLogText(answer.body));
     else

@@ -6,6 +6,7 @@
 #include "log.h"
 #include "rpcdelegatecall.h"
 #include "rpclogtext.h"
+#include "rpcreplyloan.h"
 #include "tarvohangupcallaction.h"
 #include "tarvoserver.h"
 #include "tarvosimplecommand.h"
@@ -97,21 +98,25 @@ void TarvoDevice::startCommand(RpcDelegateCall *command)
 
 void TarvoDevice::commandCompleted(RpcDelegateCall *command)
 {
-    const RpcMessage reply = RpcMessage::fromAsyncCall(*command);
-    if (reply.type == RpcMessage::ResponseMessage) {
-        Log::info(logPrefix()
-                  + QStringLiteral("commandCompleted(message=%1)").arg(rpcLogText(reply.body)));
-    } else {
-        Log::info(logPrefix()
-                  + QStringLiteral("commandCompleted(error=%1)").arg(reply.errorCode));
-    }
     // Only the head runs; anything else finishing here was never started
     // by the queue and is simply let go.
     const bool isHead = !commands.isEmpty() && commands.first() == command;
-    // Own commands only: an operator's request may carry any id, -97 included.
-    if (ownCommands.remove(command)) {
-        if (const ReplyHandler handler = replyHandler(command->id()))
-            (this->*handler)(command, reply);
+    {
+        // The outcome stays in the command's record, lent while it is read.
+        const RpcReplyLoan loan(*command);
+        const RpcMessage &reply = loan.message();
+        if (reply.type == RpcMessage::ResponseMessage) {
+            Log::info(logPrefix()
+                      + QStringLiteral("commandCompleted(message=%1)").arg(rpcLogText(reply.body)));
+        } else {
+            Log::info(logPrefix()
+                      + QStringLiteral("commandCompleted(error=%1)").arg(reply.errorCode));
+        }
+        // Own commands only: an operator's request may carry any id, -97 included.
+        if (ownCommands.remove(command)) {
+            if (const ReplyHandler handler = replyHandler(command->id()))
+                (this->*handler)(command, reply);
+        }
     }
     QObject::disconnect(command, nullptr, this, nullptr);
     command->deleteLater();

@@ -21,5 +21,5 @@ void TarvoSimpleCommand::handleResponse(const RpcMessage &reply)
         setFailed(reply.errorCode);
         return;
     }
-    setCompleted(reply.body);
+    completeWithReply();
 }

@@ -502,7 +502,8 @@ void TestRpcConnection::parsesLargeFramesInSlices()
         QVERIFY(request.body == CommandMessage(std::string_view(big)));
         QCOMPARE(request.body.value("note"), std::string_view("a;b"));
         QCOMPARE(request.body.value("last"), std::string_view("x:y"));
-        QVERIFY(request.body.getItems.size() > 100000);
+        // Items of 16 to 20 bytes.
+        QVERIFY(request.body.getItems.size() > 3 * RpcConnection::parseSliceBytes / 20);
     } else {
         QCOMPARE(errors.count(), 1);
         QCOMPARE(int(errors.first().first().value<RpcConnection::ConnectionError>()),

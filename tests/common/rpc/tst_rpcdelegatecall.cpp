@@ -1,8 +1,10 @@
+#include "allocationcounter.h"
 #include "fakepeer.h"
 #include "rpcasynccalldata.h"
 #include "rpcasynccallwatcher.h"
 #include "rpcclientconnection.h"
 #include "rpcdelegatecall.h"
+#include "rpcreplyloan.h"
 
 #include <QtTest>
 
@@ -59,6 +61,29 @@ protected:
     }
 };
 
+// Completes with the codec's reply as it came, as the server's own
+// commands do.
+class ReplyDelegate : public RpcDelegateCall
+{
+public:
+    using RpcDelegateCall::RpcDelegateCall;
+
+protected:
+    bool createRequest(CommandMessage &body, int &) override
+    {
+        body = message("PARAM;GET:dump;");
+        return true;
+    }
+
+    void handleResponse(const RpcMessage &response) override
+    {
+        if (response.type == RpcMessage::ResponseMessage)
+            completeWithReply();
+        else
+            setFailed(response.errorCode);
+    }
+};
+
 } // namespace
 
 class TestRpcDelegateCall : public QObject
@@ -77,6 +102,7 @@ private slots:
     void timedOutStepReachesHandler();
     void cancelFinishesOnceAndIgnoresLateAnswer();
     void ownerMayDeleteDelegateWhenFinished();
+    void bigReplyReachesEveryoneUncopied();
 
 private:
     void connectClient();
@@ -259,6 +285,44 @@ void TestRpcDelegateCall::ownerMayDeleteDelegateWhenFinished()
     peer->writeFrame(peer->frames.at(1).id, 2, 0, "DO;return:OK;");
     QTRY_VERIFY(!alive);
     QVERIFY(waiter.isCompleted());
+}
+
+void TestRpcDelegateCall::bigReplyReachesEveryoneUncopied()
+{
+    // Above the size parsed in slices, as the largest replies are.
+    const std::size_t padSize = 3 * 1024 * 1024;
+    connectClient();
+    ReplyDelegate delegate(8);
+    std::size_t reported = 0;
+    connect(client, &RpcConnection::messageCompleted, this,
+            [&](const RpcMessage &report) { reported = report.body.value("pad").size(); });
+    std::size_t handed = 0;
+    connect(&delegate, &RpcDelegateCall::finished, this, [&] {
+        handed = RpcReplyLoan(delegate).message().body.value("pad").size();
+    });
+    delegate.start(client);
+    QVERIFY(peer->waitForFrames(1));
+    const QByteArray reply =
+        FakePeer::frame(peer->frames.first().id, 2, 0,
+                        "PARAM;return:OK;pad:" + QByteArray(qsizetype(padSize), 'p') + ";");
+
+    AllocationCounter::start();
+    auto stopCounting = qScopeGuard([] { AllocationCounter::stop(); });
+    peer->write(reply);
+    QTRY_VERIFY_WITH_TIMEOUT(reported > 0, 30000);
+    AllocationCounter::stop();
+
+    // The delegate's outcome, what it handed on and the link's report all
+    // carry the whole reply, which was built once, by the parse, and
+    // never copied on its way.
+    QVERIFY(delegate.isCompleted());
+    QCOMPARE(handed, padSize);
+    QCOMPARE(reported, padSize);
+    QVERIFY2(AllocationCounter::totalBytes() < 2 * padSize,
+             qPrintable(QString::number(AllocationCounter::totalBytes())));
+    // Each loan gave the reply back: it is still there to read, in full.
+    QCOMPARE(RpcMessage::fromAsyncCall(delegate).body.value("pad").size(), padSize);
+    QCOMPARE(RpcMessage::fromAsyncCall(delegate).body.value("return"), std::string_view("OK"));
 }
 
 QTEST_GUILESS_MAIN(TestRpcDelegateCall)

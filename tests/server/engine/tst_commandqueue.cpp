@@ -1,3 +1,4 @@
+#include "allocationcounter.h"
 #include "audiolevelrelay.h"
 #include "commandkeywords.h"
 #include "log.h"
@@ -87,6 +88,7 @@ private slots:
     void datagramSocketAndActiveLink();
     void codecRequestIsRefused();
     void frameErrorRelinksAtOnce();
+    void bigCodecReplyIsNotCopied();
 };
 
 void TestCommandQueue::oneCommandAtATime()
@@ -534,6 +536,42 @@ void TestCommandQueue::frameErrorRelinksAtOnce()
     // A new link well before the 10-second reconnection delay.
     QTRY_VERIFY_WITH_TIMEOUT(codec.hasPendingConnections(), 3000);
     QTRY_COMPARE(device.deviceState, int(TarvoDevice::Identifying));
+}
+
+void TestCommandQueue::bigCodecReplyIsNotCopied()
+{
+    // Above the size parsed in slices, as the largest replies are.
+    const qsizetype padSize = 3 * 1024 * 1024;
+    QTcpServer codec;
+    QVERIFY(codec.listen(QHostAddress::LocalHost));
+    TarvoDevice device(1, nullptr);
+    device.setPort(codec.serverPort());
+    device.setDatagramPort(0);
+    MessageRecorder log;
+    device.connect();
+    QVERIFY(codec.waitForNewConnection(5000));
+    QTcpSocket *link = codec.nextPendingConnection();
+    QTRY_VERIFY(link->bytesAvailable() >= rpcFrameHeaderSize);
+    const RpcFrameHeader request = RpcFrameHeader::read(link->readAll().constData());
+    QByteArray reply;
+    rpcAppendFrame(reply, request.id, RpcMessage::ResponseMessage, 0,
+                   "PARAM;pad:" + std::string(std::size_t(padSize), 'p') + ";return:OK;");
+    const QString shown = QStringLiteral("(%1 bytes)").arg(padSize + 21);
+
+    AllocationCounter::start();
+    auto stopCounting = qScopeGuard([] { AllocationCounter::stop(); });
+    link->write(reply);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("messageCompleted(message=PARAM;pad:")),
+                             30000);
+    AllocationCounter::stop();
+
+    // The reply reached the command, the queue and the link's report whole,
+    // built once by the parse and never copied on its way.
+    QCOMPARE(log.matching(QStringLiteral("commandCompleted(message=PARAM;pad:")).size(), 1);
+    QVERIFY(log.matching(QStringLiteral("commandCompleted(message=PARAM;pad:")).first().contains(shown));
+    QVERIFY(log.matching(QStringLiteral("messageCompleted(message=PARAM;pad:")).first().contains(shown));
+    QVERIFY2(AllocationCounter::totalBytes() < 2 * std::size_t(padSize),
+             qPrintable(QString::number(AllocationCounter::totalBytes())));
 }
 
 QTEST_GUILESS_MAIN(TestCommandQueue)
