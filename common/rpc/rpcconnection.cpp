@@ -64,7 +64,9 @@ RpcConnection::~RpcConnection()
     disconnect();
     dropSlicedParse();
     setMemoryBudget(nullptr);
-    RpcAnswerTurns::ofThisThread().withdraw(this);
+    // Only a link that ever answered in slices has a place in the turns.
+    if (answeredInSlices)
+        RpcAnswerTurns::ofThisThread().withdraw(this);
 }
 
 void RpcConnection::setMemoryBudget(RpcMemoryBudget *budget)
@@ -468,6 +470,7 @@ void RpcConnection::answerInSlices(std::function<bool()> slice)
     if (!slice)
         return;
     slicedAnswer = std::move(slice);
+    answeredInSlices = true;
     parser.stopAfterFrame();
     RpcAnswerTurns::ofThisThread().request(this);
 }

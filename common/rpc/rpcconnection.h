@@ -232,6 +232,7 @@ private:
     QByteArray inputBehindSlicedFrame;
     RpcReadPass pass;
     std::function<bool()> slicedAnswer;
+    bool answeredInSlices = false;
 
     std::size_t itemLimit = CommandMessage::noItemLimit;
     RpcLinkHoldings holdings;

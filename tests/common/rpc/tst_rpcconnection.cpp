@@ -148,6 +148,7 @@ private slots:
     void answersInSlicesBeforeReadingOn();
     void slicedAnswerWaitsForPeerToRead();
     void slicedAnswersOfManyLinksTakeTurns();
+    void answerTurnsGoOnWhenALinkGoesAway();
 
 private:
     void connectClient();
@@ -1252,4 +1253,26 @@ void TestRpcConnection::slicedAnswersOfManyLinksTakeTurns()
     QTRY_COMPARE_WITH_TIMEOUT(answersDone, linkCount, 20000);
     QCOMPARE(slices, linkCount * slicesPerAnswer);
     QVERIFY2(mostPerPass <= RpcAnswerTurns::slicesPerPass, qPrintable(QString::number(mostPerPass)));
+}
+
+void TestRpcConnection::answerTurnsGoOnWhenALinkGoesAway()
+{
+    // The first link to ask carries the pass that runs the turns; when it
+    // goes away before its turn, the link behind it still gets its answer
+    // out.
+    Listener listener;
+    quietDebugOutput();
+    QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+    RawPeer first(listener.serverPort());
+    RawPeer second(listener.serverPort());
+    QTRY_COMPARE(listener.connections.size(), 2);
+    QTRY_COMPARE(listener.connections.at(1)->state, int(RpcConnection::ConnectedState));
+
+    int slicesOfFirst = 0;
+    bool secondDone = false;
+    listener.connections.at(0)->answerInSlices([&] { return ++slicesOfFirst == 3; });
+    listener.connections.at(1)->answerInSlices([&] { return secondDone = true; });
+    delete listener.connections.takeFirst();
+    QTRY_VERIFY(secondDone);
+    QCOMPARE(slicesOfFirst, 0);
 }
