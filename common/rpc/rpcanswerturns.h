@@ -9,9 +9,9 @@ class RpcConnection;
 
 // The links of one thread that answer in slices take turns: a pass of the
 // event loop runs one slice of each link at most, and at most slicesPerPass
-// slices in all, for the links in the order they asked. Twenty operators listing a long list at once thus cost any
-// other link a wait of a few slices per pass, not twenty, and each list
-// still goes on every few passes.
+// slices in all, for the links in the order they asked. Twenty operators
+// listing a long list at once thus cost any other link a wait of a few
+// slices per pass, not twenty, and each list still goes on every few passes.
 class RpcAnswerTurns
 {
 public:
@@ -24,10 +24,10 @@ public:
     void request(RpcConnection *link);
     // Takes the link out of the queue (it is going away).
     void withdraw(RpcConnection *link);
-    bool isWaiting(const RpcConnection *link) const;
 
 private:
     RpcAnswerTurns() = default;
+    bool isWaiting(const RpcConnection *link) const;
     // Posts the next pass to the first waiting link: a link that goes away
     // takes the pass with it, and withdraw() posts it again.
     void postPass();
