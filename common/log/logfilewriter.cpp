@@ -137,8 +137,8 @@ void LogFileWriter::drainLocked()
 {
     // The queue is taken under the file lock, so batches reach the file in
     // the order they were queued, whichever thread writes them.
-    QByteArray batch;
-    std::vector<qsizetype> ends;
+    QByteArray &batch = m_spare;
+    std::vector<qsizetype> &ends = m_spareEnds;
     {
         std::lock_guard<std::mutex> queue(m_queueMutex);
         batch.swap(m_pending);
@@ -146,10 +146,22 @@ void LogFileWriter::drainLocked()
         m_promptDue = false;
     }
     m_roomMade.notify_all();
-    if (ends.empty())
-        return;
-    m_files.maxBytes = maxBytes.load();
-    m_files.writeBatch(batch, ends);
+    if (!ends.empty()) {
+        m_files.maxBytes = maxBytes.load();
+        m_files.writeBatch(batch, ends);
+    }
+    // A queue made long by one huge line does not keep that room.
+    if (batch.capacity() > 2 * bufferBytes)
+        batch = QByteArray();
+    else
+        batch.resize(0);
+    ends.clear();
+}
+
+qsizetype LogFileWriter::queueRoom()
+{
+    std::lock_guard<std::mutex> queue(m_queueMutex);
+    return m_pending.capacity();
 }
 
 void LogFileWriter::run()

@@ -72,6 +72,8 @@ public:
     void close();
 
     bool isOpen() const { return m_open.load(std::memory_order_acquire); }
+    // The bytes the queue takes before it has to grow.
+    qsizetype queueRoom();
     QString currentFileName() const;
     QStringList files() const;
 
@@ -94,6 +96,12 @@ private:
     // The files, used under m_fileMutex by whichever thread writes.
     mutable std::mutex m_fileMutex;
     LogFileSet m_files;
+    // The queue before last, emptied, under m_fileMutex: it becomes the
+    // queue at the next drain with the room it had, so a busy log neither
+    // grows its queue from nothing nor hands it back to the system for
+    // every batch (which costs the writers page faults each time).
+    QByteArray m_spare;
+    std::vector<qsizetype> m_spareEnds;
     std::atomic<bool> m_open{false};
 
     // The queue, shared with the thread.

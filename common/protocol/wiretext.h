@@ -17,11 +17,23 @@ inline QString fromWire(std::string_view bytes)
     return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
 }
 
-// A character outside Latin-1 becomes "?".
+// A character outside Latin-1 becomes "?", as QString::toLatin1() makes it
+// (one for each UTF-16 unit). Appended, so that a long list is built without
+// a string of its own for every text in it.
+inline void appendWire(std::string &out, const QString &text)
+{
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(text.size()));
+    char *to = out.data() + start;
+    for (const QChar c : text)
+        *to++ = c.unicode() > 0xff ? '?' : char(c.unicode());
+}
+
 inline std::string toWire(const QString &text)
 {
-    const QByteArray bytes = text.toLatin1();
-    return std::string(bytes.constData(), std::size_t(bytes.size()));
+    std::string bytes;
+    appendWire(bytes, text);
+    return bytes;
 }
 
 // The value of key as text; empty when the message has no such field.

@@ -1,6 +1,7 @@
 #include "rpcconnection.h"
 
 #include "log.h"
+#include "rpcanswerturns.h"
 #include "rpcasynccalldata.h"
 #include "rpcasynccallwatcherhelper.h"
 #include "rpclogline.h"
@@ -64,6 +65,9 @@ RpcConnection::~RpcConnection()
     disconnect();
     dropSlicedParse();
     setMemoryBudget(nullptr);
+    // Only a link that ever answered in slices has a place in the turns.
+    if (answeredInSlices)
+        RpcAnswerTurns::ofThisThread().withdraw(this);
 }
 
 void RpcConnection::setMemoryBudget(RpcMemoryBudget *budget)
@@ -387,11 +391,7 @@ void RpcConnection::socketRead()
 {
     // A long answer goes out first; reading goes on after its last slice.
     if (slicedAnswer) {
-        if (!answerSliceQueued) {
-            answerSliceQueued = true;
-            QMetaObject::invokeMethod(this, &RpcConnection::continueSlicedAnswer,
-                                      Qt::QueuedConnection);
-        }
+        RpcAnswerTurns::ofThisThread().request(this);
         return;
     }
     // Everything available now, in blocks of a fixed size, for as long as
@@ -471,44 +471,42 @@ void RpcConnection::answerInSlices(std::function<bool()> slice)
     if (!slice)
         return;
     slicedAnswer = std::move(slice);
+    answeredInSlices = true;
     parser.stopAfterFrame();
-    answerSliceQueued = true;
-    QMetaObject::invokeMethod(this, &RpcConnection::continueSlicedAnswer, Qt::QueuedConnection);
+    RpcAnswerTurns::ofThisThread().request(this);
 }
 
-void RpcConnection::continueSlicedAnswer()
+bool RpcConnection::takeAnswerTurn()
 {
-    answerSliceQueued = false;
     if (!slicedAnswer)
-        return;
+        return false;
     if (!active || state != ConnectedState || overflowed) {
         slicedAnswer = nullptr;
-        return;
+        return false;
     }
     // The peer takes what was sent before more is built: socketBytesWritten
     // and the budget's resumeReading come back here through socketRead.
     if (RpcOutputBounds::isOverSoft(socket->bytesToWrite())) {
         readingPaused = true;
-        return;
+        return false;
     }
     reportHeldBytes();
     if (holdBackForBudget())
-        return;
+        return false;
     // The slice may stop the link, or start another long answer.
     std::function<bool()> slice = std::move(slicedAnswer);
     slicedAnswer = nullptr;
     const bool done = slice();
     if (!done && !slicedAnswer && active && state == ConnectedState) {
         slicedAnswer = std::move(slice);
-        answerSliceQueued = true;
-        QMetaObject::invokeMethod(this, &RpcConnection::continueSlicedAnswer,
-                                  Qt::QueuedConnection);
+        RpcAnswerTurns::ofThisThread().request(this);
     } else if (done && !slicedAnswer) {
         QMetaObject::invokeMethod(this, &RpcConnection::socketRead, Qt::QueuedConnection);
     }
     if (socket->bytesToWrite() > 0)
         socket->flush();
     reportHeldBytes();
+    return true;
 }
 
 void RpcConnection::beginSlicedParse(const RpcFrameHeader &header, char *frame)

@@ -216,7 +216,10 @@ private:
     bool parserStoppedEarly(quint32 generation, int fed) const;
     void continueSlicedParse();
     void dropSlicedParse();
-    void continueSlicedAnswer();
+    // The link's turn for a slice of its long answer (RpcAnswerTurns);
+    // false when it ran none (nothing to answer, or held back).
+    bool takeAnswerTurn();
+    friend class RpcAnswerTurns;
     // The parser stopped at a frame whose successors wait for a later pass.
     bool readingStopped() const
     {
@@ -229,7 +232,7 @@ private:
     QByteArray inputBehindSlicedFrame;
     RpcReadPass pass;
     std::function<bool()> slicedAnswer;
-    bool answerSliceQueued = false;
+    bool answeredInSlices = false;
 
     std::size_t itemLimit = CommandMessage::noItemLimit;
     RpcLinkHoldings holdings;

@@ -36,17 +36,21 @@ public:
         for (; next != entries.cend() && !list.sliceFull(); ++next) {
             const PhoneBookEntry &entry = next.value();
             list.nextItem();
-            if (type == NumberType::Invalid) {
-                list.append(toWire(entry.name));
+            const auto it = type == NumberType::Invalid ? entry.callInfos.cend()
+                                                        : entry.callInfos.constFind(type);
+            if (type != NumberType::Invalid && it == entry.callInfos.cend())
                 continue;
-            }
-            const auto it = entry.callInfos.constFind(type);
-            if (it == entry.callInfos.cend())
-                continue;
-            std::string record = toWire(entry.name);
-            if (!it.value().numbers.isEmpty()) {
+            // One buffer for every record: a contact costs no allocation.
+            record.clear();
+            appendWire(record, entry.name);
+            if (it != entry.callInfos.cend() && !it.value().numbers.isEmpty()) {
                 record += fieldSeparator;
-                record += toWire(it.value().numbers.join(QLatin1Char(',')));
+                const QStringList &numbers = it.value().numbers;
+                for (qsizetype i = 0; i < numbers.size(); ++i) {
+                    if (i > 0)
+                        record += ',';
+                    appendWire(record, numbers.at(i));
+                }
             }
             list.append(record);
         }
@@ -57,6 +61,7 @@ private:
     const QMap<QString, PhoneBookEntry> entries;
     QMap<QString, PhoneBookEntry>::const_iterator next;
     int type;
+    std::string record;
 };
 
 } // namespace

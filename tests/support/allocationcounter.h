@@ -4,7 +4,8 @@
 #include <cstddef>
 
 // Watches what the global operator new is asked for between start() and
-// stop(): the bytes in all and the largest single block. Linking it replaces
+// stop(): the blocks, the bytes in all and the largest single block (Qt's
+// own containers allocate with malloc and are not seen). Linking it replaces
 // the test program's operator new and delete; one counter per program.
 class AllocationCounter
 {
@@ -14,6 +15,7 @@ public:
     static void stop();
     static std::size_t totalBytes();
     static std::size_t largestBlock();
+    static std::size_t allocations();
 
     // Counts while it lives.
     AllocationCounter() { start(); }

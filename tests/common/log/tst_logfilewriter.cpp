@@ -48,6 +48,7 @@ private slots:
     void linesFromSeveralThreadsKeepTheirOrder();
     void droppedWhileClosed();
     void fullQueueIsWrittenByTheThread();
+    void drainedQueueKeepsItsRoom();
     void byteLimit_data();
     void byteLimit();
 };
@@ -216,6 +217,33 @@ void TestLogFileWriter::fullQueueIsWrittenByTheThread()
     recording = false;
     writer.close();
     QCOMPARE(allContent(dir.path()), expected);
+}
+
+void TestLogFileWriter::drainedQueueKeepsItsRoom()
+{
+    // Lines written and drained over and over: the queue keeps the room of
+    // an earlier batch instead of growing from nothing each time; the room
+    // one huge line took is given back.
+    QTemporaryDir dir;
+    LogFileWriter writer(stem);
+    QVERIFY(writer.open(dir.path()));
+    const QByteArray line = QByteArray(1023, 'x') + '\n';
+    for (int round = 0; round < 3; ++round) {
+        writer.write(line, LogFileWriter::Deferred);
+        writer.flush();
+    }
+    QVERIFY2(writer.queueRoom() >= line.size(), qPrintable(QString::number(writer.queueRoom())));
+
+    writer.write(QByteArray(3 * LogFileWriter::bufferBytes, 'y') + '\n', LogFileWriter::Deferred);
+    for (int round = 0; round < 3; ++round) {
+        writer.flush();
+        QVERIFY2(writer.queueRoom() <= 2 * LogFileWriter::bufferBytes,
+                 qPrintable(QString::number(writer.queueRoom())));
+        writer.write(line, LogFileWriter::Deferred);
+    }
+    writer.close();
+    QCOMPARE(allContent(dir.path()).size(),
+             4 * line.size() + 3 * LogFileWriter::bufferBytes + 1 + 2 * line.size());
 }
 
 void TestLogFileWriter::droppedWhileClosed()

@@ -1,6 +1,7 @@
 #include "fakepeer.h"
 #include "messagerecorder.h"
 #include "rpcasynccalldata.h"
+#include "rpcanswerturns.h"
 #include "rpcasynccallwatcher.h"
 #include "rpcclientconnection.h"
 #include "rpcserverconnection.h"
@@ -9,7 +10,9 @@
 #include <QtTest>
 
 #include <climits>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -144,6 +147,8 @@ private slots:
     void burstOfFramesSharesThePass();
     void answersInSlicesBeforeReadingOn();
     void slicedAnswerWaitsForPeerToRead();
+    void slicedAnswersOfManyLinksTakeTurns();
+    void answerTurnsGoOnWhenALinkGoesAway();
 
 private:
     void connectClient();
@@ -1203,4 +1208,72 @@ void TestRpcConnection::slicedAnswerWaitsForPeerToRead()
         },
         20000));
     QCOMPARE(server->state, int(RpcConnection::ConnectedState));
+}
+
+void TestRpcConnection::slicedAnswersOfManyLinksTakeTurns()
+{
+    // Ten peers ask for long answers at once. A pass of the event loop runs
+    // a few of their slices, not one of each: a marker that comes back on
+    // every pass sees at most that many between two of its runs, and every
+    // answer still ends.
+    constexpr int linkCount = 10;
+    constexpr int slicesPerAnswer = 30;
+    Listener listener;
+    quietDebugOutput();
+    QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (int i = 0; i < linkCount; ++i)
+        peers.push_back(std::make_unique<RawPeer>(listener.serverPort()));
+    QTRY_COMPARE(listener.connections.size(), linkCount);
+
+    int slices = 0;
+    int answersDone = 0;
+    for (RpcServerConnection *server : std::as_const(listener.connections)) {
+        connect(server, &RpcConnection::messageReceived, server, [&, server](const RpcMessage &) {
+            auto count = std::make_shared<int>(0);
+            server->answerInSlices([&, count] {
+                ++slices;
+                if (++*count < slicesPerAnswer)
+                    return false;
+                ++answersDone;
+                return true;
+            });
+        });
+    }
+    int mostPerPass = 0;
+    int slicesAtMarker = 0;
+    std::function<void()> marker = [&] {
+        mostPerPass = qMax(mostPerPass, slices - slicesAtMarker);
+        slicesAtMarker = slices;
+        if (answersDone < linkCount)
+            QMetaObject::invokeMethod(&listener, marker, Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(&listener, marker, Qt::QueuedConnection);
+    for (const auto &raw : peers)
+        QVERIFY(raw->write(FakePeer::frame(1, RpcMessage::RequestMessage, 0, "PARAM;LIST:x;")) > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(answersDone, linkCount, 20000);
+    QCOMPARE(slices, linkCount * slicesPerAnswer);
+    QVERIFY2(mostPerPass <= RpcAnswerTurns::slicesPerPass, qPrintable(QString::number(mostPerPass)));
+}
+
+void TestRpcConnection::answerTurnsGoOnWhenALinkGoesAway()
+{
+    // The first link to ask carries the pass that runs the turns; when it
+    // goes away before its turn, the link behind it still gets its answer
+    // out.
+    Listener listener;
+    quietDebugOutput();
+    QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+    RawPeer first(listener.serverPort());
+    RawPeer second(listener.serverPort());
+    QTRY_COMPARE(listener.connections.size(), 2);
+    QTRY_COMPARE(listener.connections.at(1)->state, int(RpcConnection::ConnectedState));
+
+    int slicesOfFirst = 0;
+    bool secondDone = false;
+    listener.connections.at(0)->answerInSlices([&] { return ++slicesOfFirst == 3; });
+    listener.connections.at(1)->answerInSlices([&] { return secondDone = true; });
+    delete listener.connections.takeFirst();
+    QTRY_VERIFY(secondDone);
+    QCOMPARE(slicesOfFirst, 0);
 }

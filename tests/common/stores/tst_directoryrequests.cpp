@@ -1,3 +1,4 @@
+#include "allocationcounter.h"
 #include "commandmessage.h"
 #include "filesizelimit.h"
 #include "listanswer.h"
@@ -78,6 +79,9 @@ private slots:
     void longListIsAnsweredInSlices();
     void listByType_data();
     void listByType();
+    void listTextIsLatin1_data();
+    void listTextIsLatin1();
+    void listCostsNoAllocationPerContact();
     void numbersOfOneContact_data();
     void numbersOfOneContact();
     void unsupportedParamRequests_data();
@@ -418,6 +422,57 @@ void TestDirectoryRequests::listByType()
     const CommandMessage answer = answerOf(book.handleParamRequest(nullptr, RpcMessage::createRequest(4, body)));
     QCOMPARE(QByteArray::fromStdString(std::string(answer.value("bookEntry"))), list);
     QCOMPARE(answer.value("return"), std::string_view("OK"));
+}
+
+void TestDirectoryRequests::listTextIsLatin1_data()
+{
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QByteArray>("list");
+
+    // A character outside Latin-1 is "?", one for each UTF-16 unit.
+    QTest::newRow("names") << QByteArray() << QByteArray("Zo\xEB \xC5?\x3F?\x1DZz");
+    QTest::newRow("names and numbers")
+        << QByteArray("isdn") << QByteArray("Zo\xEB \xC5?\x3F?\x1E" "0?1,2\x1DZz\x1E" "9");
+}
+
+void TestDirectoryRequests::listTextIsLatin1()
+{
+    QFETCH(QByteArray, type);
+    QFETCH(QByteArray, list);
+
+    book.clear();
+    book.add(contact(QString::fromUtf8("Zo\u00EB \u00C5\u0141\U0001F600"), NumberType::Isdn,
+                     {QString::fromUtf8("0\u20AC1"), QStringLiteral("2")}));
+    book.add(contact(QStringLiteral("Zz"), NumberType::Isdn, {QStringLiteral("9")}));
+    CommandMessage body(CommandMessage::ParamKind);
+    body.addList("bookEntry");
+    if (!type.isEmpty())
+        body.setField("type", type.toStdString());
+    const CommandMessage answer =
+        answerOf(book.handleParamRequest(nullptr, RpcMessage::createRequest(4, body)));
+    QCOMPARE(QByteArray::fromStdString(std::string(answer.value("bookEntry"))), list);
+}
+
+void TestDirectoryRequests::listCostsNoAllocationPerContact()
+{
+    // A long list is built record after record into one value: walking
+    // the book allocates a handful of times in all, not for every contact.
+    constexpr int contacts = 5000;
+    book.clear();
+    for (int i = 0; i < contacts; ++i) {
+        book.add(contact(QStringLiteral("Contact %1").arg(i, 6, 10, QLatin1Char('0')),
+                         NumberType::Isdn,
+                         {QStringLiteral("0301%1").arg(i), QStringLiteral("0302%1").arg(i)}));
+    }
+    const RpcMessage request = RpcMessage::createRequest(
+        5, CommandMessage(std::string_view("PARAM;target:directory;type:isdn;LIST:bookEntry;")));
+    AllocationCounter::start();
+    const RpcAsyncCall call = book.handleParamRequest(nullptr, request);
+    AllocationCounter::stop();
+    QCOMPARE(answerOf(call).value("bookEntry").substr(0, 29),
+             std::string_view("Contact 000000\x1E" "03010,03020\x1D" "Co"));
+    QVERIFY2(AllocationCounter::allocations() < std::size_t(contacts / 10),
+             qPrintable(QString::number(AllocationCounter::allocations())));
 }
 
 void TestDirectoryRequests::numbersOfOneContact_data()
