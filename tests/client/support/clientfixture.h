@@ -30,6 +30,9 @@ public:
     std::unique_ptr<TarvoManClt> makeSupervisedWindow(const QByteArray &devices,
                                                       const QByteArray &listed);
 
+    // Waits until every configured panel of the window is built.
+    static bool waitForPanels(TarvoManClt &window, int timeoutMs = 60000);
+
     static QByteArray deviceRecords(const QList<int> &ids);
     // How often the panel of the device has started its initialisation, as
     // the fake server saw the first request of it.

@@ -97,6 +97,7 @@ void TestWindowGeometry::minimumSizeAndScrolling()
     ClientFixture fixture;
     fixture.writeConfiguration(deviceElements(50));
     const std::unique_ptr<TarvoManClt> window = fixture.makeWindow();
+    QVERIFY(ClientFixture::waitForPanels(*window));
     QCOMPARE(window->devices.size(), 50);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -159,6 +160,7 @@ void TestWindowGeometry::wideGridScrollsSideways()
     fixture.devicesAttributes = " columnCount=\"" + QByteArray::number(columns) + "\"";
     fixture.writeConfiguration(deviceElements(columns));
     const std::unique_ptr<TarvoManClt> window = fixture.makeWindow();
+    QVERIFY(ClientFixture::waitForPanels(*window));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     settle();
@@ -222,6 +224,7 @@ void TestWindowGeometry::restoredGeometryClamped()
         file.write(bytes);
     }
     const std::unique_ptr<TarvoManClt> window = fixture.makeWindow();
+    QVERIFY(ClientFixture::waitForPanels(*window));
     const QRect screen = available();
     QVERIFY2(window->width() <= screen.width() && window->height() <= screen.height(),
              qPrintable(QStringLiteral("%1x%2").arg(window->width()).arg(window->height())));
