@@ -256,10 +256,15 @@ void TestTarvoManClt::manyPanelsNeverHoldTheLoop()
     // loop is long, from the window's construction on, through the panels'
     // initialisation, a link loss and their initialisation again. A pass is
     // the gap between two runs of a zero timer; the bound leaves room for a
-    // busy machine and the sanitizers, and is a fraction of what building,
-    // or resetting, every panel in one pass takes.
+    // busy machine (and the address sanitizer, which makes a single panel's
+    // construction and a layout of the grid several times slower), and is
+    // a fraction of what building every panel in one pass takes.
     constexpr int count = 500;
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr qint64 boundMs = 2000;
+#else
     constexpr qint64 boundMs = 400;
+#endif
     // The link's real tick: the calls' time-outs are those of the program,
     // not shortened below what hundreds of panels' requests take here.
     RpcConnection::setTickIntervalForTesting(1000);
