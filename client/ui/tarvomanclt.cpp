@@ -194,6 +194,10 @@ void TarvoManClt::buildPanel(const ClientConfiguration::Device &device)
     auto *panel = new TarvoWidget(&client, device.id, device.options);
     devices.insert(device.id, panel);
     gridLayout->addWidget(panel, device.row, device.column);
+    // Into a grid already shown, at once rather than in a later pass: the
+    // grid's size hints count it from now on.
+    if (gridLayout->parentWidget()->isVisible())
+        panel->show();
     panel->setIncomingCallSound(device.incomingCallSound);
     panel->setHangupCallSound(device.hangupCallSound);
     panel->soundPlayer = callSounds;
@@ -222,8 +226,15 @@ void TarvoManClt::buildNextPanel()
     textsForUnbuiltPanels.clear();
     // Shown while its panels were built, a window without a saved size
     // takes the size they ask for together, as it would have at its show.
-    if (isVisible() && !sizeRestored)
+    if (isVisible() && !sizeRestored) {
+        // The last panels reach the size hints now, not at the layouts'
+        // next passes.
+        gridLayout->activate();
+        if (auto *area = findChild<PanelGridArea *>())
+            area->updateGeometry();
+        centralWidget()->updateGeometry();
         adjustSize();
+    }
     emit panelsBuilt();
 }
 

@@ -48,6 +48,18 @@ std::unique_ptr<TarvoManClt> ClientFixture::makeSupervisedWindow(const QByteArra
     return window;
 }
 
+void ClientFixture::configureListedDevices(int count)
+{
+    QByteArray devices;
+    QList<int> ids;
+    for (int id = 1; id <= count; ++id) {
+        devices += "<device id=\"" + QByteArray::number(id) + "\"/>";
+        ids.append(id);
+    }
+    server.reply("LIST:device", "PARAM;device:" + deviceRecords(ids) + ";return:OK;");
+    writeConfiguration(devices);
+}
+
 bool ClientFixture::waitForPanels(TarvoManClt &window, int timeoutMs)
 {
     if (window.panelsAreBuilt())

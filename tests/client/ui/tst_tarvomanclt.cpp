@@ -223,15 +223,8 @@ void TestTarvoManClt::secondListInitialisesAgain()
 void TestTarvoManClt::manyPanelsStartInSlices()
 {
     constexpr int count = 300;
-    QByteArray devices;
-    QList<int> ids;
-    for (int id = 1; id <= count; ++id) {
-        devices += "<device id=\"" + QByteArray::number(id) + "\"/>";
-        ids.append(id);
-    }
     ClientFixture fixture;
-    fixture.server.reply("LIST:device", "PARAM;device:" + ClientFixture::deviceRecords(ids) + ";return:OK;");
-    fixture.writeConfiguration(devices);
+    fixture.configureListedDevices(count);
     const std::unique_ptr<TarvoManClt> window = fixture.makeWindow();
     const auto initializing = [&] {
         int started = 0;
@@ -269,17 +262,10 @@ void TestTarvoManClt::manyPanelsNeverHoldTheLoop()
     // not shortened below what hundreds of panels' requests take here.
     RpcConnection::setTickIntervalForTesting(1000);
     const auto shortTick = qScopeGuard([] { RpcConnection::setTickIntervalForTesting(100); });
-    QByteArray devices;
-    QList<int> ids;
-    for (int id = 1; id <= count; ++id) {
-        devices += "<device id=\"" + QByteArray::number(id) + "\"/>";
-        ids.append(id);
-    }
     ClientFixture fixture;
     fixture.devicesAttributes = " columnCount=\"10\"";
     CannedChain::answer(fixture.server);
-    fixture.server.reply("LIST:device", "PARAM;device:" + ClientFixture::deviceRecords(ids) + ";return:OK;");
-    fixture.writeConfiguration(devices);
+    fixture.configureListedDevices(count);
 
     QElapsedTimer clock;
     clock.start();

@@ -30,6 +30,7 @@ class TestWindowGeometry : public QObject
 private slots:
     void cleanup();
     void minimumSizeAndScrolling();
+    void shownWhilePanelsAreBuilt();
     void wideGridScrollsSideways_data();
     void wideGridScrollsSideways();
     void restoredGeometryClamped_data();
@@ -142,6 +143,25 @@ void TestWindowGeometry::minimumSizeAndScrolling()
     area->ensureWidgetVisible(last->codecWidget1->callButton);
     settle();
     QVERIFY(wholeInView(area, last->codecWidget1->callButton));
+}
+
+// Shown while its panels are still built, a window without a saved size
+// ends at the size of one shown once every panel is in.
+void TestWindowGeometry::shownWhilePanelsAreBuilt()
+{
+    ClientFixture fixture;
+    fixture.writeConfiguration(deviceElements(8));
+    const std::unique_ptr<TarvoManClt> early = fixture.makeWindow();
+    QVERIFY(!early->panelsAreBuilt());
+    early->show();
+    QVERIFY(ClientFixture::waitForPanels(*early));
+    settle();
+    const std::unique_ptr<TarvoManClt> late = fixture.makeWindow();
+    QVERIFY(ClientFixture::waitForPanels(*late));
+    late->show();
+    QVERIFY(QTest::qWaitForWindowExposed(late.get()));
+    settle();
+    QCOMPARE(early->size(), late->size());
 }
 
 void TestWindowGeometry::wideGridScrollsSideways_data()
