@@ -8,7 +8,8 @@
 // - ready_ms: from constructing the window until every panel is ready;
 //   done_ms: until every panel has also no request left in flight (the
 //   whole initialisation answered); construct_ms: of which the window's
-//   constructor (the configuration read, the 100 panels built).
+//   constructor (the configuration read, the panels of the grid's first
+//   row built; the others are built in slices of the event loop after it).
 //   Reference ref_construct_ms: building as many plain widgets of the same
 //   kinds, nested and laid out as in the panels, without style sheets.
 //   Reference ref_ms: the same requests the window sent (captured from its

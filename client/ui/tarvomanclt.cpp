@@ -11,6 +11,7 @@
 #include "logfilewriter.h"
 #include "panelstyle.h"
 #include "rpcasynccallwatcher.h"
+#include "slicedwork.h"
 #include "tarvomanabout.h"
 #include "wirerecords.h"
 #include "wiretext.h"
@@ -18,7 +19,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -58,6 +58,7 @@ TarvoManClt::TarvoManClt(const QString &configPath, const ClientPaths &paths, QW
     , directory(paths.directory)
     , textFieldsDirectory(paths.textFieldsDirectory)
 {
+    work = new SlicedWork(this);
     callSounds = new EffectCallSoundPlayer(this);
     timer2->setObjectName(QStringLiteral("timer2"));
     timer1->setObjectName(QStringLiteral("timer1"));
@@ -97,7 +98,7 @@ TarvoManClt::TarvoManClt(const QString &configPath, const ClientPaths &paths, QW
     configured = readConfiguration(configPath);
     // After the panels: they set the window's real minimum, which the saved
     // place is fitted with.
-    const bool sizeRestored = readSettings(settingsPath());
+    sizeRestored = readSettings(settingsPath());
     // Without a saved size the window opens at the size its panels ask for,
     // taken when it is first shown.
     if (!sizeRestored)
@@ -176,22 +177,75 @@ bool TarvoManClt::readConfiguration(const QString &path)
     defaultOptions = configuration.defaultOptions;
     // The panels read before a refused element stay, in the grid and the map.
     devices.clear();
-    for (const ClientConfiguration::Device &device : std::as_const(configuration.devices)) {
-        auto *panel = new TarvoWidget(&client, device.id, device.options);
-        devices.insert(device.id, panel);
-        gridLayout->addWidget(panel, device.row, device.column);
-        panel->setIncomingCallSound(device.incomingCallSound);
-        panel->setHangupCallSound(device.hangupCallSound);
-        panel->soundPlayer = callSounds;
-    }
+    panelPlan = configuration.devices;
+    nextPanel = 0;
+    unbuiltPanels.clear();
+    for (const ClientConfiguration::Device &device : std::as_const(panelPlan))
+        unbuiltPanels.insert(device.id);
+    // The first row now: it gives the window the minimum size that the
+    // saved place is fitted with.
+    while (nextPanel < panelPlan.size() && panelPlan.at(nextPanel).row == 0)
+        buildPanel(panelPlan.at(nextPanel++));
+    work->post(this, [this] { buildNextPanel(); });
     return read;
+}
+
+void TarvoManClt::buildPanel(const ClientConfiguration::Device &device)
+{
+    auto *panel = new TarvoWidget(&client, device.id, device.options);
+    devices.insert(device.id, panel);
+    gridLayout->addWidget(panel, device.row, device.column);
+    // Into a grid already shown, at once rather than in a later pass: the
+    // grid's size hints count it from now on.
+    if (gridLayout->parentWidget()->isVisible())
+        panel->show();
+    panel->setIncomingCallSound(device.incomingCallSound);
+    panel->setHangupCallSound(device.hangupCallSound);
+    panel->soundPlayer = callSounds;
+    panel->work = work;
+    unbuiltPanels.remove(device.id);
+    const auto texts = textsForUnbuiltPanels.constFind(device.id);
+    if (texts != textsForUnbuiltPanels.cend()) {
+        showSavedTexts(panel, texts.value());
+        textsForUnbuiltPanels.erase(texts);
+    }
+    // Listed while it was not yet built.
+    if (panelsToInitialize.contains(device.id))
+        initializeLater(device.id);
+}
+
+void TarvoManClt::buildNextPanel()
+{
+    if (nextPanel < panelPlan.size())
+        buildPanel(panelPlan.at(nextPanel++));
+    if (nextPanel < panelPlan.size()) {
+        // Behind the steps posted meanwhile: the panels already built are
+        // not held up by those still to come.
+        work->post(this, [this] { buildNextPanel(); });
+        return;
+    }
+    textsForUnbuiltPanels.clear();
+    // Shown while its panels were built, a window without a saved size
+    // takes the size they ask for together, as it would have at its show.
+    if (isVisible() && !sizeRestored) {
+        // The last panels reach the size hints now, not at the layouts'
+        // next passes.
+        gridLayout->activate();
+        if (auto *area = findChild<PanelGridArea *>())
+            area->updateGeometry();
+        centralWidget()->updateGeometry();
+        adjustSize();
+    }
+    emit panelsBuilt();
 }
 
 void TarvoManClt::resetDevices(bool full)
 {
     panelsToInitialize.clear();
+    // Behind the replies already taken, so that none of them is shown after
+    // its panel's reset.
     for (TarvoWidget *panel : std::as_const(devices))
-        panel->resetDevice(full);
+        work->post(panel, [panel, full] { panel->resetDevice(full); });
 }
 
 bool TarvoManClt::sendOwnRequest(const QString &text,
@@ -285,32 +339,32 @@ void TarvoManClt::listDeviceCompleted(RpcAsyncCallWatcher *watcher)
     const QString prefix = fromWire(TargetDevicePrefix);
     const QStringList records =
         WireRecords::records(message.body, KeyDevice, WireRecords::maxDevices);
-    const bool idle = panelsToInitialize.isEmpty();
     for (const QString &record : records) {
         const QStringList fields = record.split(QChar(fieldSeparator), Qt::SkipEmptyParts);
         if (fields.isEmpty() || !fields.first().startsWith(prefix))
             continue;
         const uint number = fields.first().mid(prefix.size()).toUInt();
-        if (int(number) > 0 && devices.contains(number) && !panelsToInitialize.contains(number))
+        const bool configured = devices.contains(number) || unbuiltPanels.contains(number);
+        if (int(number) > 0 && configured && !panelsToInitialize.contains(number)) {
             panelsToInitialize.append(number);
+            initializeLater(number);
+        }
     }
-    if (idle)
-        initializeListedPanels();
     timer1->start(rpcDefaultTimeout * 2000);
 }
 
-void TarvoManClt::initializeListedPanels()
+void TarvoManClt::initializeLater(unsigned id)
 {
-    QElapsedTimer slice;
-    slice.start();
-    while (!panelsToInitialize.isEmpty() && slice.elapsed() < initializeMillisecondsPerPass) {
-        // A panel is looked up as it starts: the list outlives a link loss
-        // only until resetDevices() empties it.
-        if (TarvoWidget *panel = devices.value(panelsToInitialize.takeFirst()))
+    // A panel not yet built is posted once it is.
+    if (!devices.contains(id))
+        return;
+    // Still listed as it starts: the list outlives a link loss only until
+    // resetDevices() empties it.
+    work->post(this, [this, id] {
+        TarvoWidget *panel = devices.value(id);
+        if (panel && panelsToInitialize.removeOne(id))
             panel->initialize();
-    }
-    if (!panelsToInitialize.isEmpty())
-        QMetaObject::invokeMethod(this, &TarvoManClt::initializeListedPanels, Qt::QueuedConnection);
+    });
 }
 
 void TarvoManClt::timer1Event()
@@ -334,10 +388,18 @@ void TarvoManClt::handleClientSignal(const RpcMessage &message)
     TarvoWidget *panel = id > 0 ? devices.value(unsigned(id)) : nullptr;
     if (!panel)
         return;
-    if (message.body.kind == CommandMessage::InfoKind)
-        panel->handleInfoSignal(message);
-    else if (message.body.kind == CommandMessage::EventKind)
-        panel->handleEventSignal(message);
+    const auto deliver = [panel, message] {
+        if (message.body.kind == CommandMessage::InfoKind)
+            panel->handleInfoSignal(message);
+        else if (message.body.kind == CommandMessage::EventKind)
+            panel->handleEventSignal(message);
+    };
+    // Behind the replies and resets still waiting, so that a panel sees
+    // everything in the order it came.
+    if (work->isIdle())
+        deliver();
+    else
+        work->post(panel, deliver);
 }
 
 void TarvoManClt::aboutDialog()

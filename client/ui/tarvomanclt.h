@@ -1,6 +1,7 @@
 #ifndef TARVO_CLIENT_TARVOMANCLT_H
 #define TARVO_CLIENT_TARVOMANCLT_H
 
+#include "clientconfiguration.h"
 #include "clientpaths.h"
 #include "devicewidgetoptions.h"
 #include "rpcmessage.h"
@@ -9,6 +10,7 @@
 
 #include <QMainWindow>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 class TarvoWidget;
@@ -20,11 +22,15 @@ class QGridLayout;
 class QLabel;
 class QTimer;
 class RpcAsyncCallWatcher;
+class SlicedWork;
 
 // The operator client's window: it reads the configuration, shows one
 // panel per configured device, keeps the rotating log, and supervises the
 // link to the server: registration of the datagram port, the device list,
-// a heartbeat every 10 s, and reconnection after every loss.
+// a heartbeat every 10 s, and reconnection after every loss. The panels of
+// the grid's first row are built with the window (they set its minimum
+// size), the others a slice at a time once the event loop runs, while the
+// link connects; panelsBuilt() tells when the last is in the grid.
 class TarvoManClt : public QMainWindow
 {
     Q_OBJECT
@@ -54,8 +60,11 @@ public:
     int serverPort = 7000;
     QString serverAddress = QStringLiteral("127.0.0.1");
     DeviceWidgetOptions defaultOptions;
-    // The panels by device id; the grid owns them.
+    // The panels built so far, by device id; the grid owns them.
     QMap<unsigned, TarvoWidget *> devices;
+    // The steps of the panels' work (building, starting, resetting, the
+    // replies and signals to them), run a slice per pass of the loop.
+    SlicedWork *work = nullptr;
     LogFileWriter *logWriter = nullptr;
     // Plays every panel's call sounds; tests put a fake of their own on the
     // panels.
@@ -65,7 +74,8 @@ public:
     // The panels the server listed and not yet initialised: they start a
     // slice at a time, so that many devices never hold the window long.
     QList<unsigned> panelsToInitialize;
-    static constexpr qint64 initializeMillisecondsPerPass = 20;
+    // Every configured panel is in the grid.
+    bool panelsAreBuilt() const { return nextPanel == panelPlan.size(); }
 
     // The text fields' timer: pushes every 5 s ("server") or writes the
     // local file every 10 s ("local").
@@ -85,6 +95,8 @@ public:
     // Acts only when mode is the window's text persistence.
     void saveTextFields(const QString &mode);
     void readTextFields(const QString &path);
+    // Shows a panel the texts the local file has for it.
+    static void showSavedTexts(TarvoWidget *panel, const TextFieldFile::Read &texts);
     bool writeTextFields(const QString &path);
     void showTextFieldsStatus(const QString &path, bool written);
     QString settingsPath() const;
@@ -107,6 +119,11 @@ public:
 
     static constexpr int exitPushWaitMs = 2000;
 
+signals:
+    // Every configured panel is in the grid: emitted once, from the event
+    // loop, after the constructor.
+    void panelsBuilt();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -126,16 +143,27 @@ private:
     void createMenus();
     bool sendOwnRequest(const QString &text, void (TarvoManClt::*slot)(RpcAsyncCallWatcher *));
     void dropConnection();
-    // Initialises listed panels for up to initializeMillisecondsPerPass,
-    // then goes on in the next pass of the event loop.
-    void initializeListedPanels();
+    void buildPanel(const ClientConfiguration::Device &device);
+    // Builds the next panel of the plan, then posts the one after.
+    void buildNextPanel();
+    // Posts the start of a listed panel that is built.
+    void initializeLater(unsigned id);
     void scheduleReconnection();
     void setupTextFields(const QString &configPath);
 
     QString directory;
     QString textFieldsDirectory;
+    // The configured panels in the order they are built, the first not yet
+    // built, the ids of those not yet built, and the local file's texts for
+    // them, shown as each is built.
+    QList<ClientConfiguration::Device> panelPlan;
+    qsizetype nextPanel = 0;
+    QSet<unsigned> unbuiltPanels;
+    QMap<unsigned, TextFieldFile::Read> textsForUnbuiltPanels;
     // Set once the exit is decided: the window closes without asking.
     bool exitConfirmed = false;
+    // The settings file gave the window's size.
+    bool sizeRestored = false;
     bool savingForExit = false;
 };
 

@@ -156,19 +156,27 @@ void TarvoManClt::readTextFields(const QString &path)
 {
     const QMap<unsigned, TextFieldFile::Read> entries = textFieldFile.load(path);
     for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
-        TarvoWidget *panel = devices.value(entry.key());
-        if (!panel)
-            continue;
-        if (entry.value().has1)
-            panel->codecWidget1->setTextFieldText(entry.value().texts.codec1);
-        if (entry.value().has2)
-            panel->codecWidget2->setTextFieldText(entry.value().texts.codec2);
+        if (TarvoWidget *panel = devices.value(entry.key()))
+            showSavedTexts(panel, entry.value());
+        else if (unbuiltPanels.contains(entry.key()))
+            textsForUnbuiltPanels.insert(entry.key(), entry.value());
     }
+}
+
+void TarvoManClt::showSavedTexts(TarvoWidget *panel, const TextFieldFile::Read &texts)
+{
+    if (texts.has1)
+        panel->codecWidget1->setTextFieldText(texts.texts.codec1);
+    if (texts.has2)
+        panel->codecWidget2->setTextFieldText(texts.texts.codec2);
 }
 
 bool TarvoManClt::writeTextFields(const QString &path)
 {
     TextFieldFile::DeviceTexts texts;
+    // A panel not yet built keeps what the file had for it.
+    for (auto entry = textsForUnbuiltPanels.cbegin(); entry != textsForUnbuiltPanels.cend(); ++entry)
+        texts.insert(entry.key(), entry.value().texts);
     for (auto panel = devices.cbegin(); panel != devices.cend(); ++panel) {
         texts.insert(panel.key(), {panel.value()->codecWidget1->textFieldText(),
                                    panel.value()->codecWidget2->textFieldText()});

@@ -18,6 +18,7 @@ class QLabel;
 class TarvoCallInfo;
 class QPushButton;
 class RpcAsyncCallWatcher;
+class SlicedWork;
 class TarvoClient;
 
 // What a device panel tells its codec panels to show.
@@ -174,6 +175,9 @@ public:
     QString pushedText[2];
     // Not owned; without one the panel plays no sound.
     CallSoundPlayer *soundPlayer = nullptr;
+    // Not owned; with one, the replies are handled in its passes, in the
+    // order they came, and otherwise as they come.
+    SlicedWork *work = nullptr;
     QString modelName;
     QString deviceAddress;
     QString incomingCallSound;
@@ -201,6 +205,8 @@ private slots:
     void messageCompleted(RpcAsyncCallWatcher *watcher);
 
 private:
+    // Handles the reply of a call still remembered.
+    void takeReply(RpcAsyncCallWatcher *watcher);
     void handleGetDeviceInfoReply(const QString &text, const RpcMessage &reply);
     void handleListCodecReply(const QString &text, const RpcMessage &reply);
     void handleListTextFieldReply(const QString &text, const RpcMessage &reply);

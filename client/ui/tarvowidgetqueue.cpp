@@ -3,7 +3,10 @@
 #include "tarvowidget.h"
 
 #include "rpcasynccallwatcher.h"
+#include "slicedwork.h"
 #include "tarvoclient.h"
+
+#include <QPointer>
 
 bool TarvoWidget::postRequest(const QString &text, int kind)
 {
@@ -18,6 +21,20 @@ bool TarvoWidget::postRequest(const QString &text, int kind)
 }
 
 void TarvoWidget::messageCompleted(RpcAsyncCallWatcher *watcher)
+{
+    if (!work) {
+        takeReply(watcher);
+        return;
+    }
+    // The watcher is the panel's child: it lives until its reply is taken.
+    const QPointer<RpcAsyncCallWatcher> call(watcher);
+    work->post(this, [this, call] {
+        if (call)
+            takeReply(call);
+    });
+}
+
+void TarvoWidget::takeReply(RpcAsyncCallWatcher *watcher)
 {
     watcher->deleteLater();
     // A call that a reset has forgotten belongs to a device state that no

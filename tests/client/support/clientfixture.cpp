@@ -3,6 +3,7 @@
 #include "tarvomanclt.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -45,6 +46,26 @@ std::unique_ptr<TarvoManClt> ClientFixture::makeSupervisedWindow(const QByteArra
     if (!QTest::qWaitFor([&] { return window->timer1->isActive(); }, 5000))
         return nullptr;
     return window;
+}
+
+void ClientFixture::configureListedDevices(int count)
+{
+    QByteArray devices;
+    QList<int> ids;
+    for (int id = 1; id <= count; ++id) {
+        devices += "<device id=\"" + QByteArray::number(id) + "\"/>";
+        ids.append(id);
+    }
+    server.reply("LIST:device", "PARAM;device:" + deviceRecords(ids) + ";return:OK;");
+    writeConfiguration(devices);
+}
+
+bool ClientFixture::waitForPanels(TarvoManClt &window, int timeoutMs)
+{
+    if (window.panelsAreBuilt())
+        return true;
+    QSignalSpy built(&window, &TarvoManClt::panelsBuilt);
+    return built.wait(timeoutMs);
 }
 
 QByteArray ClientFixture::deviceRecords(const QList<int> &ids)

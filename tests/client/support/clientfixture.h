@@ -30,6 +30,12 @@ public:
     std::unique_ptr<TarvoManClt> makeSupervisedWindow(const QByteArray &devices,
                                                       const QByteArray &listed);
 
+    // Waits until every configured panel of the window is built.
+    static bool waitForPanels(TarvoManClt &window, int timeoutMs = 60000);
+
+    // Configures devices 1 to count, all of them in the server's list.
+    void configureListedDevices(int count);
+
     static QByteArray deviceRecords(const QList<int> &ids);
     // How often the panel of the device has started its initialisation, as
     // the fake server saw the first request of it.

@@ -1,3 +1,4 @@
+#include "cannedchain.h"
 #include "clientfixture.h"
 #include "clientmain.h"
 #include "audiolevelwidget.h"
@@ -15,12 +16,15 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -43,6 +47,7 @@ private slots:
     void deviceList();
     void secondListInitialisesAgain();
     void manyPanelsStartInSlices();
+    void manyPanelsNeverHoldTheLoop();
     void panelsOutsideStyleSheets();
     void ownRequestFailures_data();
     void ownRequestFailures();
@@ -94,6 +99,7 @@ void TestTarvoManClt::startUp()
     QVERIFY(window->client.isActive());
 
     // Placed row by row in document order, two columns.
+    QVERIFY(ClientFixture::waitForPanels(*window));
     QCOMPARE(window->devices.keys(), (QList<unsigned>{1, 2, 3, 4, 5}));
     const QList<QPair<unsigned, QPoint>> places = {
         {5, {0, 0}}, {1, {0, 1}}, {3, {1, 0}}, {2, {1, 1}}, {4, {2, 0}}};
@@ -217,17 +223,9 @@ void TestTarvoManClt::secondListInitialisesAgain()
 void TestTarvoManClt::manyPanelsStartInSlices()
 {
     constexpr int count = 300;
-    QByteArray devices;
-    QList<int> ids;
-    for (int id = 1; id <= count; ++id) {
-        devices += "<device id=\"" + QByteArray::number(id) + "\"/>";
-        ids.append(id);
-    }
     ClientFixture fixture;
-    fixture.server.reply("LIST:device", "PARAM;device:" + ClientFixture::deviceRecords(ids) + ";return:OK;");
-    fixture.writeConfiguration(devices);
+    fixture.configureListedDevices(count);
     const std::unique_ptr<TarvoManClt> window = fixture.makeWindow();
-    QCOMPARE(window->devices.size(), count);
     const auto initializing = [&] {
         int started = 0;
         for (const TarvoWidget *panel : std::as_const(window->devices))
@@ -237,10 +235,79 @@ void TestTarvoManClt::manyPanelsStartInSlices()
     // One pass of the event loop at a time, until the one that took the list.
     QVERIFY(spinUntil([&] { return window->timer1->isActive(); }, 20000));
     const int firstSlice = initializing();
-    QVERIFY2(firstSlice > 0 && firstSlice < count, qPrintable(QString::number(firstSlice)));
+    QVERIFY2(firstSlice < count, qPrintable(QString::number(firstSlice)));
+    QVERIFY(ClientFixture::waitForPanels(*window));
+    QCOMPARE(window->devices.size(), count);
     QTRY_COMPARE_WITH_TIMEOUT(initializing(), count, 30000);
     for (int id : {1, count / 2, count})
         QTRY_COMPARE_WITH_TIMEOUT(fixture.initialisations(unsigned(id)), 1, 30000);
+}
+
+void TestTarvoManClt::manyPanelsNeverHoldTheLoop()
+{
+    // Far more panels than a pass can build, start or reset: no pass of the
+    // loop is long, from the window's construction on, through the panels'
+    // initialisation, a link loss and their initialisation again. A pass is
+    // the gap between two runs of a zero timer; the bound leaves room for a
+    // busy machine (and the address sanitizer, which makes a single panel's
+    // construction and a layout of the grid several times slower), and is
+    // a fraction of what building every panel in one pass takes.
+    constexpr int count = 500;
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr qint64 boundMs = 2000;
+#else
+    constexpr qint64 boundMs = 400;
+#endif
+    // The link's real tick: the calls' time-outs are those of the program,
+    // not shortened below what hundreds of panels' requests take here.
+    RpcConnection::setTickIntervalForTesting(1000);
+    const auto shortTick = qScopeGuard([] { RpcConnection::setTickIntervalForTesting(100); });
+    ClientFixture fixture;
+    fixture.devicesAttributes = " columnCount=\"10\"";
+    CannedChain::answer(fixture.server);
+    fixture.configureListedDevices(count);
+
+    QElapsedTimer clock;
+    clock.start();
+    const std::unique_ptr<TarvoManClt> window = fixture.makeWindow();
+    qint64 longestPass = clock.elapsed();
+    qint64 lastPass = longestPass;
+    QTimer passes;
+    connect(&passes, &QTimer::timeout, &passes, [&] {
+        const qint64 now = clock.elapsed();
+        longestPass = qMax(longestPass, now - lastPass);
+        lastPass = now;
+    });
+    passes.start(0);
+    QSignalSpy built(window.get(), &TarvoManClt::panelsBuilt);
+    window->resize(1600, 900);
+    window->show();
+    const auto panelsIn = [&](int state) {
+        int found = 0;
+        for (const TarvoWidget *panel : std::as_const(window->devices))
+            found += panel->panelState == state;
+        return found;
+    };
+    const auto initialisations = [&] { return fixture.server.requests("GET:connectionState;").size(); };
+
+    const auto allReady = [&] { return panelsIn(PanelState::PanelReady) == count; };
+    const auto states = [&] {
+        return QStringLiteral("%1 built, %2 ready, %3 starting, %4 failed")
+            .arg(window->devices.size())
+            .arg(panelsIn(PanelState::PanelReady))
+            .arg(panelsIn(PanelState::PanelInitializing))
+            .arg(panelsIn(PanelState::PanelFailed));
+    };
+
+    QVERIFY2(spinUntil(allReady, 180000), qPrintable(states()));
+    QCOMPARE(built.size(), 1);
+    QCOMPARE(initialisations(), count);
+    fixture.server.closeConnection();
+    QVERIFY(fixture.server.waitForConnections(2, 30000));
+    QVERIFY(spinUntil([&] { return initialisations() == 2 * count; }, 180000));
+    QVERIFY2(spinUntil(allReady, 180000), qPrintable(states()));
+    passes.stop();
+    QVERIFY2(longestPass < boundMs, qPrintable(QStringLiteral("%1 ms").arg(longestPass)));
 }
 
 void TestTarvoManClt::ownRequestFailures_data()
@@ -451,7 +518,7 @@ void TestTarvoManClt::serverGoesAway()
     QTRY_COMPARE(window->statusLabel->text(), QStringLiteral("Not connected to server"));
     QVERIFY(!window->timer1->isActive());
     for (TarvoWidget *panel : std::as_const(window->devices))
-        QCOMPARE(panel->titleLabel->text(), QStringLiteral("Device not available"));
+        QTRY_COMPARE(panel->titleLabel->text(), QStringLiteral("Device not available"));
     // The link is still started and tries again by itself; the window
     // schedules nothing of its own.
     QVERIFY(window->client.isActive());
@@ -482,6 +549,8 @@ void TestTarvoManClt::garbageFromTheServer()
     const std::unique_ptr<TarvoManClt> window =
         fixture.makeSupervisedWindow("<device id=\"1\"/>", ClientFixture::deviceRecords({1}));
     QVERIFY(window);
+    // The panel starts in a pass after the list's.
+    QTRY_COMPARE(fixture.initialisations(1), 1);
     MessageRecorder log;
     fixture.server.write(bytes);
     QTRY_VERIFY(!log.matching(QStringLiteral("Client::connectionError")).isEmpty());
@@ -498,7 +567,7 @@ void TestTarvoManClt::garbageFromTheServer()
     // heartbeat, and the link connects again as after any loss.
     QVERIFY(fixture.server.waitForCloses(1, 5000));
     QTRY_COMPARE(window->statusLabel->text(), QStringLiteral("Not connected to server"));
-    QCOMPARE(window->devices.value(1)->titleLabel->text(), QStringLiteral("Device not available"));
+    QTRY_COMPARE(window->devices.value(1)->titleLabel->text(), QStringLiteral("Device not available"));
     QVERIFY(window->client.isActive());
     QVERIFY(!window->reconnectTimer->isActive());
     QVERIFY(fixture.server.waitForConnections(2, 15000));

@@ -26,6 +26,7 @@ class TestTextFieldPersistence : public QObject
 private slots:
     void localFile();
     void localFileUnwritableKeepsChanges();
+    void localFileBeforeEveryPanelIsBuilt();
     void localFileDamagedLosesNothing();
     void serverPushes();
     void serverPushWhileDownIsRetried();
@@ -82,6 +83,41 @@ void TestTextFieldPersistence::localFile()
     QCOMPARE(back.keys(), QList<unsigned>{5});
     QCOMPARE(back.value(5).texts.codec1, QStringLiteral("first\nsecond"));
     QCOMPARE(back.value(5).texts.codec2, QStringLiteral("x;y"));
+}
+
+// A panel not yet built loses nothing to a save meanwhile, and shows its
+// text once built.
+void TestTextFieldPersistence::localFileBeforeEveryPanelIsBuilt()
+{
+    ClientFixture fixture;
+    const QString path = TextFieldFile::pathFor(fixture.configPath);
+    TextFieldFile::DeviceTexts stored;
+    stored.insert(3, {QStringLiteral("three"), QString()});
+    stored.insert(7, {QString(), QStringLiteral("seven")});
+    QVERIFY(TextFieldFile::write(path, stored));
+    fixture.devicesAttributes = " textPersistence=\"local\"";
+    fixture.writeConfiguration("<device id=\"3\"/><device id=\"5\"/><device id=\"7\"/>");
+
+    std::unique_ptr<TarvoManClt> window = fixture.makeWindow();
+    // The second row comes after the constructor.
+    QVERIFY(!window->devices.contains(7));
+    TarvoWidget *three = window->devices.value(3);
+    QVERIFY(three);
+    QCOMPARE(three->codecWidget1->textField->toPlainText(), QStringLiteral("three"));
+    QTest::keyClicks(three->codecWidget1->textField, QStringLiteral("!"));
+    window->saveTextFields(QStringLiteral("local"));
+    QMap<unsigned, TextFieldFile::Read> back = TextFieldFile::read(path);
+    QCOMPARE(back.keys(), (QList<unsigned>{3, 7}));
+    QCOMPARE(back.value(3).texts.codec1, QStringLiteral("!three"));
+    QCOMPARE(back.value(7).texts.codec2, QStringLiteral("seven"));
+
+    QVERIFY(ClientFixture::waitForPanels(*window));
+    QCOMPARE(window->devices.value(7)->codecWidget2->textField->toPlainText(), QStringLiteral("seven"));
+    QTest::keyClicks(window->devices.value(7)->codecWidget2->textField, QStringLiteral("?"));
+    window->saveTextFields(QStringLiteral("local"));
+    back = TextFieldFile::read(path);
+    QCOMPARE(back.keys(), (QList<unsigned>{3, 7}));
+    QCOMPARE(back.value(7).texts.codec2, QStringLiteral("?seven"));
 }
 
 void TestTextFieldPersistence::localFileUnwritableKeepsChanges()

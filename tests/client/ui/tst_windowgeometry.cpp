@@ -30,6 +30,7 @@ class TestWindowGeometry : public QObject
 private slots:
     void cleanup();
     void minimumSizeAndScrolling();
+    void shownWhilePanelsAreBuilt();
     void wideGridScrollsSideways_data();
     void wideGridScrollsSideways();
     void restoredGeometryClamped_data();
@@ -97,6 +98,7 @@ void TestWindowGeometry::minimumSizeAndScrolling()
     ClientFixture fixture;
     fixture.writeConfiguration(deviceElements(50));
     const std::unique_ptr<TarvoManClt> window = fixture.makeWindow();
+    QVERIFY(ClientFixture::waitForPanels(*window));
     QCOMPARE(window->devices.size(), 50);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -143,6 +145,25 @@ void TestWindowGeometry::minimumSizeAndScrolling()
     QVERIFY(wholeInView(area, last->codecWidget1->callButton));
 }
 
+// Shown while its panels are still built, a window without a saved size
+// ends at the size of one shown once every panel is in.
+void TestWindowGeometry::shownWhilePanelsAreBuilt()
+{
+    ClientFixture fixture;
+    fixture.writeConfiguration(deviceElements(8));
+    const std::unique_ptr<TarvoManClt> early = fixture.makeWindow();
+    QVERIFY(!early->panelsAreBuilt());
+    early->show();
+    QVERIFY(ClientFixture::waitForPanels(*early));
+    settle();
+    const std::unique_ptr<TarvoManClt> late = fixture.makeWindow();
+    QVERIFY(ClientFixture::waitForPanels(*late));
+    late->show();
+    QVERIFY(QTest::qWaitForWindowExposed(late.get()));
+    settle();
+    QCOMPARE(early->size(), late->size());
+}
+
 void TestWindowGeometry::wideGridScrollsSideways_data()
 {
     QTest::addColumn<int>("columns");
@@ -159,6 +180,7 @@ void TestWindowGeometry::wideGridScrollsSideways()
     fixture.devicesAttributes = " columnCount=\"" + QByteArray::number(columns) + "\"";
     fixture.writeConfiguration(deviceElements(columns));
     const std::unique_ptr<TarvoManClt> window = fixture.makeWindow();
+    QVERIFY(ClientFixture::waitForPanels(*window));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     settle();
@@ -222,6 +244,7 @@ void TestWindowGeometry::restoredGeometryClamped()
         file.write(bytes);
     }
     const std::unique_ptr<TarvoManClt> window = fixture.makeWindow();
+    QVERIFY(ClientFixture::waitForPanels(*window));
     const QRect screen = available();
     QVERIFY2(window->width() <= screen.width() && window->height() <= screen.height(),
              qPrintable(QStringLiteral("%1x%2").arg(window->width()).arg(window->height())));
