@@ -1,7 +1,6 @@
 #include "tarvogetaction.h"
 
 #include "commandkeywords.h"
-#include "rpcasynccalldata.h"
 #include "tarvodevice.h"
 #include "wiretext.h"
 

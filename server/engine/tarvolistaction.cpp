@@ -1,7 +1,6 @@
 #include "tarvolistaction.h"
 
 #include "commandkeywords.h"
-#include "rpcasynccalldata.h"
 #include "tarvodevice.h"
 #include "tarvogetaction.h"
 #include "wiretext.h"
