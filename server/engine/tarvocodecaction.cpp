@@ -1,6 +1,5 @@
 #include "tarvocodecaction.h"
 
-#include "rpcasynccalldata.h"
 #include "storerequest.h"
 #include "tarvodevice.h"
 

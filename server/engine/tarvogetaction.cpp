@@ -1,7 +1,6 @@
 #include "tarvogetaction.h"
 
 #include "commandkeywords.h"
-#include "rpcasynccalldata.h"
 #include "tarvodevice.h"
 #include "wiretext.h"
 
@@ -10,18 +9,8 @@ using namespace CommandKeywords;
 TarvoGetAction::TarvoGetAction(const RpcMessage &clientRequest, TarvoDevice *owner)
     : RpcDelegateCall(clientRequest, owner)
     , device(owner)
-    , codecIndex(codecIndexOf(clientRequest.body))
+    , codecIndex(codecNumber(clientRequest.body.value(KeyCodec)))
 {
-}
-
-int TarvoGetAction::codecIndexOf(const CommandMessage &request)
-{
-    return codecNumber(request.value(KeyCodec));
-}
-
-std::string TarvoGetAction::textFieldValue(const QString &text)
-{
-    return textFieldToWire(text);
 }
 
 void TarvoGetAction::execute(RpcConnection *)
@@ -87,7 +76,7 @@ std::string TarvoGetAction::codecValue(std::string_view item) const
     if (item == KeyName)
         return toWire(device->codec(codecIndex).name);
     if (item == KeyTextField)
-        return textFieldValue(device->textField(codecIndex));
+        return textFieldToWire(device->textField(codecIndex));
     return std::string(Cause102UnknownParameter);
 }
 

@@ -20,14 +20,8 @@ class TarvoGetAction : public RpcDelegateCall
 public:
     TarvoGetAction(const RpcMessage &clientRequest, TarvoDevice *device);
 
-    // 0 when the request names no codec, else the number after the first six
-    // characters of its "codec" field ("codec.2" gives 2). The router lets
-    // only 1 and 2 through.
-    static int codecIndexOf(const CommandMessage &request);
-    // Operators' free text travels as UTF-8, each line feed as the line separator.
-    static std::string textFieldValue(const QString &text);
-
     TarvoDevice *device;
+    // 0 when the request names no codec; the router lets only 1 and 2 through.
     int codecIndex;
 
 protected:

@@ -1,9 +1,7 @@
 #include "tarvolistaction.h"
 
 #include "commandkeywords.h"
-#include "rpcasynccalldata.h"
 #include "tarvodevice.h"
-#include "tarvogetaction.h"
 #include "wiretext.h"
 
 using namespace CommandKeywords;
@@ -48,8 +46,8 @@ std::string TarvoListAction::value(std::string_view item) const
         return codecPair(toWire(dev.codec1.name),
                          toWire(dev.codec2.name));
     if (item == KeyTextField)
-        return codecPair(TarvoGetAction::textFieldValue(dev.textField1),
-                         TarvoGetAction::textFieldValue(dev.textField2));
+        return codecPair(textFieldToWire(dev.textField1),
+                         textFieldToWire(dev.textField2));
     if (item == KeyClientDefaultNetwork || item == KeyClientAvailableNetworks)
         return toWire(dev.availableNetworks.join(QChar(recordSeparator)));
     if (item == KeyCodingPresets) {

@@ -4,7 +4,6 @@
 #include "commandkeywords.h"
 #include "rpcasynccalldata.h"
 #include "tarvodevice.h"
-#include "tarvogetaction.h"
 #include "wiretext.h"
 
 using namespace CommandKeywords;
@@ -16,7 +15,7 @@ namespace {
 TarvoSetAction::TarvoSetAction(const RpcMessage &clientRequest, TarvoDevice *owner)
     : RpcDelegateCall(clientRequest, owner)
     , device(owner)
-    , codecIndex(TarvoGetAction::codecIndexOf(clientRequest.body))
+    , codecIndex(codecNumber(clientRequest.body.value(KeyCodec)))
 {
 }
 
