@@ -2,8 +2,6 @@
 
 #include "managecontactwidget.h"
 
-#include "panelcombobox.h"
-
 #include <QComboBox>
 #include <QGridLayout>
 #include <QIcon>

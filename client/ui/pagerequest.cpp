@@ -1,6 +1,7 @@
 #include "pagerequest.h"
 
 #include "commandkeywords.h"
+#include "wirerecords.h"
 
 CommandMessage PageRequest::message(const char *text)
 {
@@ -11,6 +12,12 @@ bool PageRequest::isGood(const RpcMessage &reply)
 {
     return reply.type == RpcMessage::ResponseMessage
            && reply.body.value(CommandKeywords::KeyReturn) == CommandKeywords::ReturnOk;
+}
+
+QStringList PageRequest::rows(const RpcMessage &reply, std::string_view key)
+{
+    return WireRecords::records(reply.body, key, WireRecords::maxPageRows,
+                                WireRecords::maxLongRecordBytes);
 }
 
 QStringList PageRequest::fields(const QString &record)

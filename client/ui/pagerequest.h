@@ -39,6 +39,8 @@ public:
     static CommandMessage message(const char *text);
     // Only a response whose "return" is exactly "OK" is good.
     static bool isGood(const RpcMessage &reply);
+    // The rows of a page's list in a reply, within the bounds of a page.
+    static QStringList rows(const RpcMessage &reply, std::string_view key);
     // One record split into its fields, empty ones dropped.
     static QStringList fields(const QString &record);
 };

@@ -4,7 +4,6 @@
 #include "pageform.h"
 #include "pagerequest.h"
 #include "phonebookwidget.h"
-#include "wirerecords.h"
 #include "wiretext.h"
 
 #include <QMessageBox>
@@ -40,9 +39,7 @@ void SelectContactWidget::initializeCompleted(RpcAsyncCallWatcher *watcher)
 {
     const RpcMessage reply = RpcMessage::fromAsyncCall(*watcher);
     if (PageRequest::isGood(reply)) {
-        PageForm::fillTable(table, WireRecords::records(reply.body, CommandKeywords::KeyBookEntry,
-                                                        WireRecords::maxPageRows,
-                                                        WireRecords::maxLongRecordBytes),
+        PageForm::fillTable(table, PageRequest::rows(reply, CommandKeywords::KeyBookEntry),
                             [this](int row, const QString &name) {
                                 table->setItem(row, 0, new QTableWidgetItem(name));
                             });

@@ -8,7 +8,6 @@
 #include "selecthistorydelegate.h"
 #include "tarvoabstractdevice.h"
 #include "tarvoalgorithm.h"
-#include "wirerecords.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -126,9 +125,7 @@ void SelectHistoryWidget::initializeCompleted(RpcAsyncCallWatcher *watcher)
 {
     const RpcMessage reply = RpcMessage::fromAsyncCall(*watcher);
     if (PageRequest::isGood(reply)) {
-        const QStringList records =
-            WireRecords::records(reply.body, CommandKeywords::KeyCallEntry, WireRecords::maxPageRows,
-                                 WireRecords::maxLongRecordBytes);
+        const QStringList records = PageRequest::rows(reply, CommandKeywords::KeyCallEntry);
         // Each reply replaces the list whole, so that the rows and the call
         // that "Dial" takes always come from the same reply.
         QList<CallHistoryEntry> received;

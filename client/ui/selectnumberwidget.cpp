@@ -5,7 +5,6 @@
 #include "pageform.h"
 #include "pagerequest.h"
 #include "phonebookwidget.h"
-#include "wirerecords.h"
 #include "wiretext.h"
 
 #include <QHeaderView>
@@ -60,9 +59,7 @@ void SelectNumberWidget::initializeCompleted(RpcAsyncCallWatcher *watcher)
 {
     const RpcMessage reply = RpcMessage::fromAsyncCall(*watcher);
     if (PageRequest::isGood(reply)) {
-        PageForm::fillTable(table, WireRecords::records(reply.body, CommandKeywords::KeyBookEntry,
-                                                        WireRecords::maxPageRows,
-                                                        WireRecords::maxLongRecordBytes),
+        PageForm::fillTable(table, PageRequest::rows(reply, CommandKeywords::KeyBookEntry),
                             [this](int row, const QString &record) {
                                 const QStringList parts = PageRequest::fields(record);
                                 if (parts.size() < 2)
