@@ -1,5 +1,6 @@
 #include "soakserver.h"
 
+#include "benchsupport.h"
 #include "singleapplicationinstance.h"
 
 #include <QDir>
@@ -120,14 +121,7 @@ bool SoakServer::isRunning() const
 
 qint64 SoakServer::residentKiB() const
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
-    if (!isRunning() || !status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
+    return isRunning() ? BenchSupport::statusKb(pid_t(process.processId()), "VmRSS:") : -1;
 }
 
 int SoakServer::openDescriptors() const
