@@ -73,7 +73,8 @@ struct SlicedList
     }
 
     const RpcMessage request;
-    const CommandMessage answer;
+    // Moved into the call's response once the walk is over.
+    CommandMessage answer;
     CommandMessage pieces{CommandMessage::ParamKind};
     ListAnswer list;
     ListAnswer::Walk walk;
@@ -93,7 +94,7 @@ RpcAsyncCall ListAnswer::answerInSlices(RpcConnection *link, const RpcMessage &r
             return false;
         job->list.finish();
         RpcAsyncCallData *d = call.data();
-        d->response = job->answer;
+        d->response = std::move(job->answer);
         d->response.setField(key, job->pieces.value(key));
         d->errorCode = 0;
         d->status = RpcAsyncCall::Completed;
