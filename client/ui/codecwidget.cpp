@@ -199,9 +199,9 @@ CodecWidget::CodecWidget(int index, TarvoWidget *panel)
     // list the server sends changes the panel's size. A preset name longer
     // than that is shown whole in the tooltip and the open list.
     const int comboWidth = qMax(60, comboWidthFor(networkCombo, NetworkName::shortTexts()));
-    for (QComboBox *combo : {networkCombo, presetCombo}) {
+    for (PanelComboBox *combo : {networkCombo, presetCombo}) {
         combo->setMinimumWidth(comboWidth);
-        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setSizeIgnoresItems(true);
         combo->setInsertPolicy(QComboBox::InsertAlphabetically);
     }
     connect(presetCombo, &QComboBox::currentTextChanged, presetCombo, [this](const QString &text) {
@@ -487,8 +487,13 @@ void CodecWidget::fillCodingPresetCombo(const QList<CodingPreset> &presets)
         presetCombo->setItemData(presetCombo->count() - 1, ElidedLabel::plainToolTip(preset.name),
                                  Qt::ToolTipRole);
     }
-    QAbstractItemView *list = presetCombo->view();
-    list->setMinimumWidth(presets.isEmpty() ? 0 : list->sizeHintForColumn(0) + 2 * list->frameWidth());
+    // The open list is built on first use: an empty one, before any preset
+    // came, needs no width, and every panel is spared building it.
+    if (!presets.isEmpty() || presetListWidened) {
+        QAbstractItemView *list = presetCombo->view();
+        list->setMinimumWidth(presets.isEmpty() ? 0 : list->sizeHintForColumn(0) + 2 * list->frameWidth());
+        presetListWidened = !presets.isEmpty();
+    }
     presetCombo->setCurrentIndex(-1);
     presetCombo->setToolTip(QString());
 }

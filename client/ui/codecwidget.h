@@ -123,6 +123,8 @@ private:
     QString cutText;
     // The call button offers to hang up; it is built offering to call.
     bool callButtonHangsUp = false;
+    // The preset combo's open list was widened for presets.
+    bool presetListWidened = false;
 
     void connectControls();
     void applyState(int state);

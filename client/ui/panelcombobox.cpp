@@ -1,8 +1,10 @@
 #include "panelcombobox.h"
 
+#include <QFontMetricsF>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QWheelEvent>
+#include <QtMath>
 
 PanelComboBox::PanelComboBox(QWidget *parent)
     : QComboBox(parent)
@@ -41,4 +43,31 @@ void PanelComboBox::paintEvent(QPaintEvent *)
         option.currentText = shownText();
         painter.drawControl(QStyle::CE_ComboBoxLabel, option);
     }
+}
+
+void PanelComboBox::setSizeIgnoresItems(bool ignores)
+{
+    sizeIgnoresItems = ignores;
+    updateGeometry();
+}
+
+QSize PanelComboBox::sizeHint() const
+{
+    return sizeIgnoresItems ? itemFreeSize() : QComboBox::sizeHint();
+}
+
+QSize PanelComboBox::minimumSizeHint() const
+{
+    return sizeIgnoresItems ? itemFreeSize() : QComboBox::minimumSizeHint();
+}
+
+QSize PanelComboBox::itemFreeSize() const
+{
+    // Not the combo's own policy for this: setting it builds the open list's
+    // window at once, in every combo of every panel. A line of text or an
+    // icon, whichever is taller, inside the style's frame and arrow.
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const int line = qMax(qMax(qCeil(QFontMetricsF(font()).height()), 14), iconSize().height()) + 2;
+    return style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(0, line), this);
 }

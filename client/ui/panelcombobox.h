@@ -19,12 +19,22 @@ public:
     // The current text as the closed combo shows it.
     QString shownText() const;
 
+    // Sized by its minimum width and a line's height alone, whatever its
+    // list holds, so that no list changes the panel around it (by default
+    // it is sized by its items, as any combo).
+    void setSizeIgnoresItems(bool ignores);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void wheelEvent(QWheelEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     int textWidth() const;
+    QSize itemFreeSize() const;
+
+    bool sizeIgnoresItems = false;
 };
 
 #endif // TARVO_CLIENT_PANELCOMBOBOX_H

@@ -9,6 +9,7 @@
 #include "tarvowidget.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QToolButton>
 #include <QTranslator>
 #include <QVBoxLayout>
+#include <QWidgetItem>
 
 #include <memory>
 
@@ -62,6 +64,8 @@ private slots:
     void presetNamesElidedWithMark();
     void metersKeepWidth();
     void freeTextTakesSpareHeight();
+    void combosSizedWithoutTheirList_data();
+    void combosSizedWithoutTheirList();
 
 private:
     // The panel, ready on eth.0 in double mode, alone in a shown window at
@@ -366,6 +370,50 @@ void TestPanelLayout::freeTextTakesSpareHeight()
         previous = text.height();
         if (height == 800)
             QVERIFY(window->grab().save(QStringLiteral(TARVO_SCREENSHOT_DIR "/panel-1280x800.png")));
+    }
+}
+
+void TestPanelLayout::combosSizedWithoutTheirList_data()
+{
+    QTest::addColumn<int>("pointSize");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("empty") << 9 << QStringList();
+    QTest::newRow("short names") << 9 << QStringList{"Eth 1", "ISDN"};
+    QTest::newRow("a long name, large font")
+        << 16 << QStringList{QStringLiteral("MPEG L2 stereo 256k broadcast with a very long name")};
+    QTest::newRow("small font") << 6 << QStringList{"G722"};
+}
+
+// The panel's network and preset combos take the room a combo sized by a
+// minimum length of nothing and an icon would, whatever they hold, and
+// build no open list until it is needed: every panel built one for each.
+void TestPanelLayout::combosSizedWithoutTheirList()
+{
+    QFETCH(int, pointSize);
+    QFETCH(QStringList, items);
+    QFont font = QApplication::font();
+    font.setPointSize(pointSize);
+    PanelComboBox combo;
+    QComboBox reference;
+    for (QComboBox *each : {static_cast<QComboBox *>(&combo), &reference}) {
+        each->setFont(font);
+        each->setMinimumWidth(60);
+        each->addItems(items);
+    }
+    combo.setSizeIgnoresItems(true);
+    reference.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // As a layout sees them: the hints within the minimum width.
+    const QWidgetItem item(&combo);
+    const QWidgetItem referenceItem(&reference);
+    QCOMPARE(item.sizeHint(), referenceItem.sizeHint());
+    QCOMPARE(item.minimumSize(), referenceItem.minimumSize());
+    // As a panel is built, before the server lists anything.
+    DeviceWidgetOptions options;
+    options.widgetOptions = 3;
+    const TarvoWidget built(&client, 1, options);
+    for (const CodecWidget *codec : {built.codecWidget1, built.codecWidget2}) {
+        QVERIFY(codec->networkCombo->findChildren<QAbstractItemView *>().isEmpty());
+        QVERIFY(codec->presetCombo->findChildren<QAbstractItemView *>().isEmpty());
     }
 }
 
