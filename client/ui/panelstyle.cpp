@@ -58,13 +58,36 @@ public:
     }
 };
 
-// The caption's rounded box; a sheet on the caption alone, no other widget.
-QString captionSheet(const char *rgb)
+const QColor captionColours[] = {QColor(195, 214, 155), QColor(255, 128, 128)};
+
+// A caption's box: an edge a pixel wide in the box's colour, then the
+// room a framed label keeps around its text (half an "x" before it, a
+// whole one in all), so that captions keep the size and place they had.
+void fitCaptionMargins(QLabel *label)
 {
-    return QStringLiteral("QLabel { background: rgb(%1); border-width: 1px; border-color: rgb(%1); "
-                          "border-style: solid; border-radius: 3px; }")
-        .arg(QLatin1String(rgb));
+    const int x = label->fontMetrics().horizontalAdvance(QLatin1Char('x'));
+    label->setContentsMargins(1 + x / 2, 1, 1 + x - x / 2, 1);
 }
+
+// Paints a caption's rounded box under its text.
+class CaptionPainter : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange) {
+            fitCaptionMargins(static_cast<QLabel *>(watched));
+        } else if (event->type() == QEvent::Paint) {
+            auto *label = static_cast<QWidget *>(watched);
+            QPainter painter(label);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(captionColours[label->property(PanelStyle::lookProperty).toInt()]);
+            painter.drawRoundedRect(QRectF(label->rect()), 3, 3);
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -82,8 +105,10 @@ void PanelStyle::fill(QFrame *frame, Block block)
 
 void PanelStyle::setLook(QLabel *label, Look look)
 {
-    static const QString sheets[] = {captionSheet("195,214,155"), captionSheet("255,128,128")};
-    label->setStyleSheet(sheets[look]);
+    static CaptionPainter painter;
+    label->setProperty(lookProperty, int(look));
+    label->installEventFilter(&painter);
+    fitCaptionMargins(label);
 }
 
 bool PanelStyle::setState(QWidget *widget, int look)

@@ -16,8 +16,8 @@ class QWidget;
 // and the grey blocks fill their background from their palette, the badges
 // too; the codec panel paints its state colour itself, and the frames it
 // holds are transparent and show it, so a change repaints without restyling
-// a single widget. Only the captions' rounded boxes keep a sheet, each on its
-// label alone. The panels' icons are loaded once for all of them here too.
+// a single widget. The captions paint their rounded boxes themselves. The
+// panels' icons are loaded once for all of them here too.
 class PanelStyle
 {
 public:
@@ -31,6 +31,7 @@ public:
     // The properties that hold the state and badge shown.
     static constexpr char stateProperty[] = "panelState";
     static constexpr char badgeProperty[] = "badge";
+    static constexpr char lookProperty[] = "captionLook";
 
     // Paints the block's colour under the frame and what it holds; its edge,
     // if it has one (set before), takes shades of that colour.

@@ -13,9 +13,9 @@
 
 // A device panel in each display state and with each badge colour, compared
 // pixel for pixel with the pictures of the panel as operators know it
-// (panellook/*.png beside this test). The look is made of style sheets; any
-// change to how they are set up must leave every one of these pictures as
-// it was. Setting TARVO_PANELLOOK_WRITE to a directory writes the pictures
+// (panellook/*.png beside this test). The look is made of palettes and
+// painted backgrounds; any change to how they are set up must leave every
+// one of these pictures as it was. Setting TARVO_PANELLOOK_WRITE to a directory writes the pictures
 // there instead, for a look changed on purpose.
 namespace {
 

@@ -8,6 +8,7 @@
 #include "logbacklog.h"
 #include "logfilewriter.h"
 #include "messagerecorder.h"
+#include "panelstyle.h"
 #include "modalanswer.h"
 #include "spinuntil.h"
 #include "tarvomanabout.h"
@@ -180,9 +181,9 @@ void TestTarvoManClt::deviceList()
     QVERIFY(!window->timer1->isSingleShot());
 }
 
-// A style sheet over a widget gives it a style sheet style with caches of its
-// own: a hundred panels under one were slow to build and heavy. Only the
-// captions, each with its own small sheet, may have one.
+// A style sheet gives a widget a style sheet style with caches of its own:
+// a hundred panels under sheets were slow to build and heavy. No widget of a
+// panel has one; the captions paint their boxes themselves.
 void TestTarvoManClt::panelsOutsideStyleSheets()
 {
     ClientFixture fixture;
@@ -196,10 +197,9 @@ void TestTarvoManClt::panelsOutsideStyleSheets()
     int captions = 0;
     for (QWidget *widget : std::as_const(widgets)) {
         widget->ensurePolished();
-        const bool sheetStyle = qstrcmp(widget->style()->metaObject()->className(), "QStyleSheetStyle") == 0;
-        const bool ownSheet = !widget->styleSheet().isEmpty() && qobject_cast<QLabel *>(widget);
-        captions += ownSheet;
-        QVERIFY2(!sheetStyle || ownSheet, widget->metaObject()->className());
+        captions += widget->property(PanelStyle::lookProperty).isValid();
+        QVERIFY2(qstrcmp(widget->style()->metaObject()->className(), "QStyleSheetStyle") != 0,
+                 widget->metaObject()->className());
     }
     // Network, Preset, Algorithm and the algorithm's name in both codecs.
     QCOMPARE(captions, 8);
