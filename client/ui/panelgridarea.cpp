@@ -4,6 +4,23 @@
 #include <QGridLayout>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSpacerItem>
+
+namespace {
+
+// Holds a row's height as a panel does: the grid's spacing counts it,
+// which it does not for an empty item such as a plain spacer.
+class RowReservation : public QSpacerItem
+{
+public:
+    explicit RowReservation(int height)
+        : QSpacerItem(0, height, QSizePolicy::Minimum, QSizePolicy::Fixed)
+    {
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
 
 PanelGridArea::PanelGridArea(QWidget *parent)
     : QScrollArea(parent)
@@ -20,16 +37,43 @@ PanelGridArea::PanelGridArea(QWidget *parent)
     panels->installEventFilter(this);
 }
 
-QSize PanelGridArea::minimumSizeHint() const
+int PanelGridArea::firstRowHeight() const
 {
     // The panels' sizes hold once their style is applied.
     widget()->ensurePolished();
-    const QMargins margins = grid->contentsMargins();
     int rowHeight = 0;
     for (int column = 0; column < grid->columnCount(); ++column) {
         if (QLayoutItem *item = grid->itemAtPosition(0, column))
             rowHeight = qMax(rowHeight, item->minimumSize().height());
     }
+    return rowHeight;
+}
+
+void PanelGridArea::reserveRows(const QList<int> &rows)
+{
+    const int height = firstRowHeight();
+    if (height == 0)
+        return;
+    for (const int row : rows) {
+        auto *reservation = new RowReservation(height);
+        grid->addItem(reservation, row, 0);
+        reservations.append(reservation);
+    }
+}
+
+void PanelGridArea::releaseRows()
+{
+    for (QLayoutItem *reservation : std::as_const(reservations)) {
+        grid->removeItem(reservation);
+        delete reservation;
+    }
+    reservations.clear();
+}
+
+QSize PanelGridArea::minimumSizeHint() const
+{
+    const QMargins margins = grid->contentsMargins();
+    const int rowHeight = firstRowHeight();
     const int frame = 2 * frameWidth();
     // The first row whole, but never more than the screen: a row wider than
     // the screen scrolls sideways, with its scroll bar below it.

@@ -4,6 +4,7 @@
 #include <QScrollArea>
 
 class QGridLayout;
+class QLayoutItem;
 
 // The window's grid of device panels in a scroll area: the window can be
 // made as small as one row of panels, whole, and scrolls through the
@@ -16,6 +17,13 @@ public:
     explicit PanelGridArea(QWidget *parent = nullptr);
 
     QSize minimumSizeHint() const override;
+
+    // Holds each of the rows the height of the first row's tallest panel,
+    // until released: a grid that grew a row at a time while its panels are
+    // built would be laid out and repainted whole, in view, at every row.
+    // Nothing when the first row is empty.
+    void reserveRows(const QList<int> &rows);
+    void releaseRows();
     QSize sizeHint() const override;
 
     // The panels' grid, in the scrolled widget.
@@ -23,6 +31,11 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int firstRowHeight() const;
+
+    QList<QLayoutItem *> reservations;
 };
 
 #endif // TARVO_CLIENT_PANELGRIDAREA_H

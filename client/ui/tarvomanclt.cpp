@@ -24,6 +24,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QSet>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -89,7 +91,7 @@ TarvoManClt::TarvoManClt(const QString &configPath, const ClientPaths &paths, QW
 
     auto *centralLayout = new QVBoxLayout(centralWidget());
     centralLayout->setContentsMargins(0, 0, 0, 0);
-    auto *panelArea = new PanelGridArea;
+    panelArea = new PanelGridArea;
     centralLayout->addWidget(panelArea);
     gridLayout = panelArea->grid;
     gridLayout->setContentsMargins(5, 5, 5, 5);
@@ -186,6 +188,12 @@ bool TarvoManClt::readConfiguration(const QString &path)
     // saved place is fitted with.
     while (nextPanel < panelPlan.size() && panelPlan.at(nextPanel).row == 0)
         buildPanel(panelPlan.at(nextPanel++));
+    // The rows to come keep their room meanwhile: the panels in view stay
+    // where they are while the others are built.
+    QSet<int> rowsToBuild;
+    for (qsizetype i = nextPanel; i < panelPlan.size(); ++i)
+        rowsToBuild.insert(panelPlan.at(i).row);
+    panelArea->reserveRows(QList<int>(rowsToBuild.cbegin(), rowsToBuild.cend()));
     work->post(this, [this] { buildNextPanel(); });
     return read;
 }
@@ -225,14 +233,15 @@ void TarvoManClt::buildNextPanel()
         return;
     }
     textsForUnbuiltPanels.clear();
-    // Shown while its panels were built, a window without a saved size
-    // takes the size they ask for together, as it would have at its show.
-    if (isVisible() && !sizeRestored) {
+    panelArea->releaseRows();
+    // Shown while its panels were built, a window that took its size from
+    // the first row takes the size they ask for together, as it would have
+    // at its show; not once it has been given a size since.
+    if (isVisible() && !sizeRestored && firstShownSize == size()) {
         // The last panels reach the size hints now, not at the layouts'
         // next passes.
         gridLayout->activate();
-        if (auto *area = findChild<PanelGridArea *>())
-            area->updateGeometry();
+        panelArea->updateGeometry();
         centralWidget()->updateGeometry();
         adjustSize();
     }
@@ -407,6 +416,15 @@ void TarvoManClt::aboutDialog()
     TarvoManAbout dialog(QLatin1String(programName), QLatin1String(versionText), this);
     dialog.setWindowTitle(QStringLiteral("%1 %2").arg(tr("About"), windowTitle()));
     dialog.exec();
+}
+
+void TarvoManClt::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Qt sizes a window shown without a size to its hint and then marks it
+    // as never resized; a size given before the show stays marked.
+    if (!event->spontaneous() && !firstShownSize.isValid() && !testAttribute(Qt::WA_Resized))
+        firstShownSize = size();
 }
 
 void TarvoManClt::closeEvent(QCloseEvent *event)

@@ -18,6 +18,8 @@ class CallSoundPlayer;
 class LogFileWriter;
 class QAction;
 class QCloseEvent;
+class QShowEvent;
+class PanelGridArea;
 class QGridLayout;
 class QLabel;
 class QTimer;
@@ -54,6 +56,7 @@ public:
     QTimer *reconnectTimer;
     QAction *aboutAction = nullptr;
     QGridLayout *gridLayout = nullptr;
+    PanelGridArea *panelArea = nullptr;
     QLabel *statusLabel = nullptr;
     int logMaxSize = 512;
     int logMaxFiles = 25;
@@ -126,6 +129,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private slots:
     void timer1Event();
@@ -164,6 +168,9 @@ private:
     bool exitConfirmed = false;
     // The settings file gave the window's size.
     bool sizeRestored = false;
+    // The size the window was first shown at, when it took it from its
+    // panels rather than from a saved place or a caller.
+    QSize firstShownSize;
     bool savingForExit = false;
 };
 

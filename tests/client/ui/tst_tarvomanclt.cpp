@@ -8,10 +8,10 @@
 #include "logbacklog.h"
 #include "logfilewriter.h"
 #include "messagerecorder.h"
-#include "panelstyle.h"
 #include "modalanswer.h"
 #include "spinuntil.h"
 #include "tarvomanabout.h"
+#include "panelstyle.h"
 #include "tarvomanclt.h"
 
 #include <QAbstractButton>
@@ -29,6 +29,28 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+
+namespace {
+
+// Hands every event its watched objects receive to a function.
+class EventCounter : public QObject
+{
+public:
+    explicit EventCounter(std::function<void(QObject *, QEvent *)> seen)
+        : seen(std::move(seen))
+    {
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        seen(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject *, QEvent *)> seen;
+};
+
+} // namespace
 
 // The main window and its supervision of the server link, driven through
 // the fake server, with the link's one-second tick shortened to 100 ms so
@@ -49,6 +71,7 @@ private slots:
     void secondListInitialisesAgain();
     void manyPanelsStartInSlices();
     void manyPanelsNeverHoldTheLoop();
+    void gridInViewStaysPutWhilePanelsAreBuilt();
     void panelsOutsideStyleSheets();
     void ownRequestFailures_data();
     void ownRequestFailures();
@@ -308,6 +331,43 @@ void TestTarvoManClt::manyPanelsNeverHoldTheLoop()
     QVERIFY2(spinUntil(allReady, 180000), qPrintable(states()));
     passes.stop();
     QVERIFY2(longestPass < boundMs, qPrintable(QStringLiteral("%1 ms").arg(longestPass)));
+}
+
+// The rows still to be built keep their room from the start: a grid that
+// grew a row at a time was resized, laid out and repainted whole, panels in
+// view included, after every slice.
+void TestTarvoManClt::gridInViewStaysPutWhilePanelsAreBuilt()
+{
+    ClientFixture fixture;
+    fixture.devicesAttributes = " columnCount=\"3\"";
+    fixture.configureListedDevices(90);
+    const std::unique_ptr<TarvoManClt> window = fixture.makeWindow();
+    QVERIFY(!window->panelsAreBuilt());
+    QWidget *panels = window->findChild<QWidget *>(QStringLiteral("panels"));
+    QVERIFY(panels);
+    TarvoWidget *first = window->devices.value(1);
+    QVERIFY(first);
+    int resizes = 0;
+    int firstPanelPaints = 0;
+    EventCounter counter([&](QObject *watched, QEvent *event) {
+        if (watched == panels && event->type() == QEvent::Resize)
+            ++resizes;
+        else if (watched == first && event->type() == QEvent::Paint)
+            ++firstPanelPaints;
+    });
+    window->resize(1200, 700);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    panels->installEventFilter(&counter);
+    first->installEventFilter(&counter);
+    const QSize before = panels->size();
+    QSignalSpy built(window.get(), &TarvoManClt::panelsBuilt);
+    QVERIFY(built.wait(60000));
+    QCoreApplication::sendPostedEvents();
+    // The 29 rows to come were there, the same height as the first.
+    QCOMPARE(panels->size(), before);
+    QCOMPARE(resizes, 0);
+    QVERIFY2(firstPanelPaints <= 2, qPrintable(QString::number(firstPanelPaints)));
 }
 
 void TestTarvoManClt::ownRequestFailures_data()
