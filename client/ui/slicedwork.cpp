@@ -5,6 +5,12 @@
 SlicedWork::SlicedWork(QObject *parent)
     : QObject(parent)
 {
+    // A zero timer fires once a pass of the loop, after what is waiting
+    // there (input, the link's reads, repaints); a queued call could run
+    // twice in one pass, behind other posted work.
+    passTimer.setSingleShot(true);
+    passTimer.setInterval(0);
+    connect(&passTimer, &QTimer::timeout, this, &SlicedWork::runPass);
 }
 
 void SlicedWork::post(QObject *context, std::function<void()> step)
@@ -15,17 +21,12 @@ void SlicedWork::post(QObject *context, std::function<void()> step)
 
 void SlicedWork::schedule()
 {
-    if (passScheduled)
-        return;
-    passScheduled = true;
-    // A queued call runs in the loop's next pass, after what is already
-    // waiting there: input and the link's reads are never held behind it.
-    QMetaObject::invokeMethod(this, &SlicedWork::runPass, Qt::QueuedConnection);
+    if (!passTimer.isActive())
+        passTimer.start();
 }
 
 void SlicedWork::runPass()
 {
-    passScheduled = false;
     QElapsedTimer pass;
     pass.start();
     while (!steps.empty() && pass.elapsed() < millisecondsPerPass) {

@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <deque>
 #include <functional>
@@ -16,7 +17,7 @@ class SlicedWork : public QObject
     Q_OBJECT
 
 public:
-    static constexpr qint64 millisecondsPerPass = 20;
+    static constexpr qint64 millisecondsPerPass = 12;
 
     explicit SlicedWork(QObject *parent = nullptr);
 
@@ -36,7 +37,7 @@ private:
     void runPass();
 
     std::deque<Step> steps;
-    bool passScheduled = false;
+    QTimer passTimer;
 };
 
 #endif // TARVO_CLIENT_SLICEDWORK_H
