@@ -56,6 +56,7 @@ private slots:
     void passwordsNeverLogged();
     void timeoutAndCancelReported();
     void foreignFloodLeavesTheLoopRunning();
+    void floodReadsNeverPileUp();
     void frameErrorDropsTheLinkAtOnce_data();
     void frameErrorDropsTheLinkAtOnce();
     void replyPiecesBounded_data();
@@ -552,6 +553,70 @@ void TestTarvoClient::foreignFloodLeavesTheLoopRunning()
     for (const QList<QVariant> &arguments : std::as_const(signalSpy))
         QCOMPARE(arguments.first().value<RpcMessage>().body.value("source"),
                  std::string_view("device.9"));
+}
+
+// A flood faster than the client takes it keeps the socket full: each pass
+// of the loop reads a batch when the socket says it has data and one more
+// batch queued behind the loop's other work, never a growing pile of queued
+// reads. Counted in level signals (from the server's own address, so that
+// each is passed on) between two ticks of a zero timer, under a slow
+// receiver, so that the sender always stays ahead.
+void TestTarvoClient::floodReadsNeverPileUp()
+{
+    FakeServer server;
+    TarvoClient client;
+    client.datagramPort = freeDatagramPort();
+    QVERIFY(client.datagramPort != 0);
+    connectLink(client, server);
+
+    int sinceTick = 0;
+    int mostBetweenTicks = 0;
+    qint64 received = 0;
+    connect(&client, &TarvoClient::handleSignal, this, [&](const RpcMessage &) {
+        QElapsedTimer slow;
+        slow.start();
+        while (slow.nsecsElapsed() < 50000) {
+        }
+        ++received;
+        mostBetweenTicks = qMax(mostBetweenTicks, ++sinceTick);
+    });
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] { sinceTick = 0; });
+    tick.start(0);
+
+    const QByteArray levels = FakeServer::frame(0, 4, 0, "EVENT;eventType:audioLevels;source:device.1;");
+    const quint16 target = client.datagramPort;
+    std::atomic<bool> stop{false};
+    std::thread flooder([&] {
+        const int descriptor = ::socket(AF_INET, SOCK_DGRAM, 0);
+        if (descriptor < 0)
+            return;
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(target);
+        QElapsedTimer running;
+        running.start();
+        while (!stop.load() && running.elapsed() < 30000)
+            ::sendto(descriptor, levels.constData(), size_t(levels.size()), 0,
+                     reinterpret_cast<sockaddr *>(&to), sizeof(to));
+        ::close(descriptor);
+    });
+    // The program's own loop, not a test's waits, which run timers apart.
+    QTimer end;
+    end.setSingleShot(true);
+    QSignalSpy ended(&end, &QTimer::timeout);
+    end.start(1500);
+    const bool endedInTime = ended.wait(30000);
+    stop.store(true);
+    flooder.join();
+    tick.stop();
+
+    QVERIFY(endedInTime);
+    QVERIFY(received > 0);
+    // One batch for the socket's notice and one queued: never more.
+    QVERIFY2(mostBetweenTicks <= 2 * TarvoClient::datagramBatch,
+             qPrintable(QStringLiteral("%1 signals in one pass, %2 in all").arg(mostBetweenTicks).arg(received)));
 }
 
 void TestTarvoClient::frameErrorDropsTheLinkAtOnce_data()
