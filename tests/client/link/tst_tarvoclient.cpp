@@ -32,6 +32,52 @@ quint16 freeDatagramPort()
     return probe.bind(QHostAddress::LocalHost, 0) ? probe.localPort() : 0;
 }
 
+// One datagram sent to a port on this host as fast as a thread sends it,
+// from the given IPv4 address (any of this host's by default), until
+// stopped or for at most limitMs.
+class DatagramFlood
+{
+public:
+    DatagramFlood(const QByteArray &datagram, quint16 port, qint64 limitMs, quint32 fromAddress = INADDR_ANY)
+        : sender([this, datagram, port, limitMs, fromAddress] { run(datagram, port, limitMs, fromAddress); })
+    {
+    }
+    ~DatagramFlood() { stop(); }
+
+    void stop()
+    {
+        stopped.store(true);
+        if (sender.joinable())
+            sender.join();
+    }
+
+private:
+    void run(const QByteArray &datagram, quint16 port, qint64 limitMs, quint32 fromAddress)
+    {
+        const int descriptor = ::socket(AF_INET, SOCK_DGRAM, 0);
+        if (descriptor < 0)
+            return;
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(fromAddress);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(port);
+        if (::bind(descriptor, reinterpret_cast<sockaddr *>(&from), sizeof(from)) == 0) {
+            QElapsedTimer running;
+            running.start();
+            while (!stopped.load() && running.elapsed() < limitMs)
+                ::sendto(descriptor, datagram.constData(), size_t(datagram.size()), 0,
+                         reinterpret_cast<sockaddr *>(&to), sizeof(to));
+        }
+        ::close(descriptor);
+    }
+
+    std::atomic<bool> stopped{false};
+    std::thread sender;
+};
+
 } // namespace
 
 // The client's link against a fake server with a codec of its own.
@@ -491,29 +537,7 @@ void TestTarvoClient::foreignFloodLeavesTheLoopRunning()
     for (int i = 0; i < 6000; ++i)
         fields += "k" + QByteArray::number(i) + ":1;";
     const QByteArray forged = FakeServer::frame(0, 4, 0, fields);
-    const quint16 target = client.datagramPort;
-    std::atomic<bool> stop{false};
-    std::thread flooder([&] {
-        const int descriptor = ::socket(AF_INET, SOCK_DGRAM, 0);
-        if (descriptor < 0)
-            return;
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        from.sin_addr.s_addr = htonl(0x7f000002); // 127.0.0.2
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        to.sin_port = htons(target);
-        if (::bind(descriptor, reinterpret_cast<sockaddr *>(&from), sizeof(from)) == 0) {
-            QElapsedTimer running;
-            running.start();
-            for (int i = 0; i < 10000000 && !stop.load() && running.elapsed() < 10000; ++i) {
-                ::sendto(descriptor, forged.constData(), size_t(forged.size()), 0,
-                         reinterpret_cast<sockaddr *>(&to), sizeof(to));
-            }
-        }
-        ::close(descriptor);
-    });
+    DatagramFlood flood(forged, client.datagramPort, 10000, 0x7f000002); // from 127.0.0.2
 
     // While it floods, a timer keeps its pace and the server is answered.
     QElapsedTimer clock;
@@ -535,8 +559,7 @@ void TestTarvoClient::foreignFloodLeavesTheLoopRunning()
     end.start(2000);
     QVERIFY(ended.wait(30000));
     const qint64 floodEnded = clock.elapsed();
-    stop.store(true);
-    flooder.join();
+    flood.stop();
     ticker.stop();
 
     QVERIFY2(floodEnded < 4000, qPrintable(QString::number(floodEnded)));
@@ -585,31 +608,14 @@ void TestTarvoClient::floodReadsNeverPileUp()
     tick.start(0);
 
     const QByteArray levels = FakeServer::frame(0, 4, 0, "EVENT;eventType:audioLevels;source:device.1;");
-    const quint16 target = client.datagramPort;
-    std::atomic<bool> stop{false};
-    std::thread flooder([&] {
-        const int descriptor = ::socket(AF_INET, SOCK_DGRAM, 0);
-        if (descriptor < 0)
-            return;
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        to.sin_port = htons(target);
-        QElapsedTimer running;
-        running.start();
-        while (!stop.load() && running.elapsed() < 30000)
-            ::sendto(descriptor, levels.constData(), size_t(levels.size()), 0,
-                     reinterpret_cast<sockaddr *>(&to), sizeof(to));
-        ::close(descriptor);
-    });
+    DatagramFlood flood(levels, client.datagramPort, 30000);
     // The program's own loop, not a test's waits, which run timers apart.
     QTimer end;
     end.setSingleShot(true);
     QSignalSpy ended(&end, &QTimer::timeout);
     end.start(1500);
     const bool endedInTime = ended.wait(30000);
-    stop.store(true);
-    flooder.join();
+    flood.stop();
     tick.stop();
 
     QVERIFY(endedInTime);
