@@ -18,7 +18,12 @@
 //   them, all devices at once.
 // - longest_pass_ms: the longest pass of the event loop from constructing
 //   the window (the constructor counts as one) until every panel is idle;
-//   longest_later_pass_ms: the same after the constructor.
+//   longest_later_pass_ms: the same after the constructor;
+//   relink_longest_pass_ms: the same from a loss of the window's link (the
+//   client drops it) through the resets of every panel, the link's return
+//   and every panel's start again, until all are idle; relink_done_ms: from
+//   the link's return until then. Same-run reference: the first start's
+//   longest_later_pass_ms and done_ms.
 //   TARVO_BENCH_DEVICES=500 runs the same with 500 devices.
 // - peak_mb: the peak resident memory (VmHWM) of this process at the end,
 //   which includes the Qt libraries, the offscreen platform, the launchers
@@ -419,6 +424,7 @@ void BM_ClientFleet(benchmark::State &state)
         }
         const double doneMs = double(timer.nsecsElapsed()) / 1e6;
         passes.stop();
+        const qint64 firstLongestLaterPassNs = longestLaterPassNs;
         capturing = false;
 
         // The window's CPU while the levels come in.
@@ -438,6 +444,29 @@ void BM_ClientFleet(benchmark::State &state)
             state.SkipWithError("no audio levels reached the window");
             return;
         }
+
+        // A link loss: every panel is reset, and started again once the
+        // link is back (the link's own retry, within 10 s).
+        qint64 relinkLongestPassNs = 0;
+        QElapsedTimer relink;
+        relink.start();
+        lastPassNs = timer.nsecsElapsed();
+        longestLaterPassNs = 0;
+        passes.start(0);
+        window->client.connection.dropLink();
+        if (!runUntil([&] { return window->client.state() != int(RpcConnection::ConnectedState); }, 10000)
+            || !runUntil([&] { return window->client.state() == int(RpcConnection::ConnectedState); }, 30000)) {
+            state.SkipWithError("the link did not come back");
+            return;
+        }
+        const qint64 relinkedNs = relink.nsecsElapsed();
+        if (!runUntil([&] { return allPanels(true); }, 60000)) {
+            state.SkipWithError("the panels did not start again");
+            return;
+        }
+        const double relinkReadyMs = double(relink.nsecsElapsed() - relinkedNs) / 1e6;
+        passes.stop();
+        relinkLongestPassNs = longestLaterPassNs;
         const qint64 peakKb = peakResidentKb();
         const double refConstructMs = buildPlainPanels(*window->devices.first());
         window.reset();
@@ -484,8 +513,10 @@ void BM_ClientFleet(benchmark::State &state)
         state.counters["ready_ms"] = readyMs;
         state.counters["done_ms"] = doneMs;
         state.counters["construct_ms"] = constructMs;
-        state.counters["longest_pass_ms"] = double(qMax(constructNs, longestLaterPassNs)) / 1e6;
-        state.counters["longest_later_pass_ms"] = double(longestLaterPassNs) / 1e6;
+        state.counters["longest_pass_ms"] = double(qMax(constructNs, firstLongestLaterPassNs)) / 1e6;
+        state.counters["longest_later_pass_ms"] = double(firstLongestLaterPassNs) / 1e6;
+        state.counters["relink_longest_pass_ms"] = double(relinkLongestPassNs) / 1e6;
+        state.counters["relink_done_ms"] = relinkReadyMs;
         state.counters["ref_construct_ms"] = refConstructMs;
         state.counters["ref_ms"] = refMs;
         state.counters["requests"] = double(capturedRequests.size());
