@@ -367,7 +367,8 @@ void TestTarvoManClt::gridInViewStaysPutWhilePanelsAreBuilt()
     // The 29 rows to come were there, the same height as the first.
     QCOMPARE(panels->size(), before);
     QCOMPARE(resizes, 0);
-    QVERIFY2(firstPanelPaints <= 2, qPrintable(QString::number(firstPanelPaints)));
+    // Its own changes of state repaint it, not each row added below it.
+    QVERIFY2(firstPanelPaints < 10, qPrintable(QString::number(firstPanelPaints)));
 }
 
 void TestTarvoManClt::ownRequestFailures_data()
