@@ -17,6 +17,7 @@ public:
     explicit PanelGridArea(QWidget *parent = nullptr);
 
     QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
 
     // Holds each of the rows the height of the first row's tallest panel,
     // until released: a grid that grew a row at a time while its panels are
@@ -24,7 +25,6 @@ public:
     // Nothing when the first row is empty.
     void reserveRows(const QList<int> &rows);
     void releaseRows();
-    QSize sizeHint() const override;
 
     // The panels' grid, in the scrolled widget.
     QGridLayout *const grid;
