@@ -49,7 +49,7 @@ int PanelGridArea::firstRowHeight() const
     return rowHeight;
 }
 
-void PanelGridArea::reserveRows(const QList<int> &rows)
+void PanelGridArea::reserveRows(const QSet<int> &rows)
 {
     const int height = firstRowHeight();
     if (height == 0)

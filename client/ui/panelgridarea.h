@@ -2,6 +2,7 @@
 #define TARVO_CLIENT_PANELGRIDAREA_H
 
 #include <QScrollArea>
+#include <QSet>
 
 class QGridLayout;
 class QLayoutItem;
@@ -23,7 +24,7 @@ public:
     // until released: a grid that grew a row at a time while its panels are
     // built would be laid out and repainted whole, in view, at every row.
     // Nothing when the first row is empty.
-    void reserveRows(const QList<int> &rows);
+    void reserveRows(const QSet<int> &rows);
     void releaseRows();
 
     // The panels' grid, in the scrolled widget.

@@ -100,7 +100,7 @@ TarvoManClt::TarvoManClt(const QString &configPath, const ClientPaths &paths, QW
     configured = readConfiguration(configPath);
     // After the panels: they set the window's real minimum, which the saved
     // place is fitted with.
-    sizeRestored = readSettings(settingsPath());
+    const bool sizeRestored = readSettings(settingsPath());
     // Without a saved size the window opens at the size its panels ask for,
     // taken when it is first shown.
     if (!sizeRestored)
@@ -193,7 +193,7 @@ bool TarvoManClt::readConfiguration(const QString &path)
     QSet<int> rowsToBuild;
     for (qsizetype i = nextPanel; i < panelPlan.size(); ++i)
         rowsToBuild.insert(panelPlan.at(i).row);
-    panelArea->reserveRows(QList<int>(rowsToBuild.cbegin(), rowsToBuild.cend()));
+    panelArea->reserveRows(rowsToBuild);
     work->post(this, [this] { buildNextPanel(); });
     return read;
 }
@@ -237,7 +237,7 @@ void TarvoManClt::buildNextPanel()
     // Shown while its panels were built, a window that took its size from
     // the first row takes the size they ask for together, as it would have
     // at its show; not once it has been given a size since.
-    if (isVisible() && !sizeRestored && firstShownSize == size()) {
+    if (isVisible() && firstShownSize == size()) {
         // The last panels reach the size hints now, not at the layouts'
         // next passes.
         gridLayout->activate();

@@ -166,10 +166,8 @@ private:
     QMap<unsigned, TextFieldFile::Read> textsForUnbuiltPanels;
     // Set once the exit is decided: the window closes without asking.
     bool exitConfirmed = false;
-    // The settings file gave the window's size.
-    bool sizeRestored = false;
     // The size the window was first shown at, when it took it from its
-    // panels rather than from a saved place or a caller.
+    // panels rather than from the settings file or a caller (who resized it).
     QSize firstShownSize;
     bool savingForExit = false;
 };

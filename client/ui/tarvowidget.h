@@ -19,6 +19,7 @@ class TarvoCallInfo;
 class QPushButton;
 class RpcAsyncCallWatcher;
 class SlicedWork;
+struct CommStatusEvent;
 class TarvoClient;
 
 // What a device panel tells its codec panels to show.
@@ -232,7 +233,7 @@ private:
     void handleTextField(const CommandMessage &event);
     // False when the event is dropped and the panel not redrawn.
     bool handleCommStatus(const CommandMessage &event);
-    bool registerConnection(const CommandMessage &event);
+    bool registerConnection(const CommStatusEvent &record);
     // Drops the connections a newly added one shows to be stale, and the
     // oldest beyond a codec's few.
     void dropStaleConnections(const TarvoBaseConnection &added);

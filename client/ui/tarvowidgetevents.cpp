@@ -174,9 +174,8 @@ void TarvoWidget::handleTextField(const CommandMessage &event)
     pushed.clear();
 }
 
-bool TarvoWidget::registerConnection(const CommandMessage &event)
+bool TarvoWidget::registerConnection(const CommStatusEvent &record)
 {
-    const CommStatusEvent record = CommStatusEvent::read(event);
     const int id = record.id;
     const QString &network = record.network;
     const int status = record.commStatus;
@@ -239,8 +238,9 @@ void TarvoWidget::dropStaleConnections(const TarvoBaseConnection &added)
 
 bool TarvoWidget::handleCommStatus(const CommandMessage &event)
 {
-    const int id = CommStatusEvent::read(event).id;
-    if (!findConnection(id) && !registerConnection(event))
+    const CommStatusEvent record = CommStatusEvent::read(event);
+    const int id = record.id;
+    if (!findConnection(id) && !registerConnection(record))
         return false;
     TarvoBaseConnection *connection = findConnection(id);
     if (!connection || !connection->isLive())
