@@ -70,6 +70,18 @@
         <source>Are you sure you want to exit?</source>
         <translation>Möchten Sie die Anwendung schließen?</translation>
     </message>
+    <message>
+        <source>Operators can connect on port %1</source>
+        <translation>Operatoren können sich an Port %1 verbinden</translation>
+    </message>
+    <message>
+        <source>Operators cannot connect on port %1: %2. Trying again every %3 s.</source>
+        <translation>Operatoren können sich nicht an Port %1 verbinden: %2. Neuer Versuch alle %3 s.</translation>
+    </message>
+    <message>
+        <source>Operators cannot connect: %1.</source>
+        <translation>Operatoren können sich nicht verbinden: %1.</translation>
+    </message>
 </context>
 <context>
     <name>TarvoManAbout</name>

@@ -70,6 +70,18 @@
         <source>Are you sure you want to exit?</source>
         <translation>Voulez-vous quitter l'application ?</translation>
     </message>
+    <message>
+        <source>Operators can connect on port %1</source>
+        <translation>Les opérateurs peuvent se connecter sur le port %1</translation>
+    </message>
+    <message>
+        <source>Operators cannot connect on port %1: %2. Trying again every %3 s.</source>
+        <translation>Les opérateurs ne peuvent pas se connecter sur le port %1 : %2. Nouvel essai toutes les %3 s.</translation>
+    </message>
+    <message>
+        <source>Operators cannot connect: %1.</source>
+        <translation>Les opérateurs ne peuvent pas se connecter : %1.</translation>
+    </message>
 </context>
 <context>
     <name>TarvoManAbout</name>

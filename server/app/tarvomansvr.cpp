@@ -11,6 +11,7 @@
 #include "ui_tarvomansvr.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
@@ -22,6 +23,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPalette>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
@@ -169,6 +172,47 @@ void TarvoManSvr::createCentralWidget()
     layout->addWidget(deviceView, 4);
     layout->addWidget(titleBar(tr("Clients connected")), 0);
     layout->addWidget(clientView, 1);
+
+    // Beside the menus' status tips, not under them.
+    listeningStatus = new QLabel;
+    listeningStatus->setObjectName(QStringLiteral("listeningStatus"));
+    // Whole on a narrow window too, on more lines, without widening it.
+    listeningStatus->setWordWrap(true);
+    listeningStatus->setMinimumWidth(1);
+    statusBar()->addPermanentWidget(listeningStatus, 1);
+}
+
+void TarvoManSvr::operatorListeningChanged()
+{
+    const ListenerKeeper &listening = server.listening;
+    QString text;
+    switch (listening.state()) {
+    case ListenerKeeper::Listening:
+        text = tr("Operators can connect on port %1").arg(listening.port());
+        break;
+    case ListenerKeeper::Retrying:
+        text = tr("Operators cannot connect on port %1: %2. Trying again every %3 s.")
+                   .arg(listening.port())
+                   .arg(listening.reason())
+                   .arg(qMax(1, listening.retryMilliseconds() / 1000));
+        break;
+    case ListenerKeeper::Unusable:
+        text = tr("Operators cannot connect: %1.").arg(listening.reason());
+        break;
+    case ListenerKeeper::Closed:
+        break;
+    }
+    listeningStatus->setText(text);
+    // A fault stands out from the window's usual grey.
+    const bool fault = listening.state() == ListenerKeeper::Retrying
+                       || listening.state() == ListenerKeeper::Unusable;
+    QPalette palette = listeningStatus->palette();
+    palette.setColor(QPalette::WindowText,
+                     fault ? QColor(176, 0, 0) : QApplication::palette().color(QPalette::WindowText));
+    listeningStatus->setPalette(palette);
+    QFont font = listeningStatus->font();
+    font.setBold(fault);
+    listeningStatus->setFont(font);
 }
 
 void TarvoManSvr::readSettings(const QString &fileName)
@@ -229,6 +273,8 @@ void TarvoManSvr::initialize()
 {
     connect(&server, &TarvoServer::deviceChanged, this, &TarvoManSvr::deviceChanged);
     connect(&server, &TarvoServer::clientChanged, this, &TarvoManSvr::clientChanged);
+    connect(&server, &TarvoServer::operatorListeningChanged, this,
+            &TarvoManSvr::operatorListeningChanged);
 
     server.readConfiguration(filePath(QLatin1String(configurationFile)), options);
     if (logWriter) {

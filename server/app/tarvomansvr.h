@@ -15,6 +15,7 @@ class LogFileWriter;
 class QAction;
 class QCloseEvent;
 class QFileSystemWatcher;
+class QLabel;
 class QMenu;
 class QTimer;
 class TarvoClient;
@@ -88,6 +89,8 @@ private slots:
     // A watched file changed or went: a phone book replaced by rename is
     // noticed only here, the directory reporting nothing new.
     void fileChanged(const QString &path);
+    // Says in the status bar whether operators can connect, and why not.
+    void operatorListeningChanged();
 
 private:
     void createMenus();
@@ -98,6 +101,7 @@ private:
     std::unique_ptr<Ui::TarvoManSvrClass> ui;
     TarvoDeviceView *deviceView = nullptr;
     TarvoClientView *clientView = nullptr;
+    QLabel *listeningStatus = nullptr;
     QMenu *phoneBookMenu = nullptr;
     QAction *importAction = nullptr;
     QAction *exportAction = nullptr;

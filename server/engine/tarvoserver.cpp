@@ -48,6 +48,8 @@ TarvoServer::TarvoServer(QObject *parent)
     : QObject(parent)
     , listener([this](qintptr socketDescriptor) { acceptClient(socketDescriptor); }, this)
 {
+    connect(&listening, &ListenerKeeper::stateChanged, this,
+            &TarvoServer::operatorListeningChanged);
 }
 
 TarvoServer::~TarvoServer()
@@ -72,7 +74,7 @@ void TarvoServer::start()
     started = true;
     raiseOpenFileLimit();
     linkMemory.setBudget(memoryBudget);
-    listen();
+    listening.open(listeningAddress, listeningPort);
     if (!listener.allowedOperators().isRestricted()) {
         Log::info(QStringLiteral("Server::start() allowedOperators not set: operator links "
                                  "are accepted from every address"));
@@ -92,43 +94,12 @@ void TarvoServer::start()
         device->connect();
 }
 
-bool TarvoServer::listen()
-{
-    // Every address, IPv4 and IPv6 alike (an IPv4 operator is still named in
-    // IPv4 form); IPv4 alone where the system has no IPv6.
-    QHostAddress address;
-    const bool chosen = !listeningAddress.isEmpty();
-    bool listening = false;
-    if (!chosen) {
-        listening = listener.open(QHostAddress::Any, listeningPort);
-        if (!listening && listener.serverError() != QAbstractSocket::AddressInUseError)
-            listening = listener.open(QHostAddress::AnyIPv4, listeningPort);
-    } else if (OperatorAllowList::numericAddress(listeningAddress, &address)) {
-        listening = listener.open(address, listeningPort);
-    }
-    if (listening)
-        return true;
-    if (chosen && (address.isNull()
-                   || listener.serverError() == QAbstractSocket::SocketAddressNotAvailableError)) {
-        // A configuration error, not a passing one: said once, plainly.
-        Log::error(QStringLiteral("Server::start(port=%1) listeningAddress \"%2\" is not a "
-                                  "numeric address of this machine; not listening for operators")
-                       .arg(listeningPort)
-                       .arg(listeningAddress));
-    } else {
-        Log::error(QStringLiteral("Server::start(port=%1) failed to listen: %2")
-                       .arg(listeningPort)
-                       .arg(listener.errorString()));
-    }
-    return false;
-}
-
 void TarvoServer::stop()
 {
     if (!started)
         return;
     started = false;
-    listener.shut();
+    listening.close();
     const QList<TarvoClient *> leaving = clients.keys();
     for (TarvoClient *client : leaving) {
         clients.remove(client);

@@ -4,6 +4,7 @@
 #include "audiolevelrelay.h"
 #include "callhistory.h"
 #include "codingparameters.h"
+#include "listenerkeeper.h"
 #include "operatordatagramtargets.h"
 #include "phonebook.h"
 #include "rpcasynccall.h"
@@ -110,6 +111,8 @@ public:
     QString password;
     QString textFieldsFile;
     TarvoListener listener;
+    // Opens the listener at start and keeps trying while it cannot.
+    ListenerKeeper listening{listener};
     PhoneBook phoneBook;
     CallHistory callHistory;
     QMap<QString, CodingParameters> codingPresets;
@@ -121,15 +124,15 @@ public:
     OperatorDatagramTargets datagramTargets{levelRelay};
 
 private:
-    // Opens the listener on the configured address; false, logged, when it
-    // cannot.
-    bool listen();
     void raiseOpenFileLimit();
     TextFieldStore textFields{devices, textFieldsFile};
 
 signals:
     void deviceChanged(const TarvoDevice &device);
     void clientChanged(const TarvoClient &client);
+    // Operators can connect now, or cannot any more, or for another reason
+    // (listening's state and reason).
+    void operatorListeningChanged();
 };
 
 #endif // TARVO_TARVOSERVER_H

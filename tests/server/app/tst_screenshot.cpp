@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 #include <QStandardItemModel>
 #include <QTcpServer>
@@ -22,6 +23,7 @@ class TestScreenshot : public QObject
 
 private slots:
     void mainWindow();
+    void operatorsCannotConnect();
     void aboutDialog();
 };
 
@@ -87,6 +89,44 @@ void TestScreenshot::mainWindow()
     QCOMPARE(colourAt(2, 3), TarvoDeviceDelegate::red);
     const QColor link = colourAt(2, 2);
     QVERIFY(link == TarvoDeviceDelegate::red || link == TarvoDeviceDelegate::yellow);
+}
+
+void TestScreenshot::operatorsCannotConnect()
+{
+    // The port is taken: the status bar says so, and why, where the window
+    // would otherwise look all well.
+    QTcpServer occupant;
+    QVERIFY(occupant.listen(QHostAddress::AnyIPv4, 0));
+    QTemporaryDir dir;
+    QFile configuration(dir.filePath(QStringLiteral("TarvoManSvr.xml")));
+    QVERIFY(configuration.open(QIODevice::WriteOnly));
+    configuration.write("<settings version=\"1\"><server listeningPort=\""
+                        + QByteArray::number(occupant.serverPort()) + "\"/></settings>");
+    configuration.close();
+
+    TarvoManSvr window(dir.path());
+    window.initialize();
+    // The text is whole, on two lines, and does not widen the window.
+    window.resize(640, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.width(), 640);
+    auto *status = window.findChild<QLabel *>(QStringLiteral("listeningStatus"));
+    QVERIFY(status && status->isVisible());
+    QVERIFY(status->text().startsWith(QStringLiteral("Operators cannot connect on port %1: ")
+                                          .arg(occupant.serverPort())));
+    const QImage picture = window.grab().toImage();
+    QVERIFY(picture.save(QStringLiteral(TARVO_SCREENSHOT_DIR "/tarvomansvr-not-listening.png")));
+    // Its text in red: some pixel of the label is far more red than the rest.
+    const QRect area(status->mapTo(&window, QPoint(0, 0)), status->size());
+    bool red = false;
+    for (int y = area.top(); y <= area.bottom() && !red; ++y) {
+        for (int x = area.left(); x <= area.right() && !red; ++x) {
+            const QColor pixel(picture.pixel(QPoint(x, y) * picture.devicePixelRatio()));
+            red = pixel.red() > 120 && pixel.green() < 60 && pixel.blue() < 60;
+        }
+    }
+    QVERIFY(red);
 }
 
 void TestScreenshot::aboutDialog()

@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -109,6 +110,7 @@ private slots:
     void readSettings();
     void startUp();
     void clientListTouchesOneLinePerChange();
+    void statusSaysWhetherOperatorsCanConnect();
     void exitConfirmation();
     void exitQuestionBox();
     void phoneBookImport_data();
@@ -381,6 +383,35 @@ void TestTarvoManSvr::startUp()
     late.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(!late.waitForConnected(2000));
     QVERIFY(readFile(firstLog).endsWith("last\n"));
+}
+
+void TestTarvoManSvr::statusSaysWhetherOperatorsCanConnect()
+{
+    auto occupant = std::make_unique<QTcpServer>();
+    QVERIFY(occupant->listen(QHostAddress::AnyIPv4, 0));
+    const quint16 port = occupant->serverPort();
+    QVERIFY(writeFile(path("/TarvoManSvr.xml"),
+                      "<settings version=\"1\"><server listeningPort=\""
+                          + QByteArray::number(port) + "\"/></settings>"));
+    const std::unique_ptr<TarvoManSvr> window = makeWindow();
+    window->server.listening.setRetryMilliseconds(20);
+    auto *status = window->findChild<QLabel *>(QStringLiteral("listeningStatus"));
+    QVERIFY(status);
+    QVERIFY(status->text().isEmpty());
+
+    window->initialize();
+    // Seen in the status bar, whatever tip it shows for a menu entry.
+    QVERIFY(window->statusBar()->isAncestorOf(status));
+    QCOMPARE(status->text(), QStringLiteral("Operators cannot connect on port %1: %2. Trying again "
+                                            "every 1 s.")
+                                 .arg(port)
+                                 .arg(window->server.listening.reason()));
+    QVERIFY(!window->server.listening.reason().isEmpty());
+    QVERIFY(status->font().bold());
+
+    occupant.reset();
+    QTRY_COMPARE(status->text(), QStringLiteral("Operators can connect on port %1").arg(port));
+    QVERIFY(!status->font().bold());
 }
 
 void TestTarvoManSvr::clientListTouchesOneLinePerChange()

@@ -151,12 +151,16 @@ void TestOperatorAccess::listeningAddress_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("other");   // an address nothing may listen on; empty: none
     QTest::addColumn<bool>("listens");
+    // An address the machine may still get is tried again; a name never works.
+    QTest::addColumn<ListenerKeeper::State>("state");
 
-    QTest::newRow("one loopback address") << "127.0.0.2" << "127.0.0.1" << true;
-    QTest::newRow("IPv6 loopback") << "::1" << "127.0.0.1" << true;
-    QTest::newRow("not an address of this machine") << "203.0.113.7" << QString() << false;
-    QTest::newRow("a name") << "localhost" << QString() << false;
-    QTest::newRow("loose IPv4") << "127.1" << QString() << false;
+    QTest::newRow("one loopback address") << "127.0.0.2" << "127.0.0.1" << true
+                                          << ListenerKeeper::Listening;
+    QTest::newRow("IPv6 loopback") << "::1" << "127.0.0.1" << true << ListenerKeeper::Listening;
+    QTest::newRow("not an address of this machine")
+        << "203.0.113.7" << QString() << false << ListenerKeeper::Retrying;
+    QTest::newRow("a name") << "localhost" << QString() << false << ListenerKeeper::Unusable;
+    QTest::newRow("loose IPv4") << "127.1" << QString() << false << ListenerKeeper::Unusable;
 }
 
 void TestOperatorAccess::listeningAddress()
@@ -164,12 +168,14 @@ void TestOperatorAccess::listeningAddress()
     QFETCH(QString, address);
     QFETCH(QString, other);
     QFETCH(bool, listens);
+    QFETCH(ListenerKeeper::State, state);
 
     const QHostAddress chosen(address);
     if (chosen.protocol() == QAbstractSocket::IPv6Protocol && !hasIPv6Loopback())
         QSKIP("No IPv6 loopback on this machine");
     startWith("listeningAddress=\"" + address.toUtf8() + "\"");
     QCOMPARE(server->listener.isListening(), listens);
+    QCOMPARE(server->listening.state(), state);
     if (!listens) {
         QCOMPARE(log->count(QStringLiteral("listeningAddress \"%1\" is not a numeric address of "
                                            "this machine; not listening")

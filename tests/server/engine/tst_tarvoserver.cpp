@@ -153,7 +153,7 @@ private slots:
     void readingOperatorKeepsItsLinkThroughABurst();
     void levelPortFreedWithTheServer();
     void startAndStop();
-    void failedListenIsLogged();
+    void listensOnceThePortFrees();
     void acceptsAgainAfterAcceptError();
     void noSpinAtTheDescriptorLimit();
     void codecLinksAgainAtTheDescriptorLimit();
@@ -437,17 +437,55 @@ void TestTarvoServer::startAndStop()
     QCOMPARE(server->devices.size(), 1);
 }
 
-void TestTarvoServer::failedListenIsLogged()
+void TestTarvoServer::listensOnceThePortFrees()
 {
-    QTcpServer occupant;
-    QVERIFY(occupant.listen(QHostAddress::AnyIPv4, 0));
-    server->listeningPort = occupant.serverPort();
+    // The port is taken: the engine runs on (the codec links), says why
+    // operators cannot connect, and listens once the port is free again.
+    auto occupant = std::make_unique<QTcpServer>();
+    QVERIFY(occupant->listen(QHostAddress::AnyIPv4, 0));
+    const quint16 port = occupant->serverPort();
+    QTcpServer codec;
+    QVERIFY(codec.listen(QHostAddress::LocalHost, 0));
+    auto *device = new FakeDevice(1, server.get());
+    device->port = codec.serverPort();
+    server->listeningPort = port;
+    server->listening.setRetryMilliseconds(20);
+    QSignalSpy changes(server.get(), &TarvoServer::operatorListeningChanged);
+
     server->start();
     QVERIFY(!server->listener.isListening());
-    QCOMPARE(log->count(QStringLiteral("Server::start(port=%1) failed to listen: ")
-                            .arg(occupant.serverPort())),
-             1);
+    QCOMPARE(server->listening.state(), ListenerKeeper::Retrying);
+    QCOMPARE(changes.count(), 1);
+    QVERIFY(server->listening.description().startsWith(
+        QStringLiteral("Operators cannot connect on port %1: ").arg(port)));
+    QVERIFY(server->listening.description().endsWith(QStringLiteral("; trying again every 20 ms")));
+    QVERIFY(codec.waitForNewConnection(5000));
+    QTRY_COMPARE(device->connection.state, int(RpcConnection::ConnectedState));
+
+    // Several tries fail; the log says so once, and the state stays.
+    QTRY_VERIFY(server->listening.attempts() >= 4);
+    QCOMPARE(log->count(QStringLiteral("Server::start(port=%1) failed to listen: ").arg(port)), 1);
+    QCOMPARE(log->count(QStringLiteral("trying again every 20 ms")), 1);
+    QCOMPARE(changes.count(), 1);
     QCOMPARE(log->count(QStringLiteral("device restart disabled")), 1);
+
+    occupant.reset();
+    QVERIFY(changes.wait(5000));
+    QVERIFY(server->listener.isListening());
+    QCOMPARE(server->listening.state(), ListenerKeeper::Listening);
+    QCOMPARE(server->listening.description(),
+             QStringLiteral("Operators can connect on port %1").arg(port));
+    QCOMPARE(log->count(QStringLiteral("Server::listen(port=%1) listening for operators on every "
+                                       "address again after ")
+                            .arg(port)),
+             1);
+    OperatorLink link(port);
+    QTRY_COMPARE(server->clients.size(), 1);
+
+    // Stopped, it neither listens nor tries again.
+    server->stop();
+    QCOMPARE(server->listening.state(), ListenerKeeper::Closed);
+    QVERIFY(!server->listener.isListening());
 }
 
 void TestTarvoServer::acceptsAgainAfterAcceptError()
