@@ -2,8 +2,7 @@
 
 #include "log.h"
 #include "logfilewriter.h"
-
-#include <cstdio>
+#include "logterminal.h"
 
 LogBacklog &LogBacklog::shared()
 {
@@ -18,10 +17,8 @@ void LogBacklog::keep(QtMsgType type, const char *category, const QString &text)
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
     // Under the lock, so that lines of several threads are not interleaved.
-    if (Log::forTerminal(type, category, text)) {
-        std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
-        std::fflush(stderr);
-    }
+    if (Log::forTerminal(type, category, text))
+        LogTerminal::writeLine(type, line);
     if (m_lines.size() + line.size() <= capacityBytes)
         m_lines += line;
     else

@@ -1,6 +1,7 @@
 #include "logmessagehandler.h"
 
 #include "logfilewriter.h"
+#include "logterminal.h"
 #include "tarvomansvr.h"
 
 #include <QString>
@@ -23,6 +24,10 @@ TarvoManSvr *logTarget()
 
 void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
+    // Where an administrator looks first (a terminal, the service's
+    // journal), whether or not a log file is open.
+    if (LogTerminal::isWarningOrError(type, context.category))
+        LogTerminal::writeMessage(type, context.category, text);
     if (target && target->logWriter)
         target->logWriter->writeMessage(type, context.category, text);
 }

@@ -8,7 +8,42 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#include <functional>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// What standard error received while work ran; with journal set, standard
+// error is announced as the journal's stream (JOURNAL_STREAM), as systemd
+// does for a service.
+QByteArray standardErrorOf(const QString &path, bool journal, const std::function<void()> &work)
+{
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int file = ::open(QFile::encodeName(path).constData(),
+                            O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::dup2(file, 2);
+    struct stat status {};
+    ::fstat(file, &status);
+    if (journal)
+        qputenv("JOURNAL_STREAM", QByteArray::number(qulonglong(status.st_dev)) + ':'
+                                      + QByteArray::number(qulonglong(status.st_ino)));
+    work();
+    std::fflush(stderr);
+    qunsetenv("JOURNAL_STREAM");
+    ::dup2(saved, 2);
+    ::close(saved);
+    ::close(file);
+    QFile written(path);
+    return written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray("(unreadable)");
+}
+
+} // namespace
 
 class TestLogMessageHandler : public QObject
 {
@@ -25,6 +60,8 @@ private slots:
     void droppedWithoutTarget();
     void targetGoesWithTheWindow();
     void criticalLinesAreOnDiskAtReturn();
+    void warningsAndErrorsOnStandardError_data();
+    void warningsAndErrorsOnStandardError();
 
 private:
     QByteArray logContent() const;
@@ -133,6 +170,69 @@ void TestLogMessageHandler::targetGoesWithTheWindow()
     QCOMPARE(logTarget(), nullptr);
     logMessageHandler(QtWarningMsg, QMessageLogContext(), QStringLiteral("\"after\" "));
     QCOMPARE(logContent(), QByteArray());
+}
+
+void TestLogMessageHandler::warningsAndErrorsOnStandardError_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("target");
+    QTest::addColumn<bool>("journal");
+    QTest::addColumn<QByteArray>("expected"); // standard error after the time of day
+
+    enum { Debug, Info, Warning, Error, QtWarning };
+    QTest::newRow("debug: log only") << int(Debug) << true << false << QByteArray();
+    QTest::newRow("info: log only") << int(Info) << true << false << QByteArray();
+    QTest::newRow("warning") << int(Warning) << true << false
+                             << QByteArray(" warn  \"text\" \n");
+    QTest::newRow("error") << int(Error) << true << false << QByteArray(" error \"text\" \n");
+    // The log shows it as an info line.
+    QTest::newRow("Qt's own warning: log only") << int(QtWarning) << true << false << QByteArray();
+    QTest::newRow("error without a log file") << int(Error) << false << false
+                                              << QByteArray(" error \"text\" \n");
+    QTest::newRow("error to the journal") << int(Error) << true << true
+                                          << QByteArray(" error \"text\" \n");
+    QTest::newRow("warning to the journal") << int(Warning) << true << true
+                                            << QByteArray(" warn  \"text\" \n");
+}
+
+void TestLogMessageHandler::warningsAndErrorsOnStandardError()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, target);
+    QFETCH(bool, journal);
+    QFETCH(QByteArray, expected);
+
+    if (!target)
+        setLogTarget(nullptr);
+    const QtMessageHandler previous = qInstallMessageHandler(logMessageHandler);
+    const QByteArray written =
+        standardErrorOf(dir->filePath(QStringLiteral("stderr")), journal, [kind] {
+            const QString text = QStringLiteral("text");
+            switch (kind) {
+            case 0: Log::debug(text); break;
+            case 1: Log::info(text); break;
+            case 2: Log::warning(text); break;
+            case 3: Log::error(text); break;
+            default: qWarning("text"); break;
+            }
+        });
+    qInstallMessageHandler(previous);
+
+    if (expected.isEmpty()) {
+        QCOMPARE(written, QByteArray());
+    } else {
+        // The journal files the line at its level: "<3>" error, "<4>" warning.
+        const QByteArray prefix = !journal ? QByteArray() : kind == 3 ? "<3>" : "<4>";
+        QVERIFY2(written.startsWith(prefix), written.constData());
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
+                     .match(QString::fromLatin1(written.mid(prefix.size(), 8)))
+                     .hasMatch(),
+                 written.constData());
+        QCOMPARE(written.mid(prefix.size() + 8), expected);
+    }
+    // The log file has every line but those of a window that is not the target.
+    if (target)
+        QVERIFY(logContent().contains("text"));
 }
 
 void TestLogMessageHandler::criticalLinesAreOnDiskAtReturn()
