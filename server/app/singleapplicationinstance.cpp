@@ -31,6 +31,10 @@ int openLockFile(const char *path)
             fd = ::open(path, flags | O_CREAT | O_EXCL, 0644);
             if (fd < 0 && errno == EEXIST)
                 continue; // created by another process in between: open that one
+            // Readable by every user whatever the umask: a server started
+            // by another user (the service's) must be able to lock it too.
+            if (fd >= 0)
+                ::fchmod(fd, 0644);
         }
         if (fd < 0)
             return -1;
@@ -56,7 +60,11 @@ int openLockFile(const char *path)
 const char *SingleApplicationInstance::lockPath()
 {
     const char *path = std::getenv(lockFileVariable);
-    return path && *path ? path : defaultLockPath;
+    if (path && *path)
+        return path;
+    struct stat status;
+    return ::stat("/run/lock", &status) == 0 && S_ISDIR(status.st_mode) ? defaultLockPath
+                                                                           : fallbackLockPath;
 }
 
 SingleApplicationInstance::SingleApplicationInstance(const char *path)

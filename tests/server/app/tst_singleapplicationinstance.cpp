@@ -22,6 +22,7 @@ private slots:
     void secondInstanceRefusedUntilTheFirstEnds();
     void plantedLinkIsNotFollowed();
     void lockFileOfAnotherOwnerIsOpenedAsItIs();
+    void newLockFileIsReadableByEveryUser();
     void pathThatIsNoRegularFileIsNotUsed_data();
     void pathThatIsNoRegularFileIsNotUsed();
     void lockPathFollowsTheVariableOnlyWhenSet_data();
@@ -87,6 +88,21 @@ void TestSingleApplicationInstance::lockFileOfAnotherOwnerIsOpenedAsItIs()
     QCOMPARE(reread.readAll(), QByteArray("kept"));
 }
 
+void TestSingleApplicationInstance::newLockFileIsReadableByEveryUser()
+{
+    // Made by a server started by hand under a strict umask, the file must
+    // still let the service's user take the lock (and so be refused).
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("server.lock")));
+    const mode_t saved = ::umask(077);
+    const SingleApplicationInstance guard(path.constData());
+    ::umask(saved);
+    QCOMPARE(guard.lastError, 0);
+    struct stat status;
+    QCOMPARE(::stat(path.constData(), &status), 0);
+    QCOMPARE(status.st_mode & 07777, mode_t(0644));
+}
+
 void TestSingleApplicationInstance::pathThatIsNoRegularFileIsNotUsed_data()
 {
     QTest::addColumn<QString>("kind");
@@ -128,7 +144,10 @@ void TestSingleApplicationInstance::lockPathFollowsTheVariableOnlyWhenSet_data()
     QTest::addColumn<bool>("set");
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QByteArray>("expected");
-    const QByteArray machine(SingleApplicationInstance::defaultLockPath);
+    // /run/lock, which a service with a private /tmp shares with everyone.
+    const QByteArray machine(QFileInfo(QStringLiteral("/run/lock")).isDir()
+                                 ? SingleApplicationInstance::defaultLockPath
+                                 : SingleApplicationInstance::fallbackLockPath);
     QTest::newRow("unset") << false << QByteArray() << machine;
     QTest::newRow("empty") << true << QByteArray() << machine;
     QTest::newRow("a file") << true << QByteArray("/tmp/own-test.lock")
