@@ -1,6 +1,7 @@
 #include "clientmain.h"
 #include "codecwidget.h"
 #include "fakeserver.h"
+#include "nodisplayenvironment.h"
 #include "tarvomanclt.h"
 #include "tarvowidget.h"
 #include "textfieldfile.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -33,6 +35,8 @@ private slots:
     void configurationComplaintsReachTheLog();
     void stopSignalSavesLikeExit_data();
     void stopSignalSavesLikeExit();
+    void helpAndVersionWithoutDisplay_data();
+    void helpAndVersionWithoutDisplay();
 };
 
 namespace {
@@ -230,6 +234,50 @@ void TestTarvoManCltProgram::stopSignalSavesLikeExit()
     QVERIFY(waitForLogText(QDir(dir.filePath(QStringLiteral("logs"))),
                            QStringLiteral("Client stopping on signal %1").arg(signalNumber), 5000)
                 .size());
+}
+
+void TestTarvoManCltProgram::helpAndVersionWithoutDisplay_data()
+{
+    QTest::addColumn<QString>("name"); // as installed, the client is started through a link
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected"); // the start of standard output
+
+    QTest::newRow("--help") << QStringLiteral("TarvoManClt") << QStringList{QStringLiteral("--help")}
+                            << QStringLiteral("Usage: TarvoManClt [-config:FILE] [LANGUAGE]\n");
+    QTest::newRow("--version") << QStringLiteral("TarvoManClt")
+                               << QStringList{QStringLiteral("--version")}
+                               << QStringLiteral("TarvoManClt " TARVO_PROGRAM_VERSION "\n");
+    QTest::newRow("among other arguments, through a link")
+        << QStringLiteral("tarvoman-client")
+        << QStringList{QStringLiteral("-config:/nowhere.xml"), QStringLiteral("de"),
+                       QStringLiteral("--help")}
+        << QStringLiteral("Usage: tarvoman-client [-config:FILE] [LANGUAGE]\n");
+}
+
+void TestTarvoManCltProgram::helpAndVersionWithoutDisplay()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+    // No display, and a platform that needs one: the program must not get
+    // as far as asking for it.
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("TarvoManClt"));
+    QVERIFY(QFile::copy(QStringLiteral(TARVO_CLIENT_PROGRAM), program));
+    if (name != QLatin1String("TarvoManClt"))
+        QVERIFY(QFile::link(program, dir.filePath(name)));
+    QProcessEnvironment environment = noDisplayEnvironment();
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(dir.filePath(name), arguments);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    QVERIFY2(output.startsWith(expected), qPrintable(output));
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+    // Nothing of a run: no log beside the program.
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("logs"))));
 }
 
 namespace {

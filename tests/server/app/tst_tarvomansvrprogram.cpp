@@ -1,4 +1,5 @@
 #include "callhistory.h"
+#include "nodisplayenvironment.h"
 #include "rpcclientconnection.h"
 #include "rpcmessage.h"
 #include "simulatedcodec.h"
@@ -130,6 +131,8 @@ class TestTarvoManSvrProgram : public QObject
 private slots:
     void startsLinksAndLogs();
     void mobileUnitReadyAgainAfterNetworkSwitch();
+    void helpAndVersionWithoutDisplay_data();
+    void helpAndVersionWithoutDisplay();
 };
 
 void TestTarvoManSvrProgram::startsLinksAndLogs()
@@ -286,6 +289,45 @@ void TestTarvoManSvrProgram::mobileUnitReadyAgainAfterNetworkSwitch()
     QCOMPARE(server.exitCode(), 0);
     codecs.kill();
     QVERIFY(codecs.waitForFinished(20000));
+}
+
+void TestTarvoManSvrProgram::helpAndVersionWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected"); // the start of standard output
+
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")}
+                            << QStringLiteral("Usage: TarvoManSvr [LANGUAGE]\n");
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")}
+                               << QStringLiteral("TarvoManSvr " TARVO_PROGRAM_VERSION "\n");
+    QTest::newRow("after a language") << QStringList{QStringLiteral("de"), QStringLiteral("--version")}
+                                      << QStringLiteral("TarvoManSvr " TARVO_PROGRAM_VERSION "\n");
+}
+
+void TestTarvoManSvrProgram::helpAndVersionWithoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+    // No display, and a platform that needs one: the program must not get
+    // as far as asking for it.
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("TarvoManSvr"));
+    QVERIFY(QFile::copy(QStringLiteral(TARVO_SERVER_PROGRAM), program));
+    QProcessEnvironment environment = noDisplayEnvironment();
+    environment.insert(QString::fromLatin1(SingleApplicationInstance::lockFileVariable),
+                       dir.filePath(QStringLiteral("TarvoManSvr.lock")));
+    QProcess server;
+    server.setProcessEnvironment(environment);
+    server.start(program, arguments);
+    QVERIFY(server.waitForFinished(20000));
+    QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(server.exitCode(), 0);
+    const QString output = QString::fromUtf8(server.readAllStandardOutput());
+    QVERIFY2(output.startsWith(expected), qPrintable(output));
+    QCOMPARE(server.readAllStandardError(), QByteArray());
+    // Nothing of a run: no log, no settings.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("TarvoManSvr")} << QStringLiteral("TarvoManSvr.lock"));
 }
 
 QTEST_GUILESS_MAIN(TestTarvoManSvrProgram)
