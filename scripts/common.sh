@@ -13,7 +13,7 @@ export CCACHE_NOHASHDIR=1
 TARVO_PACKAGES=(
     cmake ninja-build g++ ccache
     qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-multimedia-dev qt6-translations-l10n
-    libgl-dev
+    libgl-dev libsystemd-dev
 )
 
 # What scripts/package needs beyond the build, and what the packaging tests

@@ -6,6 +6,7 @@
 #include "log.h"
 #include "logfilewriter.h"
 #include "programtranslations.h"
+#include "servicenotifier.h"
 #include "tarvomansvr.h"
 #include "terminationwatcher.h"
 
@@ -69,12 +70,14 @@ int serverMain(QApplication &application, bool anotherInstanceRunning, int guard
         return 0;
     }
 
+    ServiceNotifier service;
     // Told to stop (by the system, a service manager or Ctrl-C), the server
     // ends as when its window is closed, so that nothing due is left unwritten.
     TerminationWatcher termination;
     QObject::connect(&termination, &TerminationWatcher::terminationRequested, &application,
-                     [](int signalNumber) {
+                     [&service](int signalNumber) {
                          Log::info(QStringLiteral("Server stopping on signal %1").arg(signalNumber));
+                         service.stopping();
                          if (TarvoManSvr *window = logTarget()) {
                              // What a confirmed exit writes, the window settings too.
                              window->saveSettings();
@@ -98,9 +101,17 @@ int serverMain(QApplication &application, bool anotherInstanceRunning, int guard
                          .arg(QString::fromLocal8Bit(SingleApplicationInstance::lockPath()),
                               qt_error_string(guardError)));
     }
+    // The engine has started and tried to listen: what the status says is
+    // what an operator meets.
+    const TarvoServer &server = window->server;
+    service.ready(server.listening.description());
+    QObject::connect(&server, &TarvoServer::operatorListeningChanged, &service,
+                     [&service, &server] { service.setStatus(server.listening.description()); });
     window->show();
     const HeapTrimmer heapTrimmer;
     const int exitCode = application.exec();
+    service.stopping();
+    QObject::disconnect(&server, nullptr, &service, nullptr);
     delete window;
     setLogTarget(nullptr);
     return exitCode;

@@ -1,5 +1,6 @@
 #include "callhistory.h"
 #include "nodisplayenvironment.h"
+#include "notifysocket.h"
 #include "rpcclientconnection.h"
 #include "rpcmessage.h"
 #include "simulatedcodec.h"
@@ -45,7 +46,8 @@ quint16 freePort()
 // and with a lock file of its own there, so that a server running on this
 // machine (a demonstration) neither stops this one nor is disturbed by it.
 bool startServer(QProcess &server, const QString &directory, quint16 serverPort,
-                 const QList<quint16> &codecPorts, const QString &language)
+                 const QList<quint16> &codecPorts, const QString &language,
+                 const QProcessEnvironment &extra = QProcessEnvironment())
 {
     const QString program = directory + QStringLiteral("/TarvoManSvr");
     QFile configuration(directory + QStringLiteral("/TarvoManSvr.xml"));
@@ -68,6 +70,7 @@ bool startServer(QProcess &server, const QString &directory, quint16 serverPort,
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QString::fromLatin1(SingleApplicationInstance::lockFileVariable),
                        directory + QStringLiteral("/TarvoManSvr.lock"));
+    environment.insert(extra);
     server.setProcessEnvironment(environment);
     server.start(program, {language});
     return server.waitForStarted();
@@ -131,6 +134,8 @@ class TestTarvoManSvrProgram : public QObject
 private slots:
     void startsLinksAndLogs();
     void mobileUnitReadyAgainAfterNetworkSwitch();
+    void tellsTheServiceManager_data();
+    void tellsTheServiceManager();
     void helpAndVersionWithoutDisplay_data();
     void helpAndVersionWithoutDisplay();
 };
@@ -289,6 +294,76 @@ void TestTarvoManSvrProgram::mobileUnitReadyAgainAfterNetworkSwitch()
     QCOMPARE(server.exitCode(), 0);
     codecs.kill();
     QVERIFY(codecs.waitForFinished(20000));
+}
+
+void TestTarvoManSvrProgram::tellsTheServiceManager_data()
+{
+    QTest::addColumn<bool>("portTaken");
+    QTest::newRow("operators can connect") << false;
+    QTest::newRow("port taken by another program") << true;
+}
+
+void TestTarvoManSvrProgram::tellsTheServiceManager()
+{
+    // As systemd starts it (Type=notify, WatchdogSec=): ready once the
+    // engine has started and tried to listen, with a status saying whether
+    // operators can connect, pings from the event loop, and warnings and
+    // errors on standard error for the journal.
+    QFETCH(bool, portTaken);
+    QTemporaryDir dir;
+    NotifySocket notify(dir.path());
+    QVERIFY(notify.isOpen());
+    SimulatedCodec codec;
+    QVERIFY(codec.listen());
+    QTcpServer occupant;
+    if (portTaken)
+        QVERIFY(occupant.listen(QHostAddress::AnyIPv4, 0));
+    const quint16 serverPort = portTaken ? occupant.serverPort() : freePort();
+    QProcessEnvironment service;
+    service.insert(QStringLiteral("NOTIFY_SOCKET"), notify.path());
+    service.insert(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("400000"));
+    QProcess server;
+    QVERIFY(startServer(server, dir.path(), serverPort, {codec.port()}, QStringLiteral("en"),
+                        service));
+
+    QVERIFY(notify.waitFor("READY=1"));
+    const QByteArray ready = notify.first("READY=1");
+    if (portTaken) {
+        QVERIFY2(ready.contains("\nSTATUS=Operators cannot connect on port "
+                                + QByteArray::number(serverPort) + ": "),
+                 ready.constData());
+        QVERIFY2(ready.endsWith("; trying again every 5 s"), ready.constData());
+        // The engine runs on without operators.
+        QTRY_VERIFY_WITH_TIMEOUT(codec.isLinked(), 20000);
+    } else {
+        QCOMPARE(ready, "READY=1\nSTATUS=Operators can connect on port "
+                            + QByteArray::number(serverPort));
+        // Listening already when it said so.
+        QTcpSocket operatorSocket;
+        operatorSocket.connectToHost(QHostAddress::LocalHost, serverPort);
+        QVERIFY(operatorSocket.waitForConnected(5000));
+    }
+    QVERIFY(notify.waitFor("WATCHDOG=1"));
+
+    server.terminate();
+    QVERIFY(server.waitForFinished(20000));
+    QCOMPARE(server.exitCode(), 0);
+    QVERIFY(notify.waitFor("STOPPING=1"));
+
+    // Warnings and errors on standard error, debug and info lines never.
+    const QString errors = QString::fromUtf8(server.readAllStandardError());
+    const QRegularExpression failedLine(
+        QStringLiteral("^\\d\\d:\\d\\d:\\d\\d error \"Server::start\\(port=%1\\) failed to "
+                       "listen: [^\\n]*; trying again every 5 s\" $")
+            .arg(serverPort),
+        QRegularExpression::MultilineOption);
+    QCOMPARE(failedLine.match(errors).hasMatch(), portTaken);
+    QVERIFY2(!errors.contains(QLatin1String(" info  ")) && !errors.contains(QLatin1String(" debug ")),
+             qPrintable(errors));
+    if (!portTaken)
+        QVERIFY2(!errors.contains(QLatin1String("listen")), qPrintable(errors));
+    // The log file has the info lines.
+    QVERIFY(readText(newestLog(dir.path())).contains(QStringLiteral("allowedOperators not set")));
 }
 
 void TestTarvoManSvrProgram::helpAndVersionWithoutDisplay_data()
