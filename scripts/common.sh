@@ -17,9 +17,10 @@ TARVO_PACKAGES=(
 )
 
 # What scripts/package needs beyond the build, and what the packaging tests
-# use: dpkg-shlibdeps, fakeroot, lintian, systemd-analyze, systemd-sysusers and
-# desktop-file-validate.
-TARVO_PACKAGING_PACKAGES=(dpkg-dev fakeroot lintian systemd desktop-file-utils)
+# use: dpkg-shlibdeps, fakeroot, lintian, systemd-analyze, systemd-sysusers,
+# desktop-file-validate, and systemd-nspawn for the service under a real
+# systemd.
+TARVO_PACKAGING_PACKAGES=(dpkg-dev fakeroot lintian systemd desktop-file-utils systemd-container)
 
 # Installs the given Debian packages that are not installed yet; runs
 # apt-get update only when something is missing.

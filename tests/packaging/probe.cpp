@@ -6,7 +6,12 @@
 //   tarvo-install-probe fake-server PORT_FILE
 //     a fake server on 127.0.0.1 that answers every request; writes its port
 //     to PORT_FILE and exits 0 once a client has connected and asked.
-// Either gives up with 1 after two minutes.
+//   tarvo-install-probe notify SOCKET PORT
+//     a stand-in for systemd's notification socket at SOCKET (any user may
+//     send to it); prints each notification on a line of its own and, at
+//     READY=1, exits 0 when 127.0.0.1:PORT takes a connection at that moment,
+//     1 when it does not.
+// Each gives up with 1 after two minutes.
 #include "commandmessage.h"
 #include "fakeserver.h"
 #include "rpcmessage.h"
@@ -14,9 +19,17 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSocketNotifier>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +74,45 @@ int runFakeServer(const QString &portFile)
     return QCoreApplication::exec();
 }
 
+int runNotify(const QByteArray &path, quint16 port)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const int descriptor = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ::unlink(path.constData());
+    if (std::size_t(path.size()) >= sizeof address.sun_path || descriptor < 0) {
+        std::fprintf(stderr, "tarvo-install-probe: cannot make a socket at %s\n", path.constData());
+        return 1;
+    }
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    if (::bind(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+        || ::chmod(path.constData(), 0666) != 0) {
+        std::fprintf(stderr, "tarvo-install-probe: cannot bind %s\n", path.constData());
+        return 1;
+    }
+    QSocketNotifier notifier(descriptor, QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &notifier, [descriptor, port] {
+        char buffer[4096];
+        ssize_t size;
+        while ((size = ::recv(descriptor, buffer, sizeof buffer, 0)) >= 0) {
+            const QByteArray message(buffer, qsizetype(size));
+            std::printf("%s\n", QByteArray(message).replace('\n', " | ").constData());
+            std::fflush(stdout);
+            if (!message.split('\n').contains("READY=1"))
+                continue;
+            // The kernel answers a loopback connection at once: listening or not.
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            const bool listening = probe.waitForConnected(5000);
+            std::printf("ready: %s\n", listening ? "listening" : "NOT listening");
+            std::fflush(stdout);
+            QCoreApplication::exit(listening ? 0 : 1);
+            return;
+        }
+    });
+    return QCoreApplication::exec();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -75,6 +127,9 @@ int main(int argc, char *argv[])
         return runOperator(quint16(arguments.at(2).toUInt()), arguments.at(3).toUtf8());
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("fake-server"))
         return runFakeServer(arguments.at(2));
-    std::fprintf(stderr, "usage: tarvo-install-probe operator PORT TEXT | fake-server PORT_FILE\n");
+    if (arguments.size() == 4 && arguments.at(1) == QLatin1String("notify"))
+        return runNotify(QFile::encodeName(arguments.at(2)), quint16(arguments.at(3).toUInt()));
+    std::fprintf(stderr, "usage: tarvo-install-probe operator PORT TEXT | fake-server PORT_FILE | "
+                         "notify SOCKET PORT\n");
     return 2;
 }
