@@ -30,7 +30,7 @@ CommandMessage parsed(const QString &request)
 // search of the text, in which a dialled number may name a codec too.
 int codecOfCall(const CommandMessage &request)
 {
-    return codecNumber(request.value(KeyCodec)) == 2 ? 2 : 1;
+    return codecIndex(request.value(KeyCodec)) == 2 ? 2 : 1;
 }
 
 // "105-invalid value": three digits and a dash.

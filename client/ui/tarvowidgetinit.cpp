@@ -41,16 +41,6 @@ const ModelRow modelTable[] = {
 
 const QString webPortModel = QStringLiteral("vundalcodec");
 
-// "codec.N" as a record's first field gives N; 0 for anything else.
-int codecIndexOf(const QString &field)
-{
-    if (!field.startsWith(QLatin1String("codec.")))
-        return 0;
-    bool ok = false;
-    const uint index = field.mid(6).toUInt(&ok, 10);
-    return ok && (index == 1 || index == 2) ? int(index) : 0;
-}
-
 // The records of a list value whose first field names codec 1 or 2, with
 // that codec's index and the record's second field; empty fields are kept.
 QList<QPair<int, QString>> codecRecords(const RpcMessage &reply, std::string_view key,
@@ -62,7 +52,7 @@ QList<QPair<int, QString>> codecRecords(const RpcMessage &reply, std::string_vie
         const QStringList fields = record.split(QChar(fieldSeparator), Qt::KeepEmptyParts);
         if (fields.size() < 2)
             continue;
-        if (const int index = codecIndexOf(fields.at(0)))
+        if (const int index = codecIndex(toWire(fields.at(0))))
             result.append({index, fields.at(1)});
     }
     return result;

@@ -38,8 +38,7 @@ bool namesCodec(const CommandMessage &request)
     const std::string *codec = request.field(KeyCodec);
     if (!codec)
         return true;
-    const int index = codecNumber(*codec);
-    return index == 1 || index == 2;
+    return codecIndex(*codec) != 0;
 }
 
 // Takes as long for a wrong first byte as for a wrong last one, so that

@@ -9,7 +9,7 @@ using namespace CommandKeywords;
 TarvoGetAction::TarvoGetAction(const RpcMessage &clientRequest, TarvoDevice *owner)
     : RpcDelegateCall(clientRequest, owner)
     , device(owner)
-    , codecIndex(codecNumber(clientRequest.body.value(KeyCodec)))
+    , codecIndex(CommandKeywords::codecIndex(clientRequest.body.value(KeyCodec)))
 {
 }
 

@@ -15,7 +15,7 @@ namespace {
 TarvoSetAction::TarvoSetAction(const RpcMessage &clientRequest, TarvoDevice *owner)
     : RpcDelegateCall(clientRequest, owner)
     , device(owner)
-    , codecIndex(codecNumber(clientRequest.body.value(KeyCodec)))
+    , codecIndex(CommandKeywords::codecIndex(clientRequest.body.value(KeyCodec)))
 {
 }
 

@@ -49,18 +49,18 @@ TarvoSetupCallAction::TarvoSetupCallAction(const RpcMessage &clientRequest, Tarv
 
 void TarvoSetupCallAction::execute(RpcConnection *connection)
 {
-    const std::string_view codec = request.value(KeyCodec);
+    const int codec = codecIndex();
     const std::string_view commLink = request.value(KeyClientCommLink);
     const std::string_view requestNetwork = request.value(KeyNetwork);
     const std::vector<std::string> numbers = splitNumbers(request.value(KeyNumbers));
-    if (numbers.empty() || (codec != ValueCodec1 && codec != ValueCodec2)
+    if (numbers.empty() || codec == 0
         || (commLink != ValueAudio && commLink != ValueData)) {
         refuseUnsupported();
         return;
     }
 
     codecRequest.setField(KeyAction, ActionCon);
-    codecRequest.setField(KeyCommLink, codec == ValueCodec2 ? ValueAudio2 : commLink);
+    codecRequest.setField(KeyCommLink, codec == 2 ? ValueAudio2 : commLink);
     if (!requestNetwork.empty())
         codecRequest.setField(KeyNetwork, requestNetwork);
     const std::string_view tx = request.value(KeyTxCodec);
@@ -104,7 +104,7 @@ void TarvoSetupCallAction::handleResponse(const RpcMessage &reply)
 
 int TarvoSetupCallAction::codecIndex() const
 {
-    return codecNumber(request.value(KeyCodec));
+    return CommandKeywords::codecIndex(request.value(KeyCodec));
 }
 
 QString TarvoSetupCallAction::network() const

@@ -24,7 +24,8 @@ protected:
     void handleResponse(const RpcMessage &reply) override;
 
 private:
-    // The codec of the call, 1 or 2: execute() refuses a request naming neither.
+    // The codec of the call, 1 or 2; 0 when the request names neither, which
+    // execute() refuses.
     int codecIndex() const;
     // The request's network, or the device's default network without one.
     QString network() const;
