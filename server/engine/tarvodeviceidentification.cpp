@@ -1,6 +1,7 @@
 #include "tarvodeviceidentification.h"
 
 #include "commandkeywords.h"
+#include "devicelistrequest.h"
 #include "networkid.h"
 #include "rpcdelegatecall.h"
 #include "tarvodevice.h"
@@ -456,10 +457,10 @@ void TarvoDeviceIdentification::handleListCodingPresetsReply(RpcDelegateCall *co
                                     .split(QLatin1Char(recordSeparator), Qt::SkipEmptyParts);
     for (const QString &record : records)
         presets.append(CodingPreset::fromText(record));
-    const std::string_view mode = command->request.value(KeyClientCodecMode);
-    if (mode == ValueSingle)
+    const int mode = DeviceListRequest::read(command->request).codecMode;
+    if (mode == CodecMode::Single)
         device.codec1.codingPresets = presets;
-    else if (mode == ValueDouble)
+    else if (mode == CodecMode::Double)
         device.codec2.codingPresets = presets;
 }
 

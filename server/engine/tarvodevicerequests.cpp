@@ -3,6 +3,8 @@
 #include "tarvodevice.h"
 
 #include "commandkeywords.h"
+#include "devicerequest.h"
+#include "rebootdevicerequest.h"
 #include "rpcdelegatecall.h"
 #include "storerequest.h"
 #include "tarvodataconnection.h"
@@ -35,10 +37,7 @@ RpcAsyncCall settle(const RpcMessage &request, const RpcAsyncCall &call)
 // A request without a "codec" field concerns no codec in particular.
 bool namesCodec(const CommandMessage &request)
 {
-    const std::string *codec = request.field(KeyCodec);
-    if (!codec)
-        return true;
-    return codecIndex(*codec) != 0;
+    return DeviceRequest::codec(request) != DeviceRequest::OtherCodec;
 }
 
 // Takes as long for a wrong first byte as for a wrong last one, so that
@@ -175,7 +174,6 @@ bool TarvoDevice::isPasswordAccepted(const CommandMessage &request) const
     // would let anyone on the network restart every codec.
     if (!server || server->password.isEmpty())
         return false;
-    const std::string_view given = request.value(KeyPassword);
-    const QString text = fromWire(given);
-    return equalInConstantTime(text.toUtf8(), server->password.toUtf8());
+    const QString given = RebootDeviceRequest::read(request).password;
+    return equalInConstantTime(given.toUtf8(), server->password.toUtf8());
 }

@@ -2,6 +2,7 @@
 
 #include "commandkeywords.h"
 #include "commandmessage.h"
+#include "devicerequest.h"
 #include "log.h"
 #include "rpcmessage.h"
 #include "rpcopenfilelimit.h"
@@ -248,8 +249,7 @@ RpcAsyncCall TarvoServer::handleRequest(TarvoClient *client, const RpcMessage &r
         return handleStoreRequest(phoneBook, client, request);
     if (target == TargetHistory)
         return handleStoreRequest(callHistory, client, request);
-    if (target.size() > TargetDevicePrefix.size()
-        && target.substr(0, TargetDevicePrefix.size()) == TargetDevicePrefix)
+    if (DeviceRequest::isDeviceTarget(target))
         return handleDeviceRequest(request);
     return errorReply(request.body, Cause113UnknownDestination);
 }
@@ -261,11 +261,9 @@ RpcAsyncCall TarvoServer::handleGeneralRequest(TarvoClient *client, const RpcMes
 
 RpcAsyncCall TarvoServer::handleDeviceRequest(const RpcMessage &request)
 {
-    const std::string_view target = request.body.value(KeyTarget);
     TarvoDevice *device = nullptr;
-    // Looked up unsigned, so "device.-1" names no device.
-    if (target.size() > TargetDevicePrefix.size())
-        device = devices.value(quint32(stringToInt(target.substr(TargetDevicePrefix.size()))));
+    if (const std::optional<quint32> id = DeviceRequest::deviceId(request.body))
+        device = devices.value(*id);
     if (!device)
         return errorReply(request.body, Cause113UnknownDestination);
     switch (request.body.kind) {
