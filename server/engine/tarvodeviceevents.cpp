@@ -3,10 +3,10 @@
 #include "tarvodevice.h"
 
 #include "commandkeywords.h"
+#include "connectionopening.h"
 #include "networkid.h"
 #include "tarvoaudioconnection.h"
 #include "tarvoclientevents.h"
-#include "tarvodataconnection.h"
 #include "tarvoserver.h"
 #include "wiretext.h"
 
@@ -187,12 +187,16 @@ void TarvoDevice::handleAudioCallEvent(const CommandMessage &message, bool incom
     const int id = stringToInt(idText);
     TarvoBaseConnection *connection = findConnection(id);
     if (!connection) {
-        auto call = std::make_unique<TarvoAudioConnection>(link == ValueAudio2 ? 1 : 0);
-        // A call already running when the server linked keeps its true start.
-        call->startCall(incoming ? CallDirection::Incoming : CallDirection::Outgoing, id,
-                        fromWire(message.value(KeyNetwork)),
-                        stringToInt(message.value(KeyCommDuration)));
-        connection = adoptConnection(std::move(call));
+        // The codec reports a call from its first ring on: every report
+        // opens one. A call already running when the server linked keeps
+        // its true start.
+        ConnectionOpening opening;
+        opening.commLink = link == ValueAudio2 ? CommLink::Audio2 : CommLink::Audio;
+        opening.id = id;
+        opening.network = fromWire(message.value(KeyNetwork));
+        opening.direction = incoming ? CallDirection::Incoming : CallDirection::Outgoing;
+        opening.secondsAgo = stringToInt(message.value(KeyCommDuration));
+        connection = adoptConnection(opening.open(ConnectionOpening::EveryReport));
         if (!connection)
             return;
     }
@@ -207,7 +211,12 @@ void TarvoDevice::handleDataConnectedEvent(const CommandMessage &message)
     const int id = stringToInt(idText);
     TarvoBaseConnection *connection = findConnection(id);
     if (!connection) {
-        connection = adoptConnection(TarvoDataConnection::connected(id, fromWire(message.value(KeyNetwork))));
+        ConnectionOpening opening;
+        opening.commLink = CommLink::Data;
+        opening.id = id;
+        opening.network = fromWire(message.value(KeyNetwork));
+        opening.commStatus = CommStatus::Connected;
+        connection = adoptConnection(opening.open(ConnectionOpening::EveryReport));
         if (!connection)
             return;
     }
