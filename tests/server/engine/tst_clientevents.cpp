@@ -4,6 +4,7 @@
 #include "messagerecorder.h"
 #include "numbertype.h"
 #include "operatorlink.h"
+#include "probedevice.h"
 #include "phonebookcallinfo.h"
 #include "phonebookentry.h"
 #include "tarvoaudioconnection.h"
@@ -23,14 +24,6 @@
 #include <memory>
 
 namespace {
-
-// A device whose codec signals the test hands in itself.
-class ProbeDevice : public TarvoDevice
-{
-public:
-    using TarvoDevice::TarvoDevice;
-    using TarvoDevice::handleEventSignal;
-};
 
 CommandMessage message(const char *text)
 {
