@@ -17,7 +17,7 @@ using namespace CommandKeywords;
 
 void TarvoDevice::handleInfoSignal(const CommandMessage &message)
 {
-    if (!server)
+    if (!m_server)
         return;
     const std::string_view infoType = message.value(KeyInfoType);
     if (infoType == EventNetworkInfo)
@@ -75,7 +75,7 @@ int TarvoDevice::registrationStatus(const std::string &causeText)
 
 void TarvoDevice::handleEventSignal(const CommandMessage &message)
 {
-    if (!server || message.value(KeyEventType).empty())
+    if (!m_server || message.value(KeyEventType).empty())
         return;
     handleCodecEvent(message);
 }
@@ -160,7 +160,7 @@ void TarvoDevice::handleCodecEvent(const CommandMessage &message)
         return;
     }
     if (type == EventAudioLevels) {
-        server->broadcastDatagram(TarvoClientEvents::buildAudioLevelsEvent(*this, message));
+        m_server->broadcastDatagram(TarvoClientEvents::buildAudioLevelsEvent(*this, message));
         return;
     }
     if (type == EventRebooting) {
@@ -235,25 +235,30 @@ void TarvoDevice::applyConnectionEvent(TarvoBaseConnection *connection,
         return;
     // The history takes the call before the connection goes.
     if (connection->commLink != CommLink::Data)
-        server->addCallHistoryEntry(*this, *static_cast<TarvoAudioConnection *>(connection));
+        m_server->addCallHistoryEntry(*this, *static_cast<TarvoAudioConnection *>(connection));
     removeConnection(connection->id);
 }
 
 void TarvoDevice::recordDialledCall(int line, const QString &network, const QString &numbers,
                                     const CodingParameters &txCoding, const QString &cause)
 {
-    if (server)
-        server->recordDialledCall(*this, line, network, numbers, txCoding, cause);
+    if (m_server)
+        m_server->recordDialledCall(*this, line, network, numbers, txCoding, cause);
 }
 
 void TarvoDevice::setTextField(int codecIndex, const QString &newText)
 {
-    QString &stored = textField(codecIndex);
+    QString &stored = codecIndex == 2 ? m_textField2 : m_textField1;
     if (stored == newText)
         return;
     stored = newText;
-    if (!server)
+    if (!m_server)
         return;
     broadcastEvent(TarvoClientEvents::buildTextFieldEvent(*this, codecIndex));
-    server->textFieldChanged();
+    m_server->textFieldChanged();
+}
+
+void TarvoDevice::restoreTextField(int codecIndex, const QString &text)
+{
+    (codecIndex == 2 ? m_textField2 : m_textField1) = text;
 }

@@ -144,7 +144,7 @@ RpcAsyncCall TarvoDevice::executeAction(const RpcMessage &request)
 
 RpcAsyncCall TarvoDevice::requestCalls(const RpcMessage &request)
 {
-    if (server) {
+    if (m_server) {
         // A copy of the ids: a broadcast must not run over a map it may change.
         const QList<int> ids = connections.keys();
         for (int id : ids) {
@@ -153,7 +153,7 @@ RpcAsyncCall TarvoDevice::requestCalls(const RpcMessage &request)
                 continue;
             const RpcMessage event = commStatusEvent(*live);
             if (event.type != RpcMessage::InvalidMessage)
-                server->broadcast(event);
+                m_server->broadcast(event);
         }
     }
     CommandMessage reply = StoreRequest::echo(request.body);
@@ -172,8 +172,8 @@ bool TarvoDevice::isPasswordAccepted(const CommandMessage &request) const
 {
     // No configured password means no restart at all: an empty password
     // would let anyone on the network restart every codec.
-    if (!server || server->password.isEmpty())
+    if (!m_server || m_server->password.isEmpty())
         return false;
     const QString given = RebootDeviceRequest::read(request).password;
-    return equalInConstantTime(given.toUtf8(), server->password.toUtf8());
+    return equalInConstantTime(given.toUtf8(), m_server->password.toUtf8());
 }

@@ -87,11 +87,11 @@ std::string TarvoGeneralTarget::deviceRecords() const
         records += TargetDevicePrefix;
         records += std::to_string(it.key());
         records += fieldSeparator;
-        records += toWire(it.value()->modelText);
+        records += toWire(it.value()->modelText());
         records += fieldSeparator;
-        records += toWire(it.value()->versionText);
+        records += toWire(it.value()->versionText());
         records += fieldSeparator;
-        records += toWire(it.value()->address);
+        records += toWire(it.value()->address());
     }
     return records;
 }

@@ -29,26 +29,26 @@ std::string TarvoGetAction::deviceValue(std::string_view item) const
 {
     const TarvoDevice &dev = *device;
     if (item == KeyConnectionState) {
-        return std::string(dev.connection.state == RpcConnection::ConnectedState
+        return std::string(dev.connectionState() == RpcConnection::ConnectedState
                                ? ValueConnected
                                : ValueDisconnected);
     }
     if (item == KeyDeviceState)
         return intToString(dev.deviceState);
     if (item == KeyDeviceModel)
-        return toWire(dev.modelText);
+        return toWire(dev.modelText());
     if (item == KeyDeviceVersion)
-        return toWire(dev.versionText);
+        return toWire(dev.versionText());
     if (item == KeyDeviceBuildDate)
-        return dev.buildDate.isNull()
+        return dev.buildDate().isNull()
                    ? std::string()
-                   : toWire(dev.buildDate.toString(QStringLiteral("yyyy-MM-dd")));
+                   : toWire(dev.buildDate().toString(QStringLiteral("yyyy-MM-dd")));
     if (item == KeyDeviceOptions)
-        return toWire(QString::number(uint(dev.deviceOptions), 16));
+        return toWire(QString::number(uint(dev.deviceOptions()), 16));
     if (item == KeyDeviceAddress)
-        return toWire(dev.address);
+        return toWire(dev.address());
     if (item == KeyDevicePort)
-        return intToString(dev.port);
+        return intToString(dev.port());
     if (item == KeyClientDefaultNetwork)
         return toWire(dev.defaultNetwork);
     if (item == KeyClientSecondaryNetwork)

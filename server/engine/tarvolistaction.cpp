@@ -47,8 +47,8 @@ std::string TarvoListAction::value(std::string_view item) const
         return codecPair(toWire(dev.codec1.name),
                          toWire(dev.codec2.name));
     if (item == KeyTextField)
-        return codecPair(textFieldToWire(dev.textField1),
-                         textFieldToWire(dev.textField2));
+        return codecPair(textFieldToWire(dev.textField(1)),
+                         textFieldToWire(dev.textField(2)));
     if (item == KeyClientDefaultNetwork || item == KeyClientAvailableNetworks)
         return toWire(dev.availableNetworks.join(QChar(recordSeparator)));
     if (item == KeyCodingPresets) {

@@ -300,7 +300,7 @@ void TarvoServer::addCallHistoryEntry(const TarvoDevice &device,
     if (!connection.isLive() || connection.txCoding.algorithm == CodingAlgorithm::Invalid)
         return;
     CallHistoryEntry entry(connection);
-    entry.device = device.address;
+    entry.device = device.address();
     callHistory.add(entry);
     callHistory.writeLater();
 }
@@ -316,7 +316,7 @@ void TarvoServer::recordDialledCall(const TarvoDevice &device, int line, const Q
     entry.duration = 0;
     entry.direction = CallDirection::Outgoing;
     entry.type = line;
-    entry.device = device.address;
+    entry.device = device.address();
     entry.network = network;
     entry.setNumbers(numbers.split(QLatin1Char(',')));
     entry.txCodec = txCoding;

@@ -5,13 +5,16 @@
 
 #include <QByteArray>
 
-// A device whose codec signals a test hands in itself, without a codec.
+// A device whose inside a test reaches: it hands in the codec's signals
+// without a codec, and plays the link's state and the device timer itself.
 class ProbeDevice : public TarvoDevice
 {
 public:
     using TarvoDevice::TarvoDevice;
     using TarvoDevice::handleEventSignal;
     using TarvoDevice::handleInfoSignal;
+    using TarvoDevice::link;
+    using TarvoDevice::pollTimer;
 
     // One codec signal, INFO or EVENT by its kind.
     void signal(const QByteArray &text);

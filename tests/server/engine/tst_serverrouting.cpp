@@ -243,9 +243,9 @@ void TestServerRouting::generalLists()
 
     // Numeric order of ids; every configured device, identified or not.
     auto *second = new FakeDevice(10, server.get());
-    second->modelText = QStringLiteral("Mod\u00e9l");
-    second->versionText = QStringLiteral("2.1");
-    second->address = QStringLiteral("10.0.0.10");
+    second->setModelText(QStringLiteral("Mod\u00e9l"));
+    second->setVersionText(QStringLiteral("2.1"));
+    second->setAddress(QStringLiteral("10.0.0.10"));
     new FakeDevice(2, server.get());
     const CodingParameters coding = CodingParameters::fromText(QStringLiteral("OPUS"));
     server->codingPresets.insert(QStringLiteral("Voice"), coding);
