@@ -99,7 +99,7 @@ std::vector<quint16> codecPorts;
     server.start();
     auto ready = [&server] {
         for (const TarvoDevice *device : std::as_const(server.devices)) {
-            if (device->deviceState < TarvoDevice::Ready || !device->commands.isEmpty())
+            if (device->deviceState < TarvoDevice::Ready || !device->commands().isEmpty())
                 return false;
         }
         return true;

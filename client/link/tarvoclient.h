@@ -37,9 +37,11 @@ public:
     void disconnect();
 
     // Sends one request; a call whose errorCode() is not 0 failed at once
-    // (-3 not connected, -7 not a valid command) and is never reported.
-    RpcAsyncCall sendRequest(const QString &text, int timeoutSeconds);
+    // (-3 not connected, -7 not a valid command) and is never reported. The
+    // program builds its requests as messages; a text, as a tool or a
+    // test writes one, is parsed first.
     RpcAsyncCall sendRequest(const CommandMessage &body, int timeoutSeconds);
+    RpcAsyncCall sendRequest(const QString &text, int timeoutSeconds);
 
     int state() const { return connection.state; }
     bool isActive() const { return connection.isActive(); }

@@ -3,11 +3,6 @@
 #include "commandkeywords.h"
 #include "wirerecords.h"
 
-CommandMessage PageRequest::message(const char *text)
-{
-    return CommandMessage(std::string_view(text));
-}
-
 bool PageRequest::isGood(const RpcMessage &reply)
 {
     return reply.type == RpcMessage::ResponseMessage

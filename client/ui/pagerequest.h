@@ -35,8 +35,6 @@ public:
         return watcher;
     }
 
-    // A request text of the command language, parsed as the link parses it.
-    static CommandMessage message(const char *text);
     // Only a response whose "return" is exactly "OK" is good.
     static bool isGood(const RpcMessage &reply);
     // The rows of a page's list in a reply, within the bounds of a page.

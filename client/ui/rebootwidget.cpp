@@ -1,8 +1,8 @@
 #include "rebootwidget.h"
 
 #include "commandkeywords.h"
-#include "commandvalue.h"
 #include "pagerequest.h"
+#include "rebootdevicerequest.h"
 #include "rpcasynccallwatcher.h"
 #include "tarvoclient.h"
 
@@ -73,10 +73,8 @@ bool RebootWidget::sendReboot(const QString &password)
 {
     if (!client || client->state() != RpcConnection::ConnectedState)
         return false;
-    const QString text = QStringLiteral("DO;action:rebootDevice;target:device.%1;password:%2;")
-                             .arg(deviceId)
-                             .arg(CommandValue::escaped(password));
-    const RpcAsyncCall call = client->sendRequest(text, rpcDefaultTimeout);
+    const RpcAsyncCall call =
+        client->sendRequest(RebootDeviceRequest{password}.body(deviceId), rpcDefaultTimeout);
     if (call.errorCode() != 0)
         return false;
     okButton->setEnabled(false);

@@ -1,6 +1,7 @@
 #include "selectcontactwidget.h"
 
 #include "commandkeywords.h"
+#include "directorylistrequest.h"
 #include "pageform.h"
 #include "pagerequest.h"
 #include "phonebookwidget.h"
@@ -30,8 +31,8 @@ void SelectContactWidget::clear()
 bool SelectContactWidget::initialize(TarvoClient *client, const QString &selected)
 {
     selectedName = selected;
-    return PageRequest::send(client, PageRequest::message("PARAM;target:directory;LIST:bookEntry;"),
-                             this, &SelectContactWidget::initializeCompleted)
+    const DirectoryListRequest request{{std::string(CommandKeywords::KeyBookEntry)}, {}, {}};
+    return PageRequest::send(client, request.body(), this, &SelectContactWidget::initializeCompleted)
            != nullptr;
 }
 

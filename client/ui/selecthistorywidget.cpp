@@ -1,6 +1,7 @@
 #include "selecthistorywidget.h"
 
 #include "commandkeywords.h"
+#include "historylistrequest.h"
 #include "networkname.h"
 #include "pageform.h"
 #include "pagerequest.h"
@@ -110,8 +111,8 @@ bool SelectHistoryWidget::eventFilter(QObject *watched, QEvent *event)
 
 bool SelectHistoryWidget::initialize(TarvoClient *client)
 {
-    return PageRequest::send(client, PageRequest::message("PARAM;target:history;LIST:callEntry;"),
-                             this, &SelectHistoryWidget::initializeCompleted)
+    const HistoryListRequest request{{std::string(CommandKeywords::KeyCallEntry)}, {}, {}};
+    return PageRequest::send(client, request.body(), this, &SelectHistoryWidget::initializeCompleted)
            != nullptr;
 }
 

@@ -1,11 +1,11 @@
 #include "selectnumberwidget.h"
 
 #include "commandkeywords.h"
+#include "directorylistrequest.h"
 #include "numbertype.h"
 #include "pageform.h"
 #include "pagerequest.h"
 #include "phonebookwidget.h"
-#include "wiretext.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -49,9 +49,9 @@ int SelectNumberWidget::numberType() const
 
 bool SelectNumberWidget::initialize(TarvoClient *client)
 {
-    CommandMessage request = PageRequest::message("PARAM;target:directory;LIST:bookEntry;");
-    request.setField("type", toWire(numberTypeToText(numberType())), CommandMessage::InsertField);
-    return PageRequest::send(client, request, this, &SelectNumberWidget::initializeCompleted)
+    const DirectoryListRequest request{{std::string(CommandKeywords::KeyBookEntry)},
+                                       numberTypeToText(numberType()), {}};
+    return PageRequest::send(client, request.body(), this, &SelectNumberWidget::initializeCompleted)
            != nullptr;
 }
 

@@ -5,6 +5,9 @@
 #include "commandkeywords.h"
 #include "deviceevent.h"
 #include "effectcallsoundplayer.h"
+#include "generalgetrequest.h"
+#include "generallistrequest.h"
+#include "generalsetrequest.h"
 #include "tarvowidget.h"
 #include "log.h"
 #include "panelgridarea.h"
@@ -257,10 +260,10 @@ void TarvoManClt::resetDevices(bool full)
         work->post(panel, [panel, full] { panel->resetDevice(full); });
 }
 
-bool TarvoManClt::sendOwnRequest(const QString &text,
+bool TarvoManClt::sendOwnRequest(const CommandMessage &body,
                                  void (TarvoManClt::*slot)(RpcAsyncCallWatcher *))
 {
-    const RpcAsyncCall call = client.sendRequest(text, rpcDefaultTimeout);
+    const RpcAsyncCall call = client.sendRequest(body, rpcDefaultTimeout);
     if (call.errorCode() != 0)
         return false;
     auto *watcher = new RpcAsyncCallWatcher(call, this);
@@ -271,20 +274,19 @@ bool TarvoManClt::sendOwnRequest(const QString &text,
 
 bool TarvoManClt::sendClientConfiguration()
 {
-    return sendOwnRequest(
-        QStringLiteral("PARAM;target:general;datagramPort:%1;").arg(client.datagramPort),
-        &TarvoManClt::clientConfigurationCompleted);
+    return sendOwnRequest(GeneralSetRequest{client.datagramPort, {}}.body(),
+                          &TarvoManClt::clientConfigurationCompleted);
 }
 
 bool TarvoManClt::requestDeviceList()
 {
-    return sendOwnRequest(QStringLiteral("PARAM;target:general;LIST:device;"),
+    return sendOwnRequest(GeneralListRequest{{std::string(KeyDevice)}}.body(),
                           &TarvoManClt::listDeviceCompleted);
 }
 
 bool TarvoManClt::sendHeartbeat()
 {
-    return sendOwnRequest(QStringLiteral("PARAM;target:general;GET:heartbeat;"),
+    return sendOwnRequest(GeneralGetRequest{{std::string(KeyHeartbeat)}}.body(),
                           &TarvoManClt::heartbeatCompleted);
 }
 

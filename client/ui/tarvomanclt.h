@@ -145,7 +145,7 @@ private slots:
 private:
     void setupForm();
     void createMenus();
-    bool sendOwnRequest(const QString &text, void (TarvoManClt::*slot)(RpcAsyncCallWatcher *));
+    bool sendOwnRequest(const CommandMessage &body, void (TarvoManClt::*slot)(RpcAsyncCallWatcher *));
     void dropConnection();
     void buildPanel(const ClientConfiguration::Device &device);
     // Builds the next panel of the plan, then posts the one after.

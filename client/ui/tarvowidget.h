@@ -1,15 +1,23 @@
 #ifndef TARVO_CLIENT_TARVOWIDGET_H
 #define TARVO_CLIENT_TARVOWIDGET_H
 
+#include "devicegetrequest.h"
+#include "devicelistrequest.h"
+#include "devicesetrequest.h"
 #include "devicewidgetoptions.h"
 #include "elidedlabel.h"
+#include "hangupcallrequest.h"
+#include "requestcallsrequest.h"
 #include "rpcmessage.h"
+#include "setupcallrequest.h"
 #include "tarvoabstractdevice.h"
 
 #include <QFrame>
 #include <QHash>
 #include <QList>
 #include <QString>
+
+#include <variant>
 
 class CallSoundPlayer;
 class CodecWidget;
@@ -48,11 +56,15 @@ enum : int {
 };
 }
 
+// A request a device panel sends, as it went out.
+using PanelRequest = std::variant<DeviceGetRequest, DeviceListRequest, DeviceSetRequest,
+                                  RequestCallsRequest, SetupCallRequest, HangupCallRequest>;
+
 // One request the panel has sent and not yet seen answered.
 struct PendingRequest
 {
     int kind = -1;
-    QString text;
+    PanelRequest request;
 };
 
 // The panel of one configured codec device in the main window, and the
@@ -76,7 +88,7 @@ public:
 
     // Starts the call and remembers it with its kind; false, with nothing
     // remembered, when the call could not be started.
-    bool postRequest(const QString &text, int kind);
+    bool postRequest(const PanelRequest &request, int kind);
     // Resets the panel and starts the initialisation; true when its first
     // request went out.
     bool initialize();
@@ -114,8 +126,8 @@ public:
     void setAvailableNetworks(const QStringList &networks) override;
     void setCodecMode(int mode) override;
 
-    // The request texts the initialisation sends; each is true when its
-    // request went out.
+    // The requests the initialisation sends; each is true when its request
+    // went out.
     bool sendGetDeviceInfo();
     bool sendListCodec();
     bool sendListTextField();
@@ -146,19 +158,19 @@ public:
     // after asking.
     void callOrHangUp(CodecWidget *panel, const TarvoCallInfo &callInfo);
 
-    void handleSetDefaultNetworkReply(const QString &request, const RpcMessage &reply);
-    void handleSetCodecModeReply(const QString &request, const RpcMessage &reply);
-    void handleSetCodecReply(const QString &request, const RpcMessage &reply);
-    void handleDoSetupCallReply(const QString &request, const RpcMessage &reply);
-    void handleDoHangupCallReply(const QString &request, const RpcMessage &reply);
+    void handleSetDefaultNetworkReply(const DeviceSetRequest &request, const RpcMessage &reply);
+    void handleSetCodecModeReply(const DeviceSetRequest &request, const RpcMessage &reply);
+    void handleSetCodecReply(const DeviceSetRequest &request, const RpcMessage &reply);
+    void handleDoSetupCallReply(const SetupCallRequest &request, const RpcMessage &reply);
+    void handleDoHangupCallReply(const HangupCallRequest &request, const RpcMessage &reply);
     // Pushes a codec panel's free text to the server; false when it could
     // not go out, so that the caller keeps the change for a later try.
     bool sendSetTextField(int codecIndex);
     bool sendTextField1() { return sendSetTextField(1); }
     bool sendTextField2() { return sendSetTextField(2); }
-    void handleSetTextFieldReply(const QString &request, const RpcMessage &reply);
+    void handleSetTextFieldReply(const DeviceSetRequest &request, const RpcMessage &reply);
     // A SET reply that says "OK" may still carry the codec's objection.
-    static bool isAcceptedSetReply(const QString &request, const RpcMessage &reply);
+    bool isAcceptedSetReply(const DeviceSetRequest &request, const RpcMessage &reply) const;
 
     unsigned deviceId() const { return unsigned(id); }
     int pendingRequestCount() const { return int(pendingRequests.size()); }
@@ -193,11 +205,11 @@ protected:
     // Runs the reply handler of a request's kind. The handlers of the
     // initialisation and of the operator's commands are added here as they
     // are built; a kind without a handler only leads to the refresh.
-    virtual void handleReply(int kind, const QString &text, const RpcMessage &reply);
+    virtual void handleReply(int kind, const PanelRequest &request, const RpcMessage &reply);
 
     // Runs the handler of an operator command's reply; false for a kind
     // that is not a command's.
-    bool handleCommandReply(int kind, const QString &text, const RpcMessage &reply);
+    bool handleCommandReply(int kind, const PanelRequest &request, const RpcMessage &reply);
 
 public slots:
     void rebootButtonClicked();
@@ -208,15 +220,23 @@ private slots:
 private:
     // Handles the reply of a call still remembered.
     void takeReply(RpcAsyncCallWatcher *watcher);
-    void handleGetDeviceInfoReply(const QString &text, const RpcMessage &reply);
-    void handleListCodecReply(const QString &text, const RpcMessage &reply);
-    void handleListTextFieldReply(const QString &text, const RpcMessage &reply);
-    void handleGetNetworkConfigReply(const QString &text, const RpcMessage &reply);
-    void handleGetCodecReply(const QString &text, const RpcMessage &reply);
-    void handleListDefaultNetworkReply(const QString &text, const RpcMessage &reply);
-    void handleDoRequestCallsReply(const QString &text, const RpcMessage &reply);
-    void handleListCodingPresetsReply(const QString &text, const RpcMessage &reply);
-    void handleGetSipRegistrationReply(const QString &text, const RpcMessage &reply);
+    // Runs the handler with the request when it is of the handler's type.
+    template <typename Request>
+    void handleAs(const PanelRequest &request, const RpcMessage &reply,
+                  void (TarvoWidget::*handler)(const Request &, const RpcMessage &))
+    {
+        if (const Request *sent = std::get_if<Request>(&request))
+            (this->*handler)(*sent, reply);
+    }
+    void handleGetDeviceInfoReply(const DeviceGetRequest &request, const RpcMessage &reply);
+    void handleListCodecReply(const DeviceListRequest &request, const RpcMessage &reply);
+    void handleListTextFieldReply(const DeviceListRequest &request, const RpcMessage &reply);
+    void handleGetNetworkConfigReply(const DeviceGetRequest &request, const RpcMessage &reply);
+    void handleGetCodecReply(const DeviceGetRequest &request, const RpcMessage &reply);
+    void handleListDefaultNetworkReply(const DeviceListRequest &request, const RpcMessage &reply);
+    void handleDoRequestCallsReply(const RequestCallsRequest &request, const RpcMessage &reply);
+    void handleListCodingPresetsReply(const DeviceListRequest &request, const RpcMessage &reply);
+    void handleGetSipRegistrationReply(const DeviceGetRequest &request, const RpcMessage &reply);
     // Ends the initialisation in failure unless the next step went out.
     void continueWith(bool sent);
     // The codec panel offers the presets it had and shows the codec's coding.

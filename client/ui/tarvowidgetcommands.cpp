@@ -4,7 +4,6 @@
 
 #include "codecwidget.h"
 #include "commandkeywords.h"
-#include "commandvalue.h"
 #include "log.h"
 #include "networkid.h"
 #include "pagerequest.h"
@@ -21,18 +20,6 @@ using namespace CommandKeywords;
 
 namespace {
 
-CommandMessage parsed(const QString &request)
-{
-    return CommandMessage(toWire(request));
-}
-
-// The codec a call request concerns, from its "codec" field: never from a
-// search of the text, in which a dialled number may name a codec too.
-int codecOfCall(const CommandMessage &request)
-{
-    return codecNumber(request.value(KeyCodec)) == 2 ? 2 : 1;
-}
-
 // "105-invalid value": three digits and a dash.
 bool isCauseText(std::string_view value)
 {
@@ -48,7 +35,7 @@ void logCommand(const char *operation, const QString &details)
 
 } // namespace
 
-bool TarvoWidget::isAcceptedSetReply(const QString &request, const RpcMessage &reply)
+bool TarvoWidget::isAcceptedSetReply(const DeviceSetRequest &request, const RpcMessage &reply) const
 {
     if (!PageRequest::isGood(reply))
         return false;
@@ -61,7 +48,7 @@ bool TarvoWidget::isAcceptedSetReply(const QString &request, const RpcMessage &r
         if (!reply.body.value(key).empty())
             return false;
     }
-    const CommandMessage sent = parsed(request);
+    const CommandMessage sent = request.body(deviceId());
     for (const auto &field : sent.fields) {
         if (field.first != KeyTarget && isCauseText(reply.body.value(field.first)))
             return false;
@@ -69,26 +56,26 @@ bool TarvoWidget::isAcceptedSetReply(const QString &request, const RpcMessage &r
     return true;
 }
 
-bool TarvoWidget::handleCommandReply(int kind, const QString &text, const RpcMessage &reply)
+bool TarvoWidget::handleCommandReply(int kind, const PanelRequest &request, const RpcMessage &reply)
 {
     switch (kind) {
     case WidgetRequestKind::SetDefaultNetwork:
-        handleSetDefaultNetworkReply(text, reply);
+        handleAs(request, reply, &TarvoWidget::handleSetDefaultNetworkReply);
         return true;
     case WidgetRequestKind::SetCodecMode:
-        handleSetCodecModeReply(text, reply);
+        handleAs(request, reply, &TarvoWidget::handleSetCodecModeReply);
         return true;
     case WidgetRequestKind::SetCodec:
-        handleSetCodecReply(text, reply);
+        handleAs(request, reply, &TarvoWidget::handleSetCodecReply);
         return true;
     case WidgetRequestKind::SetTextField:
-        handleSetTextFieldReply(text, reply);
+        handleAs(request, reply, &TarvoWidget::handleSetTextFieldReply);
         return true;
     case WidgetRequestKind::DoSetupCall:
-        handleDoSetupCallReply(text, reply);
+        handleAs(request, reply, &TarvoWidget::handleDoSetupCallReply);
         return true;
     case WidgetRequestKind::DoHangupCall:
-        handleDoHangupCallReply(text, reply);
+        handleAs(request, reply, &TarvoWidget::handleDoHangupCallReply);
         return true;
     default:
         return false;
@@ -99,11 +86,10 @@ bool TarvoWidget::handleCommandReply(int kind, const QString &text, const RpcMes
 
 bool TarvoWidget::sendSetDefaultNetwork(const QString &network)
 {
+    DeviceSetRequest request;
+    request.defaultNetwork = network;
     const bool posted = panelState == PanelState::PanelReady
-                        && postRequest(QStringLiteral("PARAM;target:device.%1;defaultNetwork:%2;")
-                                           .arg(deviceId())
-                                           .arg(CommandValue::escaped(network)),
-                                       WidgetRequestKind::SetDefaultNetwork);
+                        && postRequest(request, WidgetRequestKind::SetDefaultNetwork);
     if (!posted) {
         codecWidget1->selectNetwork(defaultNetwork);
         codecWidget2->selectNetwork(defaultNetwork);
@@ -127,10 +113,10 @@ void TarvoWidget::changeDefaultNetwork(CodecWidget *panel, const QString &networ
         panel->clearCallInfo();
 }
 
-void TarvoWidget::handleSetDefaultNetworkReply(const QString &request, const RpcMessage &reply)
+void TarvoWidget::handleSetDefaultNetworkReply(const DeviceSetRequest &request, const RpcMessage &reply)
 {
     if (isAcceptedSetReply(request, reply)) {
-        setDefaultNetwork(fieldText(parsed(request), KeyClientDefaultNetwork));
+        setDefaultNetwork(request.defaultNetwork.value_or(QString()));
         // The same requests as the initialisation's: single mode first.
         sendListCodingPresets(CodecMode::Single);
         sendListCodingPresets(CodecMode::Double);
@@ -149,10 +135,9 @@ bool TarvoWidget::sendSetCodecMode(int mode)
 {
     if (panelState != PanelState::PanelReady || (mode != CodecMode::Single && mode != CodecMode::Double))
         return false;
-    const QString text = QStringLiteral("PARAM;target:device.%1;codecMode:%2;")
-                             .arg(deviceId())
-                             .arg(mode == CodecMode::Double ? QLatin1String("double") : QLatin1String("single"));
-    if (!postRequest(text, WidgetRequestKind::SetCodecMode)) {
+    DeviceSetRequest request;
+    request.codecMode = mode;
+    if (!postRequest(request, WidgetRequestKind::SetCodecMode)) {
         codecWidget2->setCodecMode(codecMode);
         return false;
     }
@@ -160,18 +145,15 @@ bool TarvoWidget::sendSetCodecMode(int mode)
     return true;
 }
 
-void TarvoWidget::handleSetCodecModeReply(const QString &request, const RpcMessage &reply)
+void TarvoWidget::handleSetCodecModeReply(const DeviceSetRequest &request, const RpcMessage &reply)
 {
     if (!isAcceptedSetReply(request, reply)) {
         codecWidget2->setCodecMode(codecMode);
         return;
     }
-    const CommandMessage sent = parsed(request);
-    const std::string_view mode = sent.value(KeyClientCodecMode);
-    if (mode == ValueSingle)
-        setCodecMode(CodecMode::Single);
-    else if (mode == ValueDouble)
-        setCodecMode(CodecMode::Double);
+    const int mode = request.codecMode.value_or(CodecMode::Unknown);
+    if (mode == CodecMode::Single || mode == CodecMode::Double)
+        setCodecMode(mode);
 }
 
 // --- Coding preset ---
@@ -181,26 +163,23 @@ bool TarvoWidget::sendSetCodec(int codecIndex, const QString &coding)
     CodecWidget *panel = codecWidget(codecIndex);
     if (!panel)
         return false;
+    DeviceSetRequest request;
+    (codecIndex == 2 ? request.coding2 : request.coding1) = coding;
     const bool posted = panelState == PanelState::PanelReady
-                        && postRequest(QStringLiteral("PARAM;target:device.%1;codec.%2:%3;")
-                                           .arg(deviceId())
-                                           .arg(codecIndex)
-                                           .arg(CommandValue::escaped(coding)),
-                                       WidgetRequestKind::SetCodec);
+                        && postRequest(request, WidgetRequestKind::SetCodec);
     panel->showCoding(posted ? CodingParameters() : codec(codecIndex).coding);
     return posted;
 }
 
-void TarvoWidget::handleSetCodecReply(const QString &request, const RpcMessage &reply)
+void TarvoWidget::handleSetCodecReply(const DeviceSetRequest &request, const RpcMessage &reply)
 {
-    // The codec is the one whose key the request sets.
-    const CommandMessage sent = parsed(request);
-    const int codecIndex = sent.hasField(KeyCodec2) ? 2 : sent.hasField(KeyCodec1) ? 1 : 0;
+    // The codec is the one whose coding the request sets.
+    const std::optional<QString> &coding = request.coding2 ? request.coding2 : request.coding1;
+    const int codecIndex = request.coding2 ? 2 : request.coding1 ? 1 : 0;
     if (codecIndex == 0)
         return;
     if (isAcceptedSetReply(request, reply)) {
-        setCodecCoding(codecIndex,
-                       CodingParameters::fromText(fieldText(sent, codecIndex == 2 ? KeyCodec2 : KeyCodec1)));
+        setCodecCoding(codecIndex, CodingParameters::fromText(*coding));
     } else {
         codecWidget(codecIndex)->showCoding(codec(codecIndex).coding);
     }
@@ -243,21 +222,19 @@ bool TarvoWidget::sendSetTextField(int codecIndex)
     if (!panel)
         return false;
     const QString text = panel->textFieldText();
-    if (!postRequest(QStringLiteral("PARAM;target:device.%1;codec:codec.%2;textField:%3;")
-                         .arg(deviceId())
-                         .arg(codecIndex)
-                         .arg(CommandValue::textField(text)),
-                     WidgetRequestKind::SetTextField)) {
+    DeviceSetRequest request;
+    request.codec = codecIndex;
+    request.textField = text;
+    if (!postRequest(request, WidgetRequestKind::SetTextField))
         return false;
-    }
     textPushPending |= codecIndex;
     pushedText[codecIndex - 1] = text;
     return true;
 }
 
-void TarvoWidget::handleSetTextFieldReply(const QString &request, const RpcMessage &reply)
+void TarvoWidget::handleSetTextFieldReply(const DeviceSetRequest &request, const RpcMessage &reply)
 {
-    const int codecIndex = codecOfCall(parsed(request));
+    const int codecIndex = request.codec == 2 ? 2 : 1;
     textPushPending &= ~codecIndex;
     pushedText[codecIndex - 1].clear();
     // Unanswered (the link went down or the server did not reply in time):
@@ -274,50 +251,45 @@ bool TarvoWidget::sendDoSetupCall(int codecIndex, const QStringList &numbers, co
 {
     if (panelState != PanelState::PanelReady)
         return false;
-    return postRequest(QStringLiteral("DO;action:setupCall;target:device.%1;codec:codec.%2;commLink:audio;"
-                                      "network:%3;txCodec:%4;numbers:%5;")
-                           .arg(deviceId())
-                           .arg(codecIndex)
-                           .arg(CommandValue::escaped(network), CommandValue::escaped(txCoding.toText()),
-                                CommandValue::escaped(numbers.join(QLatin1Char(',')))),
-                       WidgetRequestKind::DoSetupCall);
+    SetupCallRequest request;
+    request.codec = codecIndex;
+    request.network = network;
+    request.txCodec = txCoding.toText();
+    request.numbers = numbers;
+    return postRequest(request, WidgetRequestKind::DoSetupCall);
 }
 
 bool TarvoWidget::sendDoSetupCall(int codecIndex, const QStringList &numbers)
 {
     if (panelState != PanelState::PanelReady)
         return false;
-    return postRequest(QStringLiteral("DO;action:setupCall;target:device.%1;codec:codec.%2;commLink:audio;"
-                                      "numbers:%3;")
-                           .arg(deviceId())
-                           .arg(codecIndex)
-                           .arg(CommandValue::escaped(numbers.join(QLatin1Char(',')))),
-                       WidgetRequestKind::DoSetupCall);
+    SetupCallRequest request;
+    request.codec = codecIndex;
+    request.numbers = numbers;
+    return postRequest(request, WidgetRequestKind::DoSetupCall);
 }
 
 bool TarvoWidget::sendDoHangupCall(int codecIndex, int callId)
 {
     if (panelState != PanelState::PanelReady)
         return false;
-    return postRequest(QStringLiteral("DO;action:hangupCall;target:device.%1;codec:codec.%2;id:%3;")
-                           .arg(deviceId())
-                           .arg(codecIndex)
-                           .arg(callId),
+    return postRequest(HangupCallRequest{codecIndex, QString::number(callId)},
                        WidgetRequestKind::DoHangupCall);
 }
 
-void TarvoWidget::handleDoSetupCallReply(const QString &request, const RpcMessage &reply)
+void TarvoWidget::handleDoSetupCallReply(const SetupCallRequest &request, const RpcMessage &reply)
 {
     const QString id = WireRecords::shortText(reply.body, KeyId);
     if (!PageRequest::isGood(reply) || id.isEmpty())
         return;
-    const CommandMessage sent = parsed(request);
-    QString network = fieldText(sent, KeyNetwork);
+    QString network = request.network.value_or(QString());
     if (network.isEmpty())
         network = defaultNetwork;
-    auto call = std::make_unique<TarvoAudioConnection>(codecOfCall(sent) - 1);
+    // The codec is the one the request names, never one a dialled number names.
+    auto call = std::make_unique<TarvoAudioConnection>(request.codec == 2 ? 1 : 0);
     // The codings come with the server's events.
-    call->startOutgoingCall(stringToInt(toWire(id)), fieldText(sent, KeyNumbers), network, CodingParameters());
+    call->startOutgoingCall(stringToInt(toWire(id)), request.numbers.join(QLatin1Char(',')), network,
+                            CodingParameters());
     // An event of the server may have registered the call first.
     const TarvoBaseConnection *connection = adoptConnection(std::move(call));
     if (!connection)
@@ -325,7 +297,7 @@ void TarvoWidget::handleDoSetupCallReply(const QString &request, const RpcMessag
     logCommand("handleDoSetupCallReply", QStringLiteral("Setup outgoing call id=%1").arg(connection->id));
 }
 
-void TarvoWidget::handleDoHangupCallReply(const QString &, const RpcMessage &reply)
+void TarvoWidget::handleDoHangupCallReply(const HangupCallRequest &, const RpcMessage &reply)
 {
     const QString id = WireRecords::shortText(reply.body, KeyId);
     if (!PageRequest::isGood(reply) || id.isEmpty())

@@ -10,14 +10,14 @@
 #include "commandkeywords.h"
 #include "commstatusevent.h"
 #include "connectionenums.h"
+#include "connectionopening.h"
 #include "defaultcodecevent.h"
 #include "deviceevent.h"
 #include "devicestatusevent.h"
 #include "log.h"
 #include "networkevent.h"
 #include "sipregistrationevent.h"
-#include "tarvoaudioconnection.h"
-#include "tarvodataconnection.h"
+#include "tarvobaseconnection.h"
 #include "textfieldevent.h"
 #include "wirerecords.h"
 
@@ -177,37 +177,28 @@ void TarvoWidget::handleTextField(const CommandMessage &event)
 bool TarvoWidget::registerConnection(const CommStatusEvent &record)
 {
     const int id = record.id;
-    const QString &network = record.network;
-    const int status = record.commStatus;
-    if (record.commLink == CommLink::Audio || record.commLink == CommLink::Audio2) {
-        if (status != CommStatus::Connecting && status != CommStatus::Connected)
-            return false;
-        const int direction = record.direction;
-        if (direction != CallDirection::Outgoing && direction != CallDirection::Incoming)
-            return false;
-        auto created = std::make_unique<TarvoAudioConnection>(record.commLink == CommLink::Audio2 ? 1 : 0);
-        created->startCall(direction, id, network, 0);
-        const TarvoAudioConnection *call = adoptConnection(std::move(created));
-        if (!call)
-            return false;
-        dropStaleConnections(*call);
-        const bool incoming = direction == CallDirection::Incoming;
-        logConnection(incoming ? "Registering incoming call" : "Registering outgoing call", id);
-        if (incoming && soundsAllowed(*call))
-            playIncomingCallSound();
-        return true;
-    }
-    if (record.commLink == CommLink::Data) {
-        if (status != CommStatus::Connected)
-            return false;
-        const TarvoDataConnection *data = adoptConnection(TarvoDataConnection::connected(id, network));
-        if (!data)
-            return false;
+    // The server tells of connections on their way down too: only a live
+    // one is new to the panel.
+    ConnectionOpening opening;
+    opening.commLink = record.commLink;
+    opening.id = id;
+    opening.network = record.network;
+    opening.direction = record.direction;
+    opening.commStatus = record.commStatus;
+    const TarvoBaseConnection *opened = adoptConnection(opening.open(ConnectionOpening::LiveReportsOnly));
+    if (!opened)
+        return false;
+    if (opened->commLink == CommLink::Data) {
         logConnection("Registering data connection", id);
-        dropStaleConnections(*data);
+        dropStaleConnections(*opened);
         return true;
     }
-    return false;
+    dropStaleConnections(*opened);
+    const bool incoming = record.direction == CallDirection::Incoming;
+    logConnection(incoming ? "Registering incoming call" : "Registering outgoing call", id);
+    if (incoming && soundsAllowed(*opened))
+        playIncomingCallSound();
+    return true;
 }
 
 void TarvoWidget::dropStaleConnections(const TarvoBaseConnection &added)

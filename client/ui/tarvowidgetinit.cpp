@@ -41,14 +41,9 @@ const ModelRow modelTable[] = {
 
 const QString webPortModel = QStringLiteral("vundalcodec");
 
-// "codec.N" as a record's first field gives N; 0 for anything else.
-int codecIndexOf(const QString &field)
+CommandMessage::ItemList items(std::initializer_list<std::string_view> names)
 {
-    if (!field.startsWith(QLatin1String("codec.")))
-        return 0;
-    bool ok = false;
-    const uint index = field.mid(6).toUInt(&ok, 10);
-    return ok && (index == 1 || index == 2) ? int(index) : 0;
+    return CommandMessage::ItemList(names.begin(), names.end());
 }
 
 // The records of a list value whose first field names codec 1 or 2, with
@@ -62,7 +57,7 @@ QList<QPair<int, QString>> codecRecords(const RpcMessage &reply, std::string_vie
         const QStringList fields = record.split(QChar(fieldSeparator), Qt::KeepEmptyParts);
         if (fields.size() < 2)
             continue;
-        if (const int index = codecIndexOf(fields.at(0)))
+        if (const int index = codecIndex(toWire(fields.at(0))))
             result.append({index, fields.at(1)});
     }
     return result;
@@ -110,14 +105,13 @@ void TarvoWidget::continueWith(bool sent)
 
 bool TarvoWidget::sendGetDeviceInfo()
 {
-    return postRequest(QStringLiteral("PARAM;target:device.%1;GET:connectionState;GET:deviceState;"
-                                      "GET:deviceModel;GET:deviceVersion;GET:deviceOptions;"
-                                      "GET:deviceAddress;GET:devicePort;")
-                           .arg(deviceId()),
-                       WidgetRequestKind::GetDeviceInfo);
+    DeviceGetRequest request;
+    request.items = items({KeyConnectionState, KeyDeviceState, KeyDeviceModel, KeyDeviceVersion,
+                           KeyDeviceOptions, KeyDeviceAddress, KeyDevicePort});
+    return postRequest(request, WidgetRequestKind::GetDeviceInfo);
 }
 
-void TarvoWidget::handleGetDeviceInfoReply(const QString &, const RpcMessage &reply)
+void TarvoWidget::handleGetDeviceInfoReply(const DeviceGetRequest &, const RpcMessage &reply)
 {
     if (!PageRequest::isGood(reply)) {
         setPanelState(PanelState::PanelFailed);
@@ -163,12 +157,12 @@ void TarvoWidget::handleGetDeviceInfoReply(const QString &, const RpcMessage &re
 
 bool TarvoWidget::sendListCodec()
 {
-    return postRequest(
-        QStringLiteral("PARAM;target:device.%1;LIST:codec;LIST:defaultNetwork;").arg(deviceId()),
-        WidgetRequestKind::ListCodec);
+    DeviceListRequest request;
+    request.items = items({KeyCodec, KeyClientDefaultNetwork});
+    return postRequest(request, WidgetRequestKind::ListCodec);
 }
 
-void TarvoWidget::handleListCodecReply(const QString &, const RpcMessage &reply)
+void TarvoWidget::handleListCodecReply(const DeviceListRequest &, const RpcMessage &reply)
 {
     if (!PageRequest::isGood(reply)) {
         setPanelState(PanelState::PanelFailed);
@@ -187,11 +181,12 @@ void TarvoWidget::handleListCodecReply(const QString &, const RpcMessage &reply)
 
 bool TarvoWidget::sendListTextField()
 {
-    return postRequest(QStringLiteral("PARAM;target:device.%1;LIST:textField;").arg(deviceId()),
-                       WidgetRequestKind::ListTextField);
+    DeviceListRequest request;
+    request.items = items({KeyTextField});
+    return postRequest(request, WidgetRequestKind::ListTextField);
 }
 
-void TarvoWidget::handleListTextFieldReply(const QString &, const RpcMessage &reply)
+void TarvoWidget::handleListTextFieldReply(const DeviceListRequest &, const RpcMessage &reply)
 {
     if (!PageRequest::isGood(reply)) {
         setPanelState(PanelState::PanelFailed);
@@ -211,15 +206,16 @@ void TarvoWidget::handleListTextFieldReply(const QString &, const RpcMessage &re
 
 bool TarvoWidget::sendGetNetworkConfig()
 {
-    QString text = QStringLiteral("PARAM;target:device.%1;GET:defaultNetwork;GET:codecMode;").arg(deviceId());
+    DeviceGetRequest request;
+    request.items = items({KeyClientDefaultNetwork, KeyClientCodecMode});
     if (deviceOptions & IpDstream)
-        text += QLatin1String("GET:dstreamMode;");
+        request.items.emplace_back(KeyClientDstreamMode);
     if (deviceOptions & IpDstreamMulti)
-        text += QLatin1String("GET:secondaryNetwork;");
-    return postRequest(text, WidgetRequestKind::GetNetworkConfig);
+        request.items.emplace_back(KeyClientSecondaryNetwork);
+    return postRequest(request, WidgetRequestKind::GetNetworkConfig);
 }
 
-void TarvoWidget::handleGetNetworkConfigReply(const QString &, const RpcMessage &reply)
+void TarvoWidget::handleGetNetworkConfigReply(const DeviceGetRequest &, const RpcMessage &reply)
 {
     if (!PageRequest::isGood(reply)) {
         setPanelState(PanelState::PanelFailed);
@@ -228,17 +224,11 @@ void TarvoWidget::handleGetNetworkConfigReply(const QString &, const RpcMessage 
     const CommandMessage &body = reply.body;
     setDefaultNetwork(WireRecords::shortText(body, KeyClientDefaultNetwork));
     TarvoAbstractDevice::setSecondaryNetwork(WireRecords::shortText(body, KeyClientSecondaryNetwork));
-    const std::string_view mode = body.value(KeyClientCodecMode);
-    int codecModeRead = CodecMode::Unknown;
-    if (mode == ValueSingle) {
-        setDstreamMode(body.value(KeyClientDstreamMode) == ValueEnabled ? 1 : 0);
-        codecModeRead = CodecMode::Single;
-    } else if (mode == ValueDouble) {
-        setDstreamMode(0);
-        codecModeRead = CodecMode::Double;
-    } else {
-        setDstreamMode(0);
-    }
+    const int codecModeRead = CodecMode::fromText(body.value(KeyClientCodecMode));
+    // Only a single codec may stream twice.
+    const bool dstream =
+        codecModeRead == CodecMode::Single && body.value(KeyClientDstreamMode) == ValueEnabled;
+    setDstreamMode(dstream ? 1 : 0);
     setCodecMode(codecModeRead);
     if (codecModeRead == CodecMode::Unknown) {
         setPanelState(PanelState::PanelFailed);
@@ -249,20 +239,19 @@ void TarvoWidget::handleGetNetworkConfigReply(const QString &, const RpcMessage 
 
 bool TarvoWidget::sendGetCodec()
 {
-    QString items;
+    DeviceGetRequest request;
     if (codecMode == CodecMode::Single)
-        items = QStringLiteral("GET:codec.1;");
+        request.items = items({KeyCodec1});
     else if (codecMode == CodecMode::Double)
-        items = QStringLiteral("GET:codec.1;GET:codec.2;");
-    if (items.isEmpty()) {
+        request.items = items({KeyCodec1, KeyCodec2});
+    if (request.items.empty()) {
         setPanelState(PanelState::PanelFailed);
         return false;
     }
-    return postRequest(QStringLiteral("PARAM;target:device.%1;").arg(deviceId()) + items,
-                       WidgetRequestKind::GetCodec);
+    return postRequest(request, WidgetRequestKind::GetCodec);
 }
 
-void TarvoWidget::handleGetCodecReply(const QString &, const RpcMessage &reply)
+void TarvoWidget::handleGetCodecReply(const DeviceGetRequest &, const RpcMessage &reply)
 {
     if (!PageRequest::isGood(reply)) {
         setPanelState(PanelState::PanelFailed);
@@ -281,11 +270,12 @@ void TarvoWidget::handleGetCodecReply(const QString &, const RpcMessage &reply)
 
 bool TarvoWidget::sendListDefaultNetwork()
 {
-    return postRequest(QStringLiteral("PARAM;target:device.%1;LIST:defaultNetwork;").arg(deviceId()),
-                       WidgetRequestKind::ListDefaultNetwork);
+    DeviceListRequest request;
+    request.items = items({KeyClientDefaultNetwork});
+    return postRequest(request, WidgetRequestKind::ListDefaultNetwork);
 }
 
-void TarvoWidget::handleListDefaultNetworkReply(const QString &, const RpcMessage &reply)
+void TarvoWidget::handleListDefaultNetworkReply(const DeviceListRequest &, const RpcMessage &reply)
 {
     if (PageRequest::isGood(reply))
         takeAvailableNetworks(networksWithAoip(reply, KeyClientDefaultNetwork));
@@ -301,12 +291,11 @@ void TarvoWidget::takeAvailableNetworks(const QStringList &networks)
 
 bool TarvoWidget::sendDoRequestCalls()
 {
-    return postRequest(QStringLiteral("DO;action:requestCalls;target:device.%1;").arg(deviceId()),
-                       WidgetRequestKind::DoRequestCalls);
+    return postRequest(RequestCallsRequest(), WidgetRequestKind::DoRequestCalls);
 }
 
 // The calls come as events of their own.
-void TarvoWidget::handleDoRequestCallsReply(const QString &, const RpcMessage &)
+void TarvoWidget::handleDoRequestCallsReply(const RequestCallsRequest &, const RpcMessage &)
 {
 }
 
@@ -315,11 +304,10 @@ bool TarvoWidget::sendListCodingPresets(int mode)
     if (mode != CodecMode::Single && mode != CodecMode::Double)
         return false;
     const int codecIndex = mode == CodecMode::Single ? 1 : 2;
-    const QString text =
-        QStringLiteral("PARAM;target:device.%1;codecMode:%2;LIST:codingPresets;")
-            .arg(deviceId())
-            .arg(mode == CodecMode::Single ? QLatin1String("single") : QLatin1String("double"));
-    if (panelState == PanelState::PanelReady && postRequest(text, WidgetRequestKind::ListCodingPresets)) {
+    DeviceListRequest request;
+    request.codecMode = mode;
+    request.items = items({KeyCodingPresets});
+    if (panelState == PanelState::PanelReady && postRequest(request, WidgetRequestKind::ListCodingPresets)) {
         codecWidget(codecIndex)->fillCodingPresetCombo({});
         return true;
     }
@@ -334,11 +322,12 @@ void TarvoWidget::restorePresets(int codecIndex)
     panel->showCoding(codec(codecIndex).coding);
 }
 
-void TarvoWidget::handleListCodingPresetsReply(const QString &text, const RpcMessage &reply)
+void TarvoWidget::handleListCodingPresetsReply(const DeviceListRequest &request, const RpcMessage &reply)
 {
-    const int codecIndex = text.contains(QLatin1String("codecMode:single")) ? 1
-                           : text.contains(QLatin1String("codecMode:double")) ? 2
-                                                                              : 0;
+    // Single-mode presets are codec 1's, double-mode ones codec 2's.
+    const int codecIndex = request.codecMode == CodecMode::Single   ? 1
+                           : request.codecMode == CodecMode::Double ? 2
+                                                                    : 0;
     if (codecIndex == 0)
         return;
     if (!PageRequest::isGood(reply)) {
@@ -355,21 +344,18 @@ void TarvoWidget::handleListCodingPresetsReply(const QString &text, const RpcMes
 
 bool TarvoWidget::sendGetSipRegistration(int account)
 {
-    return postRequest(QStringLiteral("PARAM;target:device.%1;sipAccount:%2;GET:sipRegistration;"
-                                      "GET:sipRegistrationError;")
-                           .arg(deviceId())
-                           .arg(account),
-                       WidgetRequestKind::GetSipRegistration);
+    DeviceGetRequest request;
+    request.sipAccount = account;
+    request.items = items({KeyClientSipRegistration, KeySipRegistrationError});
+    return postRequest(request, WidgetRequestKind::GetSipRegistration);
 }
 
-void TarvoWidget::handleGetSipRegistrationReply(const QString &text, const RpcMessage &reply)
+void TarvoWidget::handleGetSipRegistrationReply(const DeviceGetRequest &request, const RpcMessage &reply)
 {
     if (!PageRequest::isGood(reply))
         return;
-    const int account = text.contains(QLatin1String("sipAccount:1")) ? 1
-                        : text.contains(QLatin1String("sipAccount:2")) ? 2
-                                                                       : 0;
-    if (account == 0)
+    const int account = request.sipAccount;
+    if (account != 1 && account != 2)
         return;
     setSipRegistration(account, reply.body.value(KeyClientSipRegistration) == ValueRegistered,
                        WireRecords::shortText(reply.body, KeySipRegistrationError));

@@ -1,5 +1,5 @@
-// The device panel's request queue: every request it sends is remembered
-// with its kind until its own call finishes.
+// The device panel's request queue: every request it sends is remembered,
+// as it went out and with its kind, until its own call finishes.
 #include "tarvowidget.h"
 
 #include "rpcasynccallwatcher.h"
@@ -8,15 +8,17 @@
 
 #include <QPointer>
 
-bool TarvoWidget::postRequest(const QString &text, int kind)
+bool TarvoWidget::postRequest(const PanelRequest &request, int kind)
 {
-    const RpcAsyncCall call = client->sendRequest(text, rpcDefaultTimeout);
+    const CommandMessage body =
+        std::visit([this](const auto &sent) { return sent.body(deviceId()); }, request);
+    const RpcAsyncCall call = client->sendRequest(body, rpcDefaultTimeout);
     if (call.errorCode() != 0)
         return false;
     auto *watcher = new RpcAsyncCallWatcher(call, this);
     connect(watcher, qOverload<RpcAsyncCallWatcher *>(&RpcAsyncCallWatcher::finished), this,
             &TarvoWidget::messageCompleted);
-    pendingRequests.insert(watcher, PendingRequest{kind, text});
+    pendingRequests.insert(watcher, PendingRequest{kind, request});
     return true;
 }
 
@@ -44,34 +46,34 @@ void TarvoWidget::takeReply(RpcAsyncCallWatcher *watcher)
         return;
     const PendingRequest request = entry.value();
     pendingRequests.erase(entry);
-    handleReply(request.kind, request.text, RpcMessage::fromAsyncCall(*watcher));
+    handleReply(request.kind, request.request, RpcMessage::fromAsyncCall(*watcher));
     refresh();
 }
 
-void TarvoWidget::handleReply(int kind, const QString &text, const RpcMessage &reply)
+void TarvoWidget::handleReply(int kind, const PanelRequest &request, const RpcMessage &reply)
 {
     switch (kind) {
     case WidgetRequestKind::GetDeviceInfo:
-        return handleGetDeviceInfoReply(text, reply);
+        return handleAs(request, reply, &TarvoWidget::handleGetDeviceInfoReply);
     case WidgetRequestKind::ListCodec:
-        return handleListCodecReply(text, reply);
+        return handleAs(request, reply, &TarvoWidget::handleListCodecReply);
     case WidgetRequestKind::ListTextField:
-        return handleListTextFieldReply(text, reply);
+        return handleAs(request, reply, &TarvoWidget::handleListTextFieldReply);
     case WidgetRequestKind::GetNetworkConfig:
-        return handleGetNetworkConfigReply(text, reply);
+        return handleAs(request, reply, &TarvoWidget::handleGetNetworkConfigReply);
     case WidgetRequestKind::GetCodec:
-        return handleGetCodecReply(text, reply);
+        return handleAs(request, reply, &TarvoWidget::handleGetCodecReply);
     case WidgetRequestKind::ListDefaultNetwork:
-        return handleListDefaultNetworkReply(text, reply);
+        return handleAs(request, reply, &TarvoWidget::handleListDefaultNetworkReply);
     case WidgetRequestKind::DoRequestCalls:
-        return handleDoRequestCallsReply(text, reply);
+        return handleAs(request, reply, &TarvoWidget::handleDoRequestCallsReply);
     case WidgetRequestKind::ListCodingPresets:
-        return handleListCodingPresetsReply(text, reply);
+        return handleAs(request, reply, &TarvoWidget::handleListCodingPresetsReply);
     case WidgetRequestKind::GetSipRegistration:
-        return handleGetSipRegistrationReply(text, reply);
+        return handleAs(request, reply, &TarvoWidget::handleGetSipRegistrationReply);
     default:
         // The operator's commands.
-        handleCommandReply(kind, text, reply);
+        handleCommandReply(kind, request, reply);
         return;
     }
 }

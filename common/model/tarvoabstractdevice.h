@@ -1,6 +1,7 @@
 #ifndef TARVO_TARVOABSTRACTDEVICE_H
 #define TARVO_TARVOABSTRACTDEVICE_H
 
+#include "codecmode.h"
 #include "devicecodec.h"
 #include "sipregistration.h"
 
@@ -11,11 +12,6 @@
 #include <memory>
 
 class TarvoBaseConnection;
-
-// Single or double codec mode, as the codec reports it.
-namespace CodecMode {
-enum : int { Unknown = -1, Single = 0, Double = 1 };
-}
 
 // What a program knows of one codec. The server's device link and the
 // client's device panel derive from it; the virtual setters are their hooks

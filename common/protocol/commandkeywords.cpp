@@ -95,4 +95,18 @@ int causeCode(std::string_view causeText)
     return 200;
 }
 
+int codecIndex(std::string_view codecValue)
+{
+    if (codecValue == ValueCodec1)
+        return 1;
+    if (codecValue == ValueCodec2)
+        return 2;
+    return 0;
+}
+
+std::string_view codecValue(int codecIndex)
+{
+    return codecIndex == 2 ? ValueCodec2 : ValueCodec1;
+}
+
 } // namespace CommandKeywords

@@ -486,6 +486,12 @@ inline constexpr std::string_view EventClientDefaultCodec = "defaultCodec";
 // whole match counts; anything else gives 200 ("200-unknown error").
 int causeCode(std::string_view causeText);
 
+// The codec a "codec" value names: 1 for "codec.1", 2 for "codec.2". Only
+// an exact, whole match counts; anything else gives 0.
+int codecIndex(std::string_view codecValue);
+// The "codec" value of codec 1 or 2; "codec.1" for any other index.
+std::string_view codecValue(int codecIndex);
+
 } // namespace CommandKeywords
 
 #endif // TARVO_COMMANDKEYWORDS_H

@@ -578,12 +578,6 @@ std::string intToString(int value)
     return std::to_string(value);
 }
 
-int codecNumber(std::string_view codecValue)
-{
-    constexpr std::size_t prefixLength = 6; // "codec."
-    return codecValue.size() <= prefixLength ? 0 : stringToInt(codecValue.substr(prefixLength));
-}
-
 int stringToInt(std::string_view text)
 {
     if (text.empty())

@@ -158,9 +158,5 @@ std::string intToString(int value);
 // Leading decimal number of a text made only of "+-.0123456789"; 0 for any
 // other text. Values outside the 32-bit range saturate.
 int stringToInt(std::string_view text);
-// The codec a request's "codec" value names ("codec.1", "codec.2"): the number
-// after its first six characters, 0 for a shorter text. Any number but 1 and 2
-// names no codec.
-int codecNumber(std::string_view codecValue);
 
 #endif // TARVO_COMMANDMESSAGE_H

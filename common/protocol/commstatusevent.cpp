@@ -20,7 +20,8 @@ CommStatusEvent CommStatusEvent::read(const CommandMessage &event)
     else if (link == ValueCoord)
         record.commLink = CommLink::CoordLine;
     else if (link == ValueAudio)
-        record.commLink = event.value(KeyCodec) == ValueCodec2 ? CommLink::Audio2 : CommLink::Audio;
+        record.commLink = codecIndex(event.value(KeyCodec)) == 2 ? CommLink::Audio2
+                                                                        : CommLink::Audio;
     record.direction = directionFromText(fieldText(event, KeyClientCommSource));
     record.callStatus = callStatusFromText(fieldText(event, KeyClientCallStatus));
     const QString numbers = fieldText(event, KeyClientNumbers);
@@ -46,7 +47,7 @@ CommandMessage CommStatusEvent::body(quint32 deviceId) const
     if (commLink == CommLink::CoordLine) {
         DeviceEvent::insert(body, KeyClientCommLink, ValueCoord);
     } else {
-        DeviceEvent::insert(body, KeyCodec, commLink == CommLink::Audio2 ? ValueCodec2 : ValueCodec1);
+        DeviceEvent::insert(body, KeyCodec, codecValue(commLink == CommLink::Audio2 ? 2 : 1));
         DeviceEvent::insert(body, KeyClientCommLink, ValueAudio);
     }
     DeviceEvent::insert(body, KeyClientCommSource, directionToText(direction));

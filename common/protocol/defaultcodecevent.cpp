@@ -1,8 +1,8 @@
 #include "defaultcodecevent.h"
 
+#include "codecmode.h"
 #include "commandkeywords.h"
 #include "deviceevent.h"
-#include "tarvoabstractdevice.h"
 #include "wiretext.h"
 
 using namespace CommandKeywords;
@@ -15,11 +15,7 @@ DefaultCodecEvent::DefaultCodecEvent()
 DefaultCodecEvent DefaultCodecEvent::read(const CommandMessage &event)
 {
     DefaultCodecEvent codec;
-    const std::string_view mode = event.value(KeyClientCodecMode);
-    if (mode == ValueSingle)
-        codec.codecMode = CodecMode::Single;
-    else if (mode == ValueDouble)
-        codec.codecMode = CodecMode::Double;
+    codec.codecMode = CodecMode::fromText(event.value(KeyClientCodecMode));
     codec.codec1 = fieldText(event, KeyCodec1);
     codec.codec2 = fieldText(event, KeyCodec2);
     codec.networkType = fieldText(event, KeyNetworkType);
@@ -35,7 +31,7 @@ CommandMessage DefaultCodecEvent::body(quint32 deviceId) const
 {
     CommandMessage body = DeviceEvent::body(deviceId, EventClientDefaultCodec);
     const bool both = codecMode == CodecMode::Double;
-    DeviceEvent::insert(body, KeyClientCodecMode, both ? ValueDouble : ValueSingle);
+    DeviceEvent::insert(body, KeyClientCodecMode, CodecMode::toText(codecMode));
     DeviceEvent::insert(body, KeyCodec1, codec1);
     if (both)
         DeviceEvent::insert(body, KeyCodec2, codec2);

@@ -37,5 +37,5 @@ void DeviceEvent::insert(CommandMessage &body, std::string_view key, std::string
 
 void DeviceEvent::insert(CommandMessage &body, std::string_view key, const QString &value)
 {
-    insert(body, key, toWire(value));
+    insertText(body, key, value);
 }

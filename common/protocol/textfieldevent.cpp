@@ -9,8 +9,7 @@ using namespace CommandKeywords;
 TextFieldEvent TextFieldEvent::read(const CommandMessage &event)
 {
     TextFieldEvent field;
-    const std::string_view codec = event.value(KeyCodec);
-    field.codec = codec == ValueCodec1 ? 1 : codec == ValueCodec2 ? 2 : 0;
+    field.codec = codecIndex(event.value(KeyCodec));
     if (field.codec != 0)
         field.text = textFieldFromWire(event.value(KeyTextField));
     return field;
@@ -19,7 +18,7 @@ TextFieldEvent TextFieldEvent::read(const CommandMessage &event)
 CommandMessage TextFieldEvent::body(quint32 deviceId) const
 {
     CommandMessage body = DeviceEvent::body(deviceId, EventClientTextField);
-    DeviceEvent::insert(body, KeyCodec, codec == 2 ? ValueCodec2 : ValueCodec1);
+    DeviceEvent::insert(body, KeyCodec, codecValue(codec));
     DeviceEvent::insert(body, KeyTextField, textFieldToWire(text));
     return body;
 }

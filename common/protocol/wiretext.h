@@ -42,6 +42,12 @@ inline QString fieldText(const CommandMessage &message, std::string_view key)
     return fromWire(message.value(key));
 }
 
+// Adds a field of text, unless the message has the key already.
+inline void insertText(CommandMessage &message, std::string_view key, const QString &text)
+{
+    message.setField(key, toWire(text), CommandMessage::InsertField);
+}
+
 // A text field is the one value that travels as UTF-8, with a line separator
 // for each line break.
 inline QString textFieldFromWire(std::string_view bytes)

@@ -2,6 +2,7 @@
 
 #include "commandkeywords.h"
 #include "commandmessage.h"
+#include "historylistrequest.h"
 #include "listanswer.h"
 #include "rpcasynccall.h"
 #include "rpcmessage.h"
@@ -217,8 +218,8 @@ RpcAsyncCall CallHistory::handleParamRequest(RpcConnection *connection, const Rp
     return ListAnswer::paramAnswer(
         connection, request, KeyCallEntry,
         [&] {
-            auto calls = std::make_shared<HistoryWalk>(entries, fieldText(request.body, KeyDevice),
-                                                       fieldText(request.body, KeyType));
+            const HistoryListRequest query = HistoryListRequest::read(request.body);
+            auto calls = std::make_shared<HistoryWalk>(entries, query.device, query.type);
             return [calls](ListAnswer &list) { return calls->walk(list); };
         },
         [](const std::string &, CommandMessage &) { return false; });

@@ -2,6 +2,7 @@
 
 #include "commandkeywords.h"
 #include "commandmessage.h"
+#include "directorylistrequest.h"
 #include "listanswer.h"
 #include "rpcasynccall.h"
 #include "rpcmessage.h"
@@ -188,28 +189,28 @@ bool PhoneBook::read(bool *partial)
 
 RpcAsyncCall PhoneBook::handleParamRequest(RpcConnection *connection, const RpcMessage &request)
 {
+    const DirectoryListRequest query = DirectoryListRequest::read(request.body);
     return ListAnswer::paramAnswer(
         connection, request, KeyBookEntry,
         [&] {
-            auto contacts =
-                std::make_shared<ContactWalk>(entries, fieldText(request.body, KeyType));
+            auto contacts = std::make_shared<ContactWalk>(entries, query.type);
             return [contacts](ListAnswer &list) { return contacts->walk(list); };
         },
         [&](const std::string &item, CommandMessage &reply) {
             if (item != KeyNumbers)
                 return false;
-            reply.setField(KeyNumbers, numberSets(request.body), CommandMessage::InsertField);
+            reply.setField(KeyNumbers, numberSets(query), CommandMessage::InsertField);
             return true;
         });
 }
 
-std::string PhoneBook::numberSets(const CommandMessage &request) const
+std::string PhoneBook::numberSets(const DirectoryListRequest &query) const
 {
-    const QString name = fieldText(request, KeyName);
+    const QString &name = query.name;
     const auto contact = name.isEmpty() ? entries.cend() : entries.constFind(name);
     if (contact == entries.cend())
         return {};
-    const int type = numberTypeFromText(fieldText(request, KeyType));
+    const int type = numberTypeFromText(query.type);
     std::string value;
     const auto &sets = contact.value().callInfos;
     for (auto it = sets.cbegin(); it != sets.cend(); ++it) {

@@ -10,6 +10,7 @@
 #include <string>
 
 class CommandMessage;
+struct DirectoryListRequest;
 class RpcAsyncCall;
 class RpcConnection;
 class RpcMessage;
@@ -59,7 +60,7 @@ public:
 
 private:
     QByteArray document() const;
-    std::string numberSets(const CommandMessage &request) const;
+    std::string numberSets(const DirectoryListRequest &query) const;
     CommandMessage addContact(const CommandMessage &request);
     CommandMessage updateContact(const CommandMessage &request);
     CommandMessage deleteContact(const CommandMessage &request);

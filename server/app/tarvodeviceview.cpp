@@ -74,7 +74,7 @@ void TarvoDeviceView::setDevices(const QMap<quint32, TarvoDevice *> &devices)
     model->removeRows(0, model->rowCount());
     QStringList addresses;
     for (const TarvoDevice *device : devices)
-        addresses << device->address;
+        addresses << device->address();
     horizontalHeader()->resizeSection(1, qMax(horizontalHeader()->sectionSize(1), fittingWidth(1, addresses)));
     updateMinimumWidth();
     if (devices.isEmpty())
@@ -85,7 +85,7 @@ void TarvoDeviceView::setDevices(const QMap<quint32, TarvoDevice *> &devices)
         auto *id = new QStandardItem(QString::number(device->id));
         id->setData(device->id, IdRole);
         model->setItem(row, 0, id);
-        model->setItem(row, 1, new QStandardItem(device->address));
+        model->setItem(row, 1, new QStandardItem(device->address()));
         auto *connection = new QStandardItem;
         connection->setData(device->connectionState(), ConnectionStateRole);
         model->setItem(row, 2, connection);

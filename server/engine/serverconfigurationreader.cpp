@@ -177,7 +177,7 @@ void ServerConfigurationReader::readDevice(QXmlStreamReader &xml)
     const quint16 localPort = quint16(datagramPort);
     if (localPort > 1) {
         for (const TarvoDevice *other : std::as_const(server.devices)) {
-            if (other->datagramPort == localPort) {
+            if (other->datagramPort() == localPort) {
                 Log::warning(QStringLiteral("Server::readConfiguration(device=%1) datagram port %2 "
                                             "already used by device %3")
                                  .arg(id)
@@ -188,7 +188,7 @@ void ServerConfigurationReader::readDevice(QXmlStreamReader &xml)
     }
 
     auto *device = new TarvoDevice(id, &server);
-    device->connection.setMemoryBudget(&server.linkMemory);
+    device->setMemoryBudget(&server.linkMemory);
     device->setAddress(normalised);
     device->setPort(quint16(port));
     device->setDatagramPort(localPort);
@@ -203,8 +203,8 @@ void ServerConfigurationReader::readDevice(QXmlStreamReader &xml)
                 && (index == 1 || index == 2) && !name.isEmpty())
                 device->setCodecName(index, name);
         } else if (xml.name() == QLatin1String("isdnPrefixRules")) {
-            device->incomingCallRule = values.value(QLatin1String("incomingCall")).toString();
-            device->outgoingCallRule = values.value(QLatin1String("outgoingCall")).toString();
+            device->setIncomingCallRule(values.value(QLatin1String("incomingCall")).toString());
+            device->setOutgoingCallRule(values.value(QLatin1String("outgoingCall")).toString());
         }
         xml.skipCurrentElement();
     }

@@ -45,11 +45,11 @@ TarvoCallInfo resolvedParty(const TarvoDevice &device, TarvoAudioConnection &cal
             party.addNumber(device.applyIncomingCallRule(number));
         call.setCallInfo(party);
     }
-    if (device.server) {
+    if (device.server()) {
         PhoneBookCallInfo query(
             PhoneBookCallInfo::numberTypeForNetwork(call.network, call.txCoding));
         const QString first = party.numbers.isEmpty() ? QString() : party.numbers.first();
-        if (device.server->phoneBook.findCaller(first, query)) {
+        if (device.server()->phoneBook.findCaller(first, query)) {
             party.name = query.name.simplified();
             call.setCallInfo(party);
         }
@@ -77,9 +77,9 @@ RpcMessage TarvoClientEvents::buildDeviceStatusEvent(const TarvoDevice &device)
     DeviceStatusEvent event;
     event.connected = device.connectionState() == RpcConnection::ConnectedState;
     event.deviceState = device.deviceState;
-    event.model = device.modelText;
-    event.version = device.versionText;
-    event.address = device.address;
+    event.model = device.modelText();
+    event.version = device.versionText();
+    event.address = device.address();
     return RpcMessage::createSignal(event.body(device.id));
 }
 

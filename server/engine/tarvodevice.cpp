@@ -8,6 +8,8 @@
 #include "log.h"
 #include "rpclogtext.h"
 #include "tarvoclientevents.h"
+#include "tarvodummycommand.h"
+#include "tarvolistcodingpresets.h"
 #include "tarvoserver.h"
 
 #include <cerrno>
@@ -18,20 +20,20 @@ using namespace CommandKeywords;
 TarvoDevice::TarvoDevice(int id, TarvoServer *owner)
     : QObject(owner)
     , TarvoAbstractDevice(id)
-    , server(owner)
-    , timer(this)
-    , connection(this)
+    , m_server(owner)
+    , m_timer(this)
+    , m_connection(this)
 {
     TarvoDevice::reset();
-    QObject::connect(&timer, &QTimer::timeout, this, qOverload<>(&TarvoDevice::timerEvent));
-    connection.deferSignals = true;
-    QObject::connect(&connection, &RpcConnection::stateChanged, this,
+    QObject::connect(&m_timer, &QTimer::timeout, this, qOverload<>(&TarvoDevice::timerEvent));
+    m_connection.deferSignals = true;
+    QObject::connect(&m_connection, &RpcConnection::stateChanged, this,
                      &TarvoDevice::connectionChanged, Qt::DirectConnection);
-    QObject::connect(&connection, &RpcConnection::errorOccurred, this,
+    QObject::connect(&m_connection, &RpcConnection::errorOccurred, this,
                      &TarvoDevice::connectionError, Qt::DirectConnection);
-    QObject::connect(&connection, &RpcConnection::messageCompleted, this,
+    QObject::connect(&m_connection, &RpcConnection::messageCompleted, this,
                      &TarvoDevice::messageCompleted, Qt::DirectConnection);
-    QObject::connect(&connection, &RpcConnection::messageReceived, this,
+    QObject::connect(&m_connection, &RpcConnection::messageReceived, this,
                      &TarvoDevice::messageReceived, Qt::DirectConnection);
 }
 
@@ -45,12 +47,12 @@ TarvoDevice::~TarvoDevice()
 
 void TarvoDevice::releaseDatagramSocket()
 {
-    if (relaySource != 0 && server)
-        server->levelRelay.removeSource(relaySource);
-    else if (datagramSocket >= 0)
-        ::close(datagramSocket);
-    relaySource = 0;
-    datagramSocket = -1;
+    if (m_relaySource != 0 && m_server)
+        m_server->levelRelay.removeSource(m_relaySource);
+    else if (m_datagramSocket >= 0)
+        ::close(m_datagramSocket);
+    m_relaySource = 0;
+    m_datagramSocket = -1;
 }
 
 int TarvoDevice::timerInterval()
@@ -62,63 +64,68 @@ int TarvoDevice::timerInterval()
 
 QString TarvoDevice::logPrefix() const
 {
-    return QStringLiteral("Device(%1:%2)::").arg(address).arg(port);
+    return QStringLiteral("Device(%1:%2)::").arg(m_address).arg(m_port);
 }
 
 void TarvoDevice::connect()
 {
-    if (connection.isActive())
+    if (m_connection.isActive())
         return;
-    if (datagramSocket < 0 && datagramPort > 1) {
+    if (m_datagramSocket < 0 && m_datagramPort > 1) {
         // IPv4 only: a dual-stack socket would report senders as "::ffff:a.b.c.d".
         QString error;
-        datagramSocket = AudioLevelRelay::bindSocket(datagramPort, &error);
-        if (datagramSocket < 0) {
+        m_datagramSocket = AudioLevelRelay::bindSocket(m_datagramPort, &error);
+        if (m_datagramSocket < 0) {
             Log::warning(logPrefix()
                          + QStringLiteral("connect(datagramPort=%1) failed to bind: %2")
-                               .arg(datagramPort)
+                               .arg(m_datagramPort)
                                .arg(error));
-        } else if (server) {
-            relaySource = server->levelRelay.addSource(datagramSocket, address, quint32(id));
-            if (relaySource == 0) {
+        } else if (m_server) {
+            m_relaySource = m_server->levelRelay.addSource(m_datagramSocket, m_address, quint32(id));
+            if (m_relaySource == 0) {
                 Log::info(logPrefix()
                           + QStringLiteral("connect(datagramPort=%1) audio levels not relayed: %2")
-                                .arg(datagramPort)
+                                .arg(m_datagramPort)
                                 .arg(qt_error_string(errno)));
             }
         }
     }
     // Codec links come first: operators cannot take the descriptor a
     // codec needs to link again.
-    connection.keepDescriptorInReserve();
-    connection.connect(address, port);
+    m_connection.keepDescriptorInReserve();
+    m_connection.connect(m_address, m_port);
 }
 
 void TarvoDevice::disconnect()
 {
-    if (!connection.isActive())
+    if (!m_connection.isActive())
         return;
     // Closed now, so that the port is free for the next connect().
     releaseDatagramSocket();
     abortPendingCommands(RpcConnection::CanceledError);
-    connection.disconnect();
+    m_connection.disconnect();
 }
 
 void TarvoDevice::setAddress(const QString &newAddress)
 {
-    if (!connection.isActive())
-        address = newAddress;
+    if (!m_connection.isActive())
+        m_address = newAddress;
 }
 
 void TarvoDevice::setPort(quint16 newPort)
 {
-    if (!connection.isActive())
-        port = newPort;
+    if (!m_connection.isActive())
+        m_port = newPort;
 }
 
 void TarvoDevice::setDatagramPort(quint16 newPort)
 {
-    datagramPort = newPort;
+    m_datagramPort = newPort;
+}
+
+void TarvoDevice::setMemoryBudget(RpcMemoryBudget *budget)
+{
+    m_connection.setMemoryBudget(budget);
 }
 
 void TarvoDevice::setCodecName(int index, const QString &name)
@@ -132,12 +139,12 @@ void TarvoDevice::setCodecName(int index, const QString &name)
 const QMap<QString, CodingParameters> &TarvoDevice::codingPresets() const
 {
     static const QMap<QString, CodingParameters> none;
-    return server ? server->codingPresets : none;
+    return m_server ? m_server->codingPresets : none;
 }
 
 QString TarvoDevice::applyIncomingCallRule(const QString &number) const
 {
-    const QString &rule = incomingCallRule;
+    const QString &rule = m_incomingCallRule;
     if (rule.isEmpty() || rule.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
         return number;
     if (rule.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0)
@@ -152,7 +159,7 @@ QString TarvoDevice::applyIncomingCallRule(const QString &number) const
 
 QString TarvoDevice::applyOutgoingCallRule(const QString &number) const
 {
-    const QString &rule = outgoingCallRule;
+    const QString &rule = m_outgoingCallRule;
     if (rule.isEmpty() || rule.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
         return number;
     return rule + number;
@@ -161,8 +168,8 @@ QString TarvoDevice::applyOutgoingCallRule(const QString &number) const
 void TarvoDevice::connectionChanged(RpcConnection::ConnectionState state)
 {
     Log::info(logPrefix() + QStringLiteral("connectionChanged(state=%1)").arg(int(state)));
-    if (server)
-        emit server->deviceChanged(*this);
+    if (m_server)
+        emit m_server->deviceChanged(*this);
     if (state == RpcConnection::ConnectedState) {
         linked = true;
         if (deviceState == NotConnected)
@@ -182,7 +189,7 @@ void TarvoDevice::connectionError(RpcConnection::ConnectionError error)
 {
     Log::info(logPrefix() + QStringLiteral("connectionError(error=%1)").arg(int(error)));
     // A stream out of step cannot be trusted again: start a fresh link.
-    if (error == RpcConnection::FrameError && connection.isActive()) {
+    if (error == RpcConnection::FrameError && m_connection.isActive()) {
         disconnect();
         connect();
     }
@@ -217,12 +224,12 @@ void TarvoDevice::messageReceived(const RpcMessage &message)
         return;
     }
     // The codec is not expected to make requests of the server.
-    connection.send(RpcMessage::createError(message, RpcConnection::UnexpectedMessageError));
+    m_connection.send(RpcMessage::createError(message, RpcConnection::UnexpectedMessageError));
 }
 
 void TarvoDevice::timerEvent()
 {
-    if (connection.state != RpcConnection::ConnectedState)
+    if (m_connection.state != RpcConnection::ConnectedState)
         return;
     if (deviceState >= Ready)
         pollNetworks();
@@ -235,11 +242,11 @@ void TarvoDevice::timerEvent()
 void TarvoDevice::reset()
 {
     TarvoAbstractDevice::reset();
-    modelText = QStringLiteral("Unknown");
-    versionText = QStringLiteral("Unknown");
-    deviceOptions = 0;
-    eimVersion = 0;
-    timer.stop();
+    // The build date stays as it was.
+    const QDate buildDate = m_identity.buildDate;
+    m_identity = CodecIdentity();
+    m_identity.buildDate = buildDate;
+    m_timer.stop();
 }
 
 void TarvoDevice::setDeviceState(int state)
@@ -248,15 +255,15 @@ void TarvoDevice::setDeviceState(int state)
         return;
     Log::info(logPrefix() + QStringLiteral("setDeviceState(state=%1)").arg(state));
     TarvoAbstractDevice::setDeviceState(state);
-    if (server) {
-        emit server->deviceChanged(*this);
+    if (m_server) {
+        emit m_server->deviceChanged(*this);
         broadcastEvent(deviceStatusEvent());
     }
     if (state == IdentificationFailed) {
         // The calls stay unknown until the next attempt: a held hang-up
         // is refused now rather than after it.
         refuseHeldHangups(RpcConnection::CanceledError);
-        timer.start(timerInterval());
+        m_timer.start(timerInterval());
     }
 }
 
@@ -284,7 +291,7 @@ void TarvoDevice::setAvailableNetworks(const QStringList &networks)
     if (availableNetworks == networks)
         return;
     TarvoAbstractDevice::setAvailableNetworks(networks);
-    if (deviceState >= Ready && server)
+    if (deviceState >= Ready && m_server)
         broadcastEvent(availableNetworksEvent());
 }
 
@@ -294,14 +301,14 @@ void TarvoDevice::setSipRegistration(int account, bool registered, const QString
     if (record.registered == registered && record.error == error)
         return;
     TarvoAbstractDevice::setSipRegistration(account, registered, error);
-    if (deviceState >= Ready && server)
+    if (deviceState >= Ready && m_server)
         broadcastEvent(sipRegistrationEvent(account));
 }
 
 void TarvoDevice::broadcastEvent(const RpcMessage &event)
 {
-    if (server && event.type != RpcMessage::InvalidMessage)
-        server->broadcast(event);
+    if (m_server && event.type != RpcMessage::InvalidMessage)
+        m_server->broadcast(event);
 }
 
 RpcMessage TarvoDevice::commStatusEvent(const TarvoBaseConnection &connection)
@@ -325,6 +332,43 @@ RpcMessage TarvoDevice::availableNetworksEvent()
 RpcMessage TarvoDevice::sipRegistrationEvent(int account)
 {
     return TarvoClientEvents::buildSipRegistrationEvent(*this, sipRegistration(account));
+}
+
+// What identification asks of the device.
+
+void TarvoDevice::queueCodingPresetsCheck(int mode, const QList<CodingPreset> &candidates)
+{
+    auto *command = new TarvoListCodingPresets(ListCodingPresetsCode, this);
+    command->mode = mode;
+    command->candidates = candidates;
+    queueOwn(command);
+}
+
+void TarvoDevice::queueChainEnd()
+{
+    queueOwn(new TarvoDummyCommand(InitializationEndCode, this));
+}
+
+void TarvoDevice::identificationStarted()
+{
+    learningCalls = true;
+}
+
+void TarvoDevice::callsRequested()
+{
+    releaseHeldHangups();
+}
+
+void TarvoDevice::identified()
+{
+    m_timer.start(timerInterval());
+    setDeviceState(Ready);
+}
+
+void TarvoDevice::connectionFound(const TarvoBaseConnection &connection)
+{
+    if (m_server)
+        broadcastEvent(commStatusEvent(connection));
 }
 
 // The identification chain's replies, read by the device's identification.

@@ -1,6 +1,7 @@
 #ifndef TARVO_TARVODEVICE_H
 #define TARVO_TARVODEVICE_H
 
+#include "codecidentity.h"
 #include "codingparameters.h"
 #include "commandmessage.h"
 #include "rpcasynccall.h"
@@ -21,6 +22,7 @@
 #include <string_view>
 
 class RpcDelegateCall;
+class RpcMemoryBudget;
 class TarvoBaseConnection;
 class TarvoServer;
 
@@ -30,7 +32,9 @@ class TarvoServer;
 // ready, and runs every command for the codec, its own and the operators',
 // one at a time through its command queue. Operators' requests for the codec
 // arrive here from the server's router.
-class TarvoDevice : public QObject, public TarvoAbstractDevice
+class TarvoDevice : public QObject,
+                    public TarvoAbstractDevice,
+                    private TarvoDeviceIdentification::Device
 {
     Q_OBJECT
 
@@ -77,7 +81,7 @@ public:
     void enqueue(RpcDelegateCall *command);
     // Queues one codec text under a request code. A text that does not parse
     // gives a call failed with -7 and queues nothing.
-    RpcAsyncCall sendCommand(std::string_view text, int requestCode);
+    RpcAsyncCall sendCommand(std::string_view text, int requestCode) override;
     // Queues a command made from an operator's request and returns its call;
     // a full queue refuses it at once with "115-resource busy".
     RpcAsyncCall enqueueOperatorCommand(RpcDelegateCall *command);
@@ -122,18 +126,64 @@ public:
     QString applyOutgoingCallRule(const QString &number) const;
 
     // The server's coding presets; an empty map without a server.
-    const QMap<QString, CodingParameters> &codingPresets() const;
+    const QMap<QString, CodingParameters> &codingPresets() const override;
     // Names codec 1 or 2; any other index is ignored.
     void setCodecName(int index, const QString &name);
-    // Address and port change only while the link is not active.
+    // The server the device tells of its changes; null for a device on its
+    // own.
+    TarvoServer *server() const { return m_server; }
+    // The codec's host address and TCP port; they change only while the
+    // link is not active.
+    const QString &address() const { return m_address; }
+    quint16 port() const { return m_port; }
     void setAddress(const QString &newAddress);
     void setPort(quint16 newPort);
-    // Takes effect at the next connect().
+    // The local UDP port for the codec's audio levels; 0 or 1: none. A
+    // change takes effect at the next connect().
+    quint16 datagramPort() const { return m_datagramPort; }
     void setDatagramPort(quint16 newPort);
+    // The bound audio-level socket (-1: none) and, with a server, its
+    // registration with the server's relay (0: none), which then owns it.
+    int datagramSocket() const { return m_datagramSocket; }
+    quint64 relaySource() const { return m_relaySource; }
+    // Every operator link and codec link together hold at most what the
+    // budget allows.
+    void setMemoryBudget(RpcMemoryBudget *budget);
 
+    // What identification found; reset() forgets all but the build date.
+    const QString &modelText() const { return m_identity.modelText; }
+    const QString &versionText() const { return m_identity.versionText; }
+    const QDate &buildDate() const { return m_identity.buildDate; }
+    int deviceOptions() const { return m_identity.deviceOptions; }
+    quint32 eimVersion() const { return m_identity.eimVersion; }
+    void setModelText(const QString &text) { m_identity.modelText = text; }
+    void setVersionText(const QString &text) { m_identity.versionText = text; }
+    void setBuildDate(const QDate &date) { m_identity.buildDate = date; }
+    void setDeviceOptions(int options) { m_identity.deviceOptions = options; }
+
+    // The ISDN number rules ("none" by default).
+    const QString &incomingCallRule() const { return m_incomingCallRule; }
+    const QString &outgoingCallRule() const { return m_outgoingCallRule; }
+    void setIncomingCallRule(const QString &rule) { m_incomingCallRule = rule; }
+    void setOutgoingCallRule(const QString &rule) { m_outgoingCallRule = rule; }
+
+    // Codec 2's free text for index 2, codec 1's for any other (as codec()).
+    const QString &textField(int codecIndex) const
+    {
+        return codecIndex == 2 ? m_textField2 : m_textField1;
+    }
     // Stores codec 1's (any index but 2) or codec 2's free text; a change is
     // announced to every operator and written to the server's text-field file.
     void setTextField(int codecIndex, const QString &text);
+    // Takes a text as the server's file holds it, telling no one.
+    void restoreTextField(int codecIndex, const QString &text);
+
+    // The device timer: it polls the codec while ready and retries
+    // identification after a failure.
+    const QTimer &timer() const { return m_timer; }
+    // The command queue; its head is the command running on the link.
+    const QList<RpcDelegateCall *> &commands() const { return m_commands; }
+
     // The device state that a mobile registration's cause text gives.
     static int registrationStatus(const std::string &causeText);
     // Records a dial attempt the codec refused; nothing without a server.
@@ -141,7 +191,7 @@ public:
                            const CodingParameters &txCoding, const QString &cause);
 
     // The link's state: 0 unconnected, 1 closing, 2 connecting, 3 connected.
-    int connectionState() const { return connection.state; }
+    int connectionState() const { return m_connection.state; }
     bool isInitialized() const { return deviceState >= Ready; }
     // The period of the device timer: 10 000 ms, or ten of the links' test ticks.
     static int timerInterval();
@@ -162,39 +212,16 @@ public:
     void setAvailableNetworks(const QStringList &networks) override;
     void setSipRegistration(int account, bool registered, const QString &error) override;
 
-    TarvoServer *server;
-    // The bound audio-level socket (-1: none) and, with a server, its
-    // registration with the server's relay (0: none), which then owns it.
-    int datagramSocket = -1;
-    quint64 relaySource = 0;
-    quint16 datagramPort = 3000; // 0 or 1: no audio-level socket
-    quint16 port = 7001;
-    QString address = QStringLiteral("127.0.0.1");
-    QString modelText = QStringLiteral("Unknown");
-    QString versionText = QStringLiteral("Unknown");
-    int deviceOptions = 0;
-    quint32 eimVersion = 0;
-    QDate buildDate;
-    QString incomingCallRule = QStringLiteral("none");
-    QString outgoingCallRule = QStringLiteral("none");
-    QString textField1;
-    QString textField2;
-    // Codec 2's free text for index 2, codec 1's for any other (as codec()).
-    QString &textField(int codecIndex) { return codecIndex == 2 ? textField2 : textField1; }
-    const QString &textField(int codecIndex) const
-    {
-        return codecIndex == 2 ? textField2 : textField1;
-    }
-    QTimer timer;
-    // The command queue; its head is the command running on the link.
-    QList<RpcDelegateCall *> commands;
     // How many operators' requests one codec's queue holds at most, and how
     // many bytes of them.
     static constexpr int maxQueuedOperatorRequests = 1000;
     static constexpr qint64 maxQueuedOperatorBytes = 16 * 1024 * 1024;
-    RpcClientConnection connection;
 
 protected:
+    // The link and the timer, for a subclass that plays them itself.
+    RpcClientConnection &link() { return m_connection; }
+    QTimer &pollTimer() { return m_timer; }
+
     // The command that carries out an operator's request, created with the
     // request and this device as parent; null for a kind this device has no
     // command for.
@@ -221,6 +248,17 @@ private slots:
     void commandCompleted(RpcDelegateCall *command);
 
 private:
+    // What identification asks of the device.
+    TarvoAbstractDevice &model() override { return *this; }
+    CodecIdentity &identity() override { return m_identity; }
+    quint16 audioLevelPort() const override { return m_datagramPort; }
+    void queueCodingPresetsCheck(int mode, const QList<CodingPreset> &candidates) override;
+    void queueChainEnd() override;
+    void identificationStarted() override;
+    void callsRequested() override;
+    void identified() override;
+    void connectionFound(const TarvoBaseConnection &connection) override;
+
     // Closes the audio-level socket, through the relay when it holds it.
     void releaseDatagramSocket();
 
@@ -260,7 +298,7 @@ private:
     void releaseHeldHangups();
     void refuseHeldHangups(int errorCode);
     void startCommand(RpcDelegateCall *command);
-    RpcAsyncCall queueOwnRequest(const CommandMessage &request, int requestCode);
+    RpcAsyncCall queueOwnRequest(const CommandMessage &request, int requestCode) override;
     void queueOwn(RpcDelegateCall *command);
     void broadcastEvent(const RpcMessage &event);
     QString logPrefix() const;
@@ -270,8 +308,22 @@ private:
     RpcAsyncCall rebootDevice(const RpcMessage &request);
     bool isPasswordAccepted(const CommandMessage &request) const;
 
+    TarvoServer *const m_server;
+    int m_datagramSocket = -1;
+    quint64 m_relaySource = 0;
+    quint16 m_datagramPort = 3000;
+    quint16 m_port = 7001;
+    QString m_address = QStringLiteral("127.0.0.1");
+    CodecIdentity m_identity;
+    QString m_incomingCallRule = QStringLiteral("none");
+    QString m_outgoingCallRule = QStringLiteral("none");
+    QString m_textField1;
+    QString m_textField2;
+    QTimer m_timer;
+    QList<RpcDelegateCall *> m_commands;
+    RpcClientConnection m_connection;
+
     // Carries out the identification chain and reads its replies.
-    friend class TarvoDeviceIdentification;
     TarvoDeviceIdentification identification{*this};
     // Commands the device queued itself: only these reach a reply handler,
     // whatever id an operator's request carries.

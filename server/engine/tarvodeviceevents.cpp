@@ -3,10 +3,10 @@
 #include "tarvodevice.h"
 
 #include "commandkeywords.h"
+#include "connectionopening.h"
 #include "networkid.h"
 #include "tarvoaudioconnection.h"
 #include "tarvoclientevents.h"
-#include "tarvodataconnection.h"
 #include "tarvoserver.h"
 #include "wiretext.h"
 
@@ -17,7 +17,7 @@ using namespace CommandKeywords;
 
 void TarvoDevice::handleInfoSignal(const CommandMessage &message)
 {
-    if (!server)
+    if (!m_server)
         return;
     const std::string_view infoType = message.value(KeyInfoType);
     if (infoType == EventNetworkInfo)
@@ -75,7 +75,7 @@ int TarvoDevice::registrationStatus(const std::string &causeText)
 
 void TarvoDevice::handleEventSignal(const CommandMessage &message)
 {
-    if (!server || message.value(KeyEventType).empty())
+    if (!m_server || message.value(KeyEventType).empty())
         return;
     handleCodecEvent(message);
 }
@@ -160,7 +160,7 @@ void TarvoDevice::handleCodecEvent(const CommandMessage &message)
         return;
     }
     if (type == EventAudioLevels) {
-        server->broadcastDatagram(TarvoClientEvents::buildAudioLevelsEvent(*this, message));
+        m_server->broadcastDatagram(TarvoClientEvents::buildAudioLevelsEvent(*this, message));
         return;
     }
     if (type == EventRebooting) {
@@ -187,12 +187,16 @@ void TarvoDevice::handleAudioCallEvent(const CommandMessage &message, bool incom
     const int id = stringToInt(idText);
     TarvoBaseConnection *connection = findConnection(id);
     if (!connection) {
-        auto call = std::make_unique<TarvoAudioConnection>(link == ValueAudio2 ? 1 : 0);
-        // A call already running when the server linked keeps its true start.
-        call->startCall(incoming ? CallDirection::Incoming : CallDirection::Outgoing, id,
-                        fromWire(message.value(KeyNetwork)),
-                        stringToInt(message.value(KeyCommDuration)));
-        connection = adoptConnection(std::move(call));
+        // The codec reports a call from its first ring on: every report
+        // opens one. A call already running when the server linked keeps
+        // its true start.
+        ConnectionOpening opening;
+        opening.commLink = link == ValueAudio2 ? CommLink::Audio2 : CommLink::Audio;
+        opening.id = id;
+        opening.network = fromWire(message.value(KeyNetwork));
+        opening.direction = incoming ? CallDirection::Incoming : CallDirection::Outgoing;
+        opening.secondsAgo = stringToInt(message.value(KeyCommDuration));
+        connection = adoptConnection(opening.open(ConnectionOpening::EveryReport));
         if (!connection)
             return;
     }
@@ -207,7 +211,12 @@ void TarvoDevice::handleDataConnectedEvent(const CommandMessage &message)
     const int id = stringToInt(idText);
     TarvoBaseConnection *connection = findConnection(id);
     if (!connection) {
-        connection = adoptConnection(TarvoDataConnection::connected(id, fromWire(message.value(KeyNetwork))));
+        ConnectionOpening opening;
+        opening.commLink = CommLink::Data;
+        opening.id = id;
+        opening.network = fromWire(message.value(KeyNetwork));
+        opening.commStatus = CommStatus::Connected;
+        connection = adoptConnection(opening.open(ConnectionOpening::EveryReport));
         if (!connection)
             return;
     }
@@ -226,25 +235,30 @@ void TarvoDevice::applyConnectionEvent(TarvoBaseConnection *connection,
         return;
     // The history takes the call before the connection goes.
     if (connection->commLink != CommLink::Data)
-        server->addCallHistoryEntry(*this, *static_cast<TarvoAudioConnection *>(connection));
+        m_server->addCallHistoryEntry(*this, *static_cast<TarvoAudioConnection *>(connection));
     removeConnection(connection->id);
 }
 
 void TarvoDevice::recordDialledCall(int line, const QString &network, const QString &numbers,
                                     const CodingParameters &txCoding, const QString &cause)
 {
-    if (server)
-        server->recordDialledCall(*this, line, network, numbers, txCoding, cause);
+    if (m_server)
+        m_server->recordDialledCall(*this, line, network, numbers, txCoding, cause);
 }
 
 void TarvoDevice::setTextField(int codecIndex, const QString &newText)
 {
-    QString &stored = textField(codecIndex);
+    QString &stored = codecIndex == 2 ? m_textField2 : m_textField1;
     if (stored == newText)
         return;
     stored = newText;
-    if (!server)
+    if (!m_server)
         return;
     broadcastEvent(TarvoClientEvents::buildTextFieldEvent(*this, codecIndex));
-    server->textFieldChanged();
+    m_server->textFieldChanged();
+}
+
+void TarvoDevice::restoreTextField(int codecIndex, const QString &text)
+{
+    (codecIndex == 2 ? m_textField2 : m_textField1) = text;
 }

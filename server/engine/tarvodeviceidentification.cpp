@@ -1,12 +1,12 @@
 #include "tarvodeviceidentification.h"
 
+#include "codecidentity.h"
 #include "commandkeywords.h"
+#include "devicelistrequest.h"
 #include "networkid.h"
 #include "rpcdelegatecall.h"
-#include "tarvodevice.h"
 #include "tarvodataconnection.h"
-#include "tarvodummycommand.h"
-#include "tarvolistcodingpresets.h"
+#include "tarvodevice.h"
 #include "wiretext.h"
 
 using namespace CommandKeywords;
@@ -85,18 +85,18 @@ constexpr std::string_view audioLevelPeriod = "150";
 
 } // namespace
 
-TarvoDeviceIdentification::TarvoDeviceIdentification(TarvoDevice &owner)
+TarvoDeviceIdentification::TarvoDeviceIdentification(Device &owner)
     : device(owner)
 {
 }
 
 void TarvoDeviceIdentification::start()
 {
-    device.reset();
-    device.learningCalls = true;
-    device.setDeviceState(TarvoDevice::Identifying);
+    model().reset();
+    device.identificationStarted();
+    model().setDeviceState(TarvoDevice::Identifying);
     if (!sendGetDevice())
-        device.setDeviceState(TarvoDevice::IdentificationFailed);
+        model().setDeviceState(TarvoDevice::IdentificationFailed);
 }
 
 bool TarvoDeviceIdentification::queue(std::string_view text, int requestCode)
@@ -131,7 +131,7 @@ bool TarvoDeviceIdentification::sendListDefaultNetwork()
 bool TarvoDeviceIdentification::sendGetDefaultNetwork()
 {
     std::string codecText = "PARAM;target:network;GET:default_network;";
-    if (device.deviceOptions & TarvoDevice::IpDstreamMulti)
+    if (identity().deviceOptions & TarvoDevice::IpDstreamMulti)
         codecText += "GET:secondary_network;";
     return queue(codecText, TarvoDevice::GetDefaultNetworkCode);
 }
@@ -139,7 +139,7 @@ bool TarvoDeviceIdentification::sendGetDefaultNetwork()
 bool TarvoDeviceIdentification::sendGetCodecMode()
 {
     std::string codecText = "PARAM;target:audio;GET:codec_mode;";
-    if (device.deviceOptions & TarvoDevice::IpDstream)
+    if (identity().deviceOptions & TarvoDevice::IpDstream)
         codecText += "GET:dstream_mode;";
     return queue(codecText, TarvoDevice::GetCodecModeCode);
 }
@@ -195,17 +195,16 @@ bool TarvoDeviceIdentification::sendDoRequestCommEvents()
 
 bool TarvoDeviceIdentification::requestCodingPresets(int mode)
 {
-    auto *command = new TarvoListCodingPresets(TarvoDevice::ListCodingPresetsCode, &device);
-    command->mode = mode;
+    QList<CodingPreset> candidates;
     const QMap<QString, CodingParameters> &presets = device.codingPresets();
     for (auto it = presets.cbegin(); it != presets.cend(); ++it) {
         if (mode == 1 && it.value().algorithm == CodingAlgorithm::MobileVoice)
             continue;
         CodingPreset preset(it.value());
         preset.name = it.key();
-        command->candidates.append(preset);
+        candidates.append(preset);
     }
-    device.queueOwn(command);
+    device.queueCodingPresetsCheck(mode, candidates);
     return true;
 }
 
@@ -223,23 +222,23 @@ bool TarvoDeviceIdentification::sendGetMobileId(const QString &network)
 
 void TarvoDeviceIdentification::sendInitializationEnd()
 {
-    device.queueOwn(new TarvoDummyCommand(TarvoDevice::InitializationEndCode, &device));
+    device.queueChainEnd();
 }
 
 void TarvoDeviceIdentification::subscribeEvents()
 {
     sendDoSubscribe(fromWire(EventSipRegistration));
-    if (device.eimVersion > lastEimWithoutSip2)
+    if (identity().eimVersion > lastEimWithoutSip2)
         sendDoSubscribe(fromWire(EventSipRegistration2));
     sendDoSubscribe(fromWire(EventNetworkInfo));
     CommandMessage::FieldMap levels;
     levels.emplace(std::string(KeyEventType), std::string(EventAudioLevels));
-    levels.emplace(std::string(KeyPort), std::to_string(device.datagramPort));
+    levels.emplace(std::string(KeyPort), std::to_string(device.audioLevelPort()));
     levels.emplace(std::string(KeyPeriod), std::string(audioLevelPeriod));
     sendDoSubscribe(levels);
     sendDoRequestCommEvents();
     requestPresetChecks();
-    for (const QString &network : std::as_const(device.availableNetworks)) {
+    for (const QString &network : std::as_const(model().availableNetworks)) {
         if (network.startsWith(QLatin1String("mobile.")))
             sendGetMobileId(network);
     }
@@ -249,14 +248,14 @@ void TarvoDeviceIdentification::subscribeEvents()
 void TarvoDeviceIdentification::requestPresetChecks()
 {
     requestCodingPresets(0);
-    if (allowsDoubleCodec(device.defaultNetwork))
+    if (allowsDoubleCodec(model().defaultNetwork))
         requestCodingPresets(1);
 }
 
 bool TarvoDeviceIdentification::keepIdentifying(bool stepDone)
 {
     if (!stepDone)
-        device.setDeviceState(TarvoDevice::IdentificationFailed);
+        model().setDeviceState(TarvoDevice::IdentificationFailed);
     return stepDone;
 }
 
@@ -268,24 +267,25 @@ void TarvoDeviceIdentification::handleGetDeviceReply(RpcDelegateCall *, const Rp
     bool optionsAsked = true;
     for (int index = 0; index < int(std::size(models)); ++index) {
         if (deviceText == models[index].device) {
-            device.setDeviceModel(index);
-            device.modelText = QString::fromLatin1(models[index].modelText);
+            model().setDeviceModel(index);
+            identity().modelText = QString::fromLatin1(models[index].modelText);
             optionsAsked = models[index].optionsAsked;
             break;
         }
     }
     const std::string_view version = reply.body.value(KeyVersion);
     if (!version.empty())
-        device.versionText = fromWire(version);
-    device.buildDate =
+        identity().versionText = fromWire(version);
+    const QDate buildDate =
         QDate::fromString(fromWire(reply.body.value(KeyBuildDate)), QStringLiteral("yyyy-MM-dd"));
+    identity().buildDate = buildDate;
 
     bool queued = false;
-    if (optionsAsked && device.buildDate.isValid() && device.buildDate >= firstDateWithOptions) {
+    if (optionsAsked && buildDate.isValid() && buildDate >= firstDateWithOptions) {
         queued = sendListDeviceOpts();
     } else {
-        const bool isdnDouble = device.deviceModel == 2 || device.deviceModel == 3;
-        device.deviceOptions = isdnDouble ? TarvoDevice::IsdnDcodec : 0;
+        const bool isdnDouble = model().deviceModel == 2 || model().deviceModel == 3;
+        identity().deviceOptions = isdnDouble ? TarvoDevice::IsdnDcodec : 0;
         queued = sendListDefaultNetwork();
     }
     keepIdentifying(queued);
@@ -298,26 +298,27 @@ void TarvoDeviceIdentification::handleListDeviceOptsReply(RpcDelegateCall *,
         return;
     std::vector<std::string> items;
     splitCommaList(reply.body.value(KeyDeviceOpts), items);
-    device.deviceOptions = 0;
+    int &options = identity().deviceOptions;
+    const int deviceModel = model().deviceModel;
+    options = 0;
     for (const std::string &item : items) {
         const std::string_view name(item);
         if (name == OptionIsdnDcodec) {
-            device.deviceOptions |= TarvoDevice::IsdnDcodec;
+            options |= TarvoDevice::IsdnDcodec;
         } else if (name == OptionIpDcodec) {
-            device.deviceOptions |= TarvoDevice::IpDcodec;
+            options |= TarvoDevice::IpDcodec;
         } else if (name == OptionIpDsipsvr) {
-            device.deviceOptions |= TarvoDevice::IpDsipsvr;
+            options |= TarvoDevice::IpDsipsvr;
         } else if (name.substr(0, OptionIpDstreamPrefix.size()) == OptionIpDstreamPrefix) {
             const int streams = stringToInt(name.substr(OptionIpDstreamPrefix.size()));
             if (streams >= 1)
-                device.deviceOptions |= TarvoDevice::IpDstream;
+                options |= TarvoDevice::IpDstream;
             if (streams >= 2)
-                device.deviceOptions |= TarvoDevice::IpDstreamMulti;
+                options |= TarvoDevice::IpDstreamMulti;
         } else if (name.substr(0, OptionHardwarePrefix.size()) == OptionHardwarePrefix) {
             const int hardware = stringToInt(name.substr(OptionHardwarePrefix.size()));
-            if ((device.deviceModel == 1 && (hardware & 3) == 1)
-                || (device.deviceModel == 14 && (hardware & 3) == 3))
-                device.deviceOptions |= TarvoDevice::Hardware;
+            if ((deviceModel == 1 && (hardware & 3) == 1) || (deviceModel == 14 && (hardware & 3) == 3))
+                options |= TarvoDevice::Hardware;
         }
     }
     keepIdentifying(sendListDefaultNetwork());
@@ -328,9 +329,9 @@ void TarvoDeviceIdentification::handleListDefaultNetworkReply(RpcDelegateCall *,
 {
     if (!keepIdentifying(isOk(reply)))
         return;
-    device.setAvailableNetworks(
+    model().setAvailableNetworks(
         fromWire(reply.body.value(KeyDefaultNetwork)).split(QLatin1Char(','), Qt::SkipEmptyParts));
-    keepIdentifying(!device.availableNetworks.isEmpty() && sendGetDefaultNetwork());
+    keepIdentifying(!model().availableNetworks.isEmpty() && sendGetDefaultNetwork());
 }
 
 void TarvoDeviceIdentification::handleGetDefaultNetworkReply(RpcDelegateCall *,
@@ -338,9 +339,9 @@ void TarvoDeviceIdentification::handleGetDefaultNetworkReply(RpcDelegateCall *,
 {
     if (!keepIdentifying(isOk(reply)))
         return;
-    device.setDefaultNetwork(fromWire(reply.body.value(KeyDefaultNetwork)));
-    device.setSecondaryNetwork(fromWire(reply.body.value(KeySecondaryNetwork)));
-    keepIdentifying(!device.defaultNetwork.isEmpty() && sendGetCodecMode());
+    model().setDefaultNetwork(fromWire(reply.body.value(KeyDefaultNetwork)));
+    model().setSecondaryNetwork(fromWire(reply.body.value(KeySecondaryNetwork)));
+    keepIdentifying(!model().defaultNetwork.isEmpty() && sendGetCodecMode());
 }
 
 void TarvoDeviceIdentification::handleGetCodecModeReply(RpcDelegateCall *, const RpcMessage &reply)
@@ -350,12 +351,12 @@ void TarvoDeviceIdentification::handleGetCodecModeReply(RpcDelegateCall *, const
     const std::string_view mode = reply.body.value(KeyCodecMode);
     bool queued = false;
     if (mode == ValueCmodeNormal) {
-        device.setDstreamMode(reply.body.value(KeyDstreamMode) == ValueEnabled ? 1 : 0);
-        device.setCodecMode(CodecMode::Single);
+        model().setDstreamMode(reply.body.value(KeyDstreamMode) == ValueEnabled ? 1 : 0);
+        model().setCodecMode(CodecMode::Single);
         queued = sendGetCodec();
     } else if (mode == ValueCmodeDouble) {
-        device.setDstreamMode(0);
-        device.setCodecMode(CodecMode::Double);
+        model().setDstreamMode(0);
+        model().setCodecMode(CodecMode::Double);
         queued = sendGetDoubleCodec();
     }
     keepIdentifying(queued);
@@ -366,8 +367,8 @@ void TarvoDeviceIdentification::handleGetCodecReply(RpcDelegateCall *, const Rpc
     const std::string_view coding = reply.body.value(KeyCodec);
     if (!keepIdentifying(isOk(reply) && !coding.empty()))
         return;
-    device.codec1.coding = CodingParameters::fromText(fromWire(coding));
-    device.codec2.coding = CodingParameters();
+    model().codec1.coding = CodingParameters::fromText(fromWire(coding));
+    model().codec2.coding = CodingParameters();
     keepIdentifying(sendGetSipState());
 }
 
@@ -378,8 +379,8 @@ void TarvoDeviceIdentification::handleGetDoubleCodecReply(RpcDelegateCall *,
     const std::string_view coding2 = reply.body.value(KeyDcodec2);
     if (!keepIdentifying(isOk(reply) && !coding1.empty() && !coding2.empty()))
         return;
-    device.codec1.coding = CodingParameters::fromText(fromWire(coding1));
-    device.codec2.coding = CodingParameters::fromText(fromWire(coding2));
+    model().codec1.coding = CodingParameters::fromText(fromWire(coding1));
+    model().codec2.coding = CodingParameters::fromText(fromWire(coding2));
     keepIdentifying(sendGetSipState());
 }
 
@@ -389,11 +390,11 @@ void TarvoDeviceIdentification::handleGetSipStateReply(RpcDelegateCall *, const 
         return;
     const QString sipState = fromWire(reply.body.value(KeySipState));
     if (sipState == fromWire(ValueRegistered))
-        device.setSipRegistration(1, true, QString());
+        model().setSipRegistration(1, true, QString());
     else if (sipState == fromWire(ValueUnregistered))
-        device.setSipRegistration(1, false, QString());
+        model().setSipRegistration(1, false, QString());
     else
-        device.setSipRegistration(1, false, sipState);
+        model().setSipRegistration(1, false, sipState);
 
     const QStringList parts =
         fromWire(reply.body.value(KeyEimVersion)).split(QLatin1Char('.'), Qt::SkipEmptyParts);
@@ -401,9 +402,9 @@ void TarvoDeviceIdentification::handleGetSipStateReply(RpcDelegateCall *, const 
         const quint32 major = parts.at(0).toUInt(nullptr, 16);
         const quint32 minor = parts.at(1).toUInt(nullptr, 16);
         const quint32 patch = parts.at(2).toUInt(nullptr, 16);
-        device.eimVersion = (major << 24) + ((minor & 0xFF) << 16) + (patch & 0xFFFF);
+        identity().eimVersion = (major << 24) + ((minor & 0xFF) << 16) + (patch & 0xFFFF);
     }
-    if (device.eimVersion > lastEimWithoutSip2)
+    if (identity().eimVersion > lastEimWithoutSip2)
         sendGetSipState2();
     else
         subscribeEvents();
@@ -413,15 +414,14 @@ void TarvoDeviceIdentification::handleGetSipState2Reply(RpcDelegateCall *, const
 {
     if (!keepIdentifying(isOk(reply)))
         return;
-    device.setSipRegistration(2, reply.body.value(KeySipState2) == ValueRegistered,
-                       fromWire(reply.body.value(KeySipStateCause2)));
+    model().setSipRegistration(2, reply.body.value(KeySipState2) == ValueRegistered,
+                               fromWire(reply.body.value(KeySipStateCause2)));
     subscribeEvents();
 }
 
 void TarvoDeviceIdentification::initializeCompleted(RpcDelegateCall *, const RpcMessage &)
 {
-    device.timer.start(TarvoDevice::timerInterval());
-    device.setDeviceState(TarvoDevice::Ready);
+    device.identified();
 }
 
 void TarvoDeviceIdentification::handleDoSubscribeReply(RpcDelegateCall *, const RpcMessage &)
@@ -433,7 +433,7 @@ void TarvoDeviceIdentification::handleDoRequestCommEventsReply(RpcDelegateCall *
                                                                const RpcMessage &)
 {
     // Not evaluated: the call states arrive as EVENTs, or not at all.
-    device.releaseHeldHangups();
+    device.callsRequested();
 }
 
 void TarvoDeviceIdentification::handlePollNetworksReply(RpcDelegateCall *, const RpcMessage &reply)
@@ -443,7 +443,7 @@ void TarvoDeviceIdentification::handlePollNetworksReply(RpcDelegateCall *, const
     const QStringList networks =
         fromWire(reply.body.value(KeyDefaultNetwork)).split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (!networks.isEmpty())
-        device.setAvailableNetworks(networks);
+        model().setAvailableNetworks(networks);
 }
 
 void TarvoDeviceIdentification::handleListCodingPresetsReply(RpcDelegateCall *command,
@@ -456,11 +456,11 @@ void TarvoDeviceIdentification::handleListCodingPresetsReply(RpcDelegateCall *co
                                     .split(QLatin1Char(recordSeparator), Qt::SkipEmptyParts);
     for (const QString &record : records)
         presets.append(CodingPreset::fromText(record));
-    const std::string_view mode = command->request.value(KeyClientCodecMode);
-    if (mode == ValueSingle)
-        device.codec1.codingPresets = presets;
-    else if (mode == ValueDouble)
-        device.codec2.codingPresets = presets;
+    const int mode = DeviceListRequest::read(command->request).codecMode;
+    if (mode == CodecMode::Single)
+        model().codec1.codingPresets = presets;
+    else if (mode == CodecMode::Double)
+        model().codec2.codingPresets = presets;
 }
 
 void TarvoDeviceIdentification::handleGetMobileIdReply(RpcDelegateCall *command,
@@ -473,12 +473,9 @@ void TarvoDeviceIdentification::handleGetMobileIdReply(RpcDelegateCall *command,
     if (network.isEmpty() || connectionId.empty())
         return;
     const int id = stringToInt(connectionId);
-    if (device.findConnection(id))
+    if (model().findConnection(id))
         return;
-    const TarvoDataConnection *data =
-        device.adoptConnection(TarvoDataConnection::connected(id, network));
-    if (!data)
-        return;
-    if (device.server)
-        device.broadcastEvent(device.commStatusEvent(*data));
+    if (const TarvoDataConnection *data =
+            model().adoptConnection(TarvoDataConnection::connected(id, network)))
+        device.connectionFound(*data);
 }

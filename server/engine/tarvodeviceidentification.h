@@ -1,15 +1,22 @@
 #ifndef TARVO_TARVODEVICEIDENTIFICATION_H
 #define TARVO_TARVODEVICEIDENTIFICATION_H
 
+#include "codingparameters.h"
+#include "codingpreset.h"
 #include "commandmessage.h"
+#include "rpcasynccall.h"
 
+#include <QList>
+#include <QMap>
 #include <QString>
 
 #include <string_view>
 
 class RpcDelegateCall;
 class RpcMessage;
-class TarvoDevice;
+class TarvoAbstractDevice;
+class TarvoBaseConnection;
+struct CodecIdentity;
 
 // Identifies and initialises one device's codec through a chain of the
 // device's own commands: each step's reply handler queues the next step
@@ -18,11 +25,49 @@ class TarvoDevice;
 // ends identification as failed. It also reads the replies of the commands
 // that keep the model current afterwards: the network poll, the coding-
 // preset checks and the mobile links' ids. Owned by its device, whose chain
-// operations hand their work to it.
+// operations hand their work to it; it reaches the device only through the
+// interface below.
 class TarvoDeviceIdentification
 {
 public:
-    explicit TarvoDeviceIdentification(TarvoDevice &device);
+    // What identification asks of the device it identifies: the model it
+    // fills, what it learns besides, a queue for the chain's commands, and
+    // word of the chain's milestones.
+    class Device
+    {
+    public:
+        // The shared model; its setters are the device's own hooks.
+        virtual TarvoAbstractDevice &model() = 0;
+        virtual CodecIdentity &identity() = 0;
+        virtual const QMap<QString, CodingParameters> &codingPresets() const = 0;
+        // The local port the codec is to send its audio levels to.
+        virtual quint16 audioLevelPort() const = 0;
+
+        // Queue the chain's commands, each under its request code, behind
+        // every command already queued. A call whose error code is not 0
+        // failed at once.
+        virtual RpcAsyncCall sendCommand(std::string_view text, int requestCode) = 0;
+        virtual RpcAsyncCall queueOwnRequest(const CommandMessage &request, int requestCode) = 0;
+        // The check of the candidates for single (0) or double (1) mode.
+        virtual void queueCodingPresetsCheck(int mode, const QList<CodingPreset> &candidates) = 0;
+        // The marker behind the chain's last step.
+        virtual void queueChainEnd() = 0;
+
+        // The chain starts: the codec's calls are not known until it has
+        // been asked for them.
+        virtual void identificationStarted() = 0;
+        // The codec has been asked for its calls.
+        virtual void callsRequested() = 0;
+        // The chain is done: the device is ready and polled from now on.
+        virtual void identified() = 0;
+        // A connection the chain found, now the model's.
+        virtual void connectionFound(const TarvoBaseConnection &connection) = 0;
+
+    protected:
+        ~Device() = default;
+    };
+
+    explicit TarvoDeviceIdentification(Device &device);
 
     // Starts identification from an empty model.
     void start();
@@ -76,8 +121,10 @@ private:
     // Whether identification goes on after a step; a step not done ends it
     // as failed.
     bool keepIdentifying(bool stepDone);
+    TarvoAbstractDevice &model() { return device.model(); }
+    CodecIdentity &identity() { return device.identity(); }
 
-    TarvoDevice &device;
+    Device &device;
 };
 
 #endif // TARVO_TARVODEVICEIDENTIFICATION_H

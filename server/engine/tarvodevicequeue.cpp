@@ -19,7 +19,7 @@ void TarvoDevice::enqueue(RpcDelegateCall *command)
         return;
     Log::debug(logPrefix() + QStringLiteral("enqueue(message id=%1)").arg(command->id()));
     command->setParent(this);
-    commands.append(command);
+    m_commands.append(command);
     runQueue();
 }
 
@@ -31,7 +31,7 @@ RpcAsyncCall TarvoDevice::enqueueOperatorCommand(RpcDelegateCall *command)
     // Bytes too: a thousand requests of megabytes each would hold gigabytes
     // for as long as the codec takes. One request always gets in.
     const qint64 bytes = qint64(command->request.textSize());
-    if (commands.size() - ownCommands.size() + heldHangups.size() >= maxQueuedOperatorRequests
+    if (m_commands.size() - ownCommands.size() + heldHangups.size() >= maxQueuedOperatorRequests
         || (queuedOperatorBytes > 0 && queuedOperatorBytes + bytes > maxQueuedOperatorBytes)) {
         const CommandMessage request = command->request;
         delete command;
@@ -72,18 +72,18 @@ void TarvoDevice::runQueue()
     // A closing link is about to drop: the commands behind wait for that
     // and are cancelled with the rest, rather than failing one by one as
     // not connected.
-    while (!headStarted && !commands.isEmpty()
-           && connection.state != RpcConnection::ClosingState) {
+    while (!headStarted && !m_commands.isEmpty()
+           && m_connection.state != RpcConnection::ClosingState) {
         // The codec's signals held back while the last command ran reach
         // the model before the next command goes out; otherwise a queue
         // that never empties would hold them back for ever.
-        if (connection.state == RpcConnection::ConnectedState) {
-            connection.notifyDeferredSignals();
-            if (headStarted || commands.isEmpty())
+        if (m_connection.state == RpcConnection::ConnectedState) {
+            m_connection.notifyDeferredSignals();
+            if (headStarted || m_commands.isEmpty())
                 continue;
         }
         headStarted = true;
-        startCommand(commands.first());
+        startCommand(m_commands.first());
     }
     runningQueue = false;
 }
@@ -93,14 +93,14 @@ void TarvoDevice::startCommand(RpcDelegateCall *command)
     Log::debug(logPrefix() + QStringLiteral("execute(message id=%1)").arg(command->id()));
     QObject::connect(command, &RpcDelegateCall::finished, this, &TarvoDevice::commandCompleted,
                      Qt::DirectConnection);
-    command->start(&connection);
+    command->start(&m_connection);
 }
 
 void TarvoDevice::commandCompleted(RpcDelegateCall *command)
 {
     // Only the head runs; anything else finishing here was never started
     // by the queue and is simply let go.
-    const bool isHead = !commands.isEmpty() && commands.first() == command;
+    const bool isHead = !m_commands.isEmpty() && m_commands.first() == command;
     {
         // The outcome stays in the command's record, lent while it is read.
         const RpcReplyLoan loan(*command);
@@ -131,9 +131,9 @@ void TarvoDevice::commandCompleted(RpcDelegateCall *command)
 void TarvoDevice::abortPendingCommands(int errorCode)
 {
     Log::debug(logPrefix() + QStringLiteral("abortPendingCommands()"));
-    while (!commands.isEmpty()) {
+    while (!m_commands.isEmpty()) {
         headStarted = false;
-        dropCommand(commands.first(), errorCode);
+        dropCommand(m_commands.first(), errorCode);
     }
     refuseHeldHangups(errorCode);
 }
@@ -158,7 +158,7 @@ void TarvoDevice::dropCommand(RpcDelegateCall *command, int errorCode)
 
 void TarvoDevice::forgetCommand(RpcDelegateCall *command)
 {
-    commands.removeOne(command);
+    m_commands.removeOne(command);
     heldHangups.removeOne(command);
     queuedOperatorBytes -= operatorRequestBytes.take(command);
 }

@@ -3,6 +3,8 @@
 #include "tarvodevice.h"
 
 #include "commandkeywords.h"
+#include "devicerequest.h"
+#include "rebootdevicerequest.h"
 #include "rpcdelegatecall.h"
 #include "storerequest.h"
 #include "tarvodataconnection.h"
@@ -35,11 +37,7 @@ RpcAsyncCall settle(const RpcMessage &request, const RpcAsyncCall &call)
 // A request without a "codec" field concerns no codec in particular.
 bool namesCodec(const CommandMessage &request)
 {
-    const std::string *codec = request.field(KeyCodec);
-    if (!codec)
-        return true;
-    const int index = codecNumber(*codec);
-    return index == 1 || index == 2;
+    return DeviceRequest::codec(request) != DeviceRequest::OtherCodec;
 }
 
 // Takes as long for a wrong first byte as for a wrong last one, so that
@@ -146,7 +144,7 @@ RpcAsyncCall TarvoDevice::executeAction(const RpcMessage &request)
 
 RpcAsyncCall TarvoDevice::requestCalls(const RpcMessage &request)
 {
-    if (server) {
+    if (m_server) {
         // A copy of the ids: a broadcast must not run over a map it may change.
         const QList<int> ids = connections.keys();
         for (int id : ids) {
@@ -155,7 +153,7 @@ RpcAsyncCall TarvoDevice::requestCalls(const RpcMessage &request)
                 continue;
             const RpcMessage event = commStatusEvent(*live);
             if (event.type != RpcMessage::InvalidMessage)
-                server->broadcast(event);
+                m_server->broadcast(event);
         }
     }
     CommandMessage reply = StoreRequest::echo(request.body);
@@ -174,9 +172,8 @@ bool TarvoDevice::isPasswordAccepted(const CommandMessage &request) const
 {
     // No configured password means no restart at all: an empty password
     // would let anyone on the network restart every codec.
-    if (!server || server->password.isEmpty())
+    if (!m_server || m_server->password.isEmpty())
         return false;
-    const std::string_view given = request.value(KeyPassword);
-    const QString text = fromWire(given);
-    return equalInConstantTime(text.toUtf8(), server->password.toUtf8());
+    const QString given = RebootDeviceRequest::read(request).password;
+    return equalInConstantTime(given.toUtf8(), m_server->password.toUtf8());
 }

@@ -1,6 +1,9 @@
 #include "tarvogeneraltarget.h"
 
 #include "commandkeywords.h"
+#include "generalgetrequest.h"
+#include "generallistrequest.h"
+#include "generalsetrequest.h"
 #include "rpcmessage.h"
 #include "tarvoclient.h"
 #include "tarvodevice.h"
@@ -39,7 +42,7 @@ RpcAsyncCall TarvoGeneralTarget::handle(TarvoClient *client, const RpcMessage &r
 
 void TarvoGeneralTarget::get(const CommandMessage &body, CommandMessage &reply) const
 {
-    for (const std::string &item : body.getItems) {
+    for (const std::string &item : GeneralGetRequest::read(body).items) {
         if (item == KeyTarget)
             continue;
         if (item == KeyHeartbeat)
@@ -52,24 +55,19 @@ void TarvoGeneralTarget::get(const CommandMessage &body, CommandMessage &reply) 
 void TarvoGeneralTarget::set(TarvoClient *client, const CommandMessage &body,
                              CommandMessage &reply)
 {
-    for (const auto &[key, value] : body.fields) {
-        if (key == KeyTarget)
-            continue;
-        if (key == KeyDatagramPort) {
-            const int port = stringToInt(value);
-            if (client) {
-                client->datagramPort = quint16(port < 0 ? 0 : port);
-                server.updateDatagramTarget(client);
-            }
-        } else {
-            reply.setField(key, Cause102UnknownParameter, CommandMessage::InsertField);
-        }
+    const GeneralSetRequest settings = GeneralSetRequest::read(body);
+    if (settings.datagramPort && client) {
+        const int port = *settings.datagramPort;
+        client->datagramPort = quint16(port < 0 ? 0 : port);
+        server.updateDatagramTarget(client);
     }
+    for (const std::string &key : settings.otherKeys)
+        reply.setField(key, Cause102UnknownParameter, CommandMessage::InsertField);
 }
 
 void TarvoGeneralTarget::list(const CommandMessage &body, CommandMessage &reply) const
 {
-    for (const std::string &item : body.listItems) {
+    for (const std::string &item : GeneralListRequest::read(body).items) {
         if (item == KeyDevice)
             reply.setField(item, deviceRecords(), CommandMessage::InsertField);
         else if (item == KeyCodingPresets)
@@ -89,11 +87,11 @@ std::string TarvoGeneralTarget::deviceRecords() const
         records += TargetDevicePrefix;
         records += std::to_string(it.key());
         records += fieldSeparator;
-        records += toWire(it.value()->modelText);
+        records += toWire(it.value()->modelText());
         records += fieldSeparator;
-        records += toWire(it.value()->versionText);
+        records += toWire(it.value()->versionText());
         records += fieldSeparator;
-        records += toWire(it.value()->address);
+        records += toWire(it.value()->address());
     }
     return records;
 }

@@ -9,15 +9,16 @@ using namespace CommandKeywords;
 TarvoGetAction::TarvoGetAction(const RpcMessage &clientRequest, TarvoDevice *owner)
     : RpcDelegateCall(clientRequest, owner)
     , device(owner)
-    , codecIndex(codecNumber(clientRequest.body.value(KeyCodec)))
+    , query(DeviceGetRequest::read(clientRequest.body))
 {
 }
 
 void TarvoGetAction::execute(RpcConnection *)
 {
     CommandMessage answer(CommandMessage::ParamKind);
-    for (const std::string &item : request.getItems) {
-        const std::string value = codecIndex == 0 ? deviceValue(item) : codecValue(item);
+    for (const std::string &item : query.items) {
+        const std::string value =
+            query.codec == DeviceRequest::NoCodec ? deviceValue(item) : codecValue(item);
         answer.setField(item, value, CommandMessage::InsertField);
     }
     answer.setField(KeyReturn, ReturnOk, CommandMessage::InsertField);
@@ -28,32 +29,32 @@ std::string TarvoGetAction::deviceValue(std::string_view item) const
 {
     const TarvoDevice &dev = *device;
     if (item == KeyConnectionState) {
-        return std::string(dev.connection.state == RpcConnection::ConnectedState
+        return std::string(dev.connectionState() == RpcConnection::ConnectedState
                                ? ValueConnected
                                : ValueDisconnected);
     }
     if (item == KeyDeviceState)
         return intToString(dev.deviceState);
     if (item == KeyDeviceModel)
-        return toWire(dev.modelText);
+        return toWire(dev.modelText());
     if (item == KeyDeviceVersion)
-        return toWire(dev.versionText);
+        return toWire(dev.versionText());
     if (item == KeyDeviceBuildDate)
-        return dev.buildDate.isNull()
+        return dev.buildDate().isNull()
                    ? std::string()
-                   : toWire(dev.buildDate.toString(QStringLiteral("yyyy-MM-dd")));
+                   : toWire(dev.buildDate().toString(QStringLiteral("yyyy-MM-dd")));
     if (item == KeyDeviceOptions)
-        return toWire(QString::number(uint(dev.deviceOptions), 16));
+        return toWire(QString::number(uint(dev.deviceOptions()), 16));
     if (item == KeyDeviceAddress)
-        return toWire(dev.address);
+        return toWire(dev.address());
     if (item == KeyDevicePort)
-        return intToString(dev.port);
+        return intToString(dev.port());
     if (item == KeyClientDefaultNetwork)
         return toWire(dev.defaultNetwork);
     if (item == KeyClientSecondaryNetwork)
         return toWire(dev.secondaryNetwork);
     if (item == KeyClientCodecMode)
-        return std::string(dev.codecMode == CodecMode::Double ? ValueDouble : ValueSingle);
+        return std::string(CodecMode::toText(dev.codecMode));
     if (item == KeyClientDstreamMode)
         return std::string(dev.dstreamMode == 1 ? ValueEnabled : ValueDisabled);
     if (item == KeyCodec1)
@@ -61,9 +62,7 @@ std::string TarvoGetAction::deviceValue(std::string_view item) const
     if (item == KeyCodec2)
         return toWire(dev.codec2.coding.toText());
     if (item == KeyClientSipRegistration || item == KeySipRegistrationError) {
-        const SipRegistration &account = request.value(KeySipAccount) == ValueSipAccount2
-                                             ? dev.sipRegistration2
-                                             : dev.sipRegistration1;
+        const SipRegistration &account = dev.sipRegistration(query.sipAccount);
         if (item == KeySipRegistrationError)
             return toWire(account.error);
         return std::string(account.registered ? ValueRegistered : ValueUnregistered);
@@ -74,9 +73,9 @@ std::string TarvoGetAction::deviceValue(std::string_view item) const
 std::string TarvoGetAction::codecValue(std::string_view item) const
 {
     if (item == KeyName)
-        return toWire(device->codec(codecIndex).name);
+        return toWire(device->codec(query.codec).name);
     if (item == KeyTextField)
-        return textFieldToWire(device->textField(codecIndex));
+        return textFieldToWire(device->textField(query.codec));
     return std::string(Cause102UnknownParameter);
 }
 

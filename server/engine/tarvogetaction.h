@@ -1,6 +1,7 @@
 #ifndef TARVO_TARVOGETACTION_H
 #define TARVO_TARVOGETACTION_H
 
+#include "devicegetrequest.h"
 #include "rpcdelegatecall.h"
 
 #include <QByteArray>
@@ -21,8 +22,9 @@ public:
     TarvoGetAction(const RpcMessage &clientRequest, TarvoDevice *device);
 
     TarvoDevice *device;
-    // 0 when the request names no codec; the router lets only 1 and 2 through.
-    int codecIndex;
+    // The items asked for; the router lets through only a request that
+    // names codec 1 or 2, or no codec.
+    const DeviceGetRequest query;
 
 protected:
     void execute(RpcConnection *connection) override;

@@ -5,24 +5,25 @@
 #include "storerequest.h"
 #include "tarvoaudioconnection.h"
 #include "tarvodevice.h"
+#include "wiretext.h"
 
 using namespace CommandKeywords;
 
 TarvoHangupCallAction::TarvoHangupCallAction(const RpcMessage &clientRequest, TarvoDevice *owner)
     : TarvoCodecAction(clientRequest, owner)
+    , hangup(HangupCallRequest::read(clientRequest.body))
 {
 }
 
 void TarvoHangupCallAction::execute(RpcConnection *connection)
 {
-    const std::string_view id = request.value(KeyId);
-    if (id.empty()) {
+    if (hangup.id.isEmpty()) {
         refuseUnsupported();
         return;
     }
     // The codec knows its calls by id alone; "codec" stays with the operator.
     codecRequest.setField(KeyAction, ActionDcon);
-    codecRequest.setField(KeyId, id);
+    codecRequest.setField(KeyId, toWire(hangup.id));
     sendRequest(connection);
 }
 
@@ -33,7 +34,7 @@ void TarvoHangupCallAction::handleResponse(const RpcMessage &reply)
     d->response = StoreRequest::echo(request);
     if (reply.body.value(KeyReturn) == ReturnOk) {
         // A data connection has no call to end.
-        TarvoBaseConnection *connection = device->findConnection(stringToInt(request.value(KeyId)));
+        TarvoBaseConnection *connection = device->findConnection(stringToInt(toWire(hangup.id)));
         auto *audio = dynamic_cast<TarvoAudioConnection *>(connection);
         if (audio && audio->commLink != CommLink::Data)
             audio->setEnding();

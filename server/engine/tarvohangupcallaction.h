@@ -1,6 +1,7 @@
 #ifndef TARVO_TARVOHANGUPCALLACTION_H
 #define TARVO_TARVOHANGUPCALLACTION_H
 
+#include "hangupcallrequest.h"
 #include "tarvocodecaction.h"
 
 class TarvoDevice;
@@ -18,6 +19,9 @@ public:
 protected:
     void execute(RpcConnection *connection) override;
     void handleResponse(const RpcMessage &reply) override;
+
+private:
+    const HangupCallRequest hangup;
 };
 
 #endif // TARVO_TARVOHANGUPCALLACTION_H

@@ -26,13 +26,14 @@ std::string codecPair(const std::string &first, const std::string &second)
 TarvoListAction::TarvoListAction(const RpcMessage &clientRequest, TarvoDevice *owner)
     : RpcDelegateCall(clientRequest, owner)
     , device(owner)
+    , query(DeviceListRequest::read(clientRequest.body))
 {
 }
 
 void TarvoListAction::execute(RpcConnection *)
 {
     CommandMessage answer(CommandMessage::ParamKind);
-    for (const std::string &item : request.listItems)
+    for (const std::string &item : query.items)
         answer.setField(item, value(item), CommandMessage::InsertField);
     answer.setField(KeyReturnFmt, ReturnExt, CommandMessage::InsertField);
     answer.setField(KeyReturn, ReturnOk, CommandMessage::InsertField);
@@ -46,16 +47,15 @@ std::string TarvoListAction::value(std::string_view item) const
         return codecPair(toWire(dev.codec1.name),
                          toWire(dev.codec2.name));
     if (item == KeyTextField)
-        return codecPair(textFieldToWire(dev.textField1),
-                         textFieldToWire(dev.textField2));
+        return codecPair(textFieldToWire(dev.textField(1)),
+                         textFieldToWire(dev.textField(2)));
     if (item == KeyClientDefaultNetwork || item == KeyClientAvailableNetworks)
         return toWire(dev.availableNetworks.join(QChar(recordSeparator)));
     if (item == KeyCodingPresets) {
         // Single-mode presets are kept with codec 1, double-mode ones with codec 2.
-        const std::string_view mode = request.value(KeyClientCodecMode);
-        if (mode != ValueSingle && mode != ValueDouble)
+        if (query.codecMode == CodecMode::Unknown)
             return std::string(Cause110NotAvailable);
-        const DeviceCodec &codec = mode == ValueSingle ? dev.codec1 : dev.codec2;
+        const DeviceCodec &codec = query.codecMode == CodecMode::Single ? dev.codec1 : dev.codec2;
         QStringList records;
         for (const CodingPreset &preset : codec.codingPresets)
             records.append(preset.toText());

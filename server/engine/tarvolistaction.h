@@ -1,6 +1,7 @@
 #ifndef TARVO_TARVOLISTACTION_H
 #define TARVO_TARVOLISTACTION_H
 
+#include "devicelistrequest.h"
 #include "rpcdelegatecall.h"
 
 #include <string>
@@ -19,6 +20,8 @@ public:
     TarvoListAction(const RpcMessage &clientRequest, TarvoDevice *device);
 
     TarvoDevice *device;
+    // The lists asked for.
+    const DeviceListRequest query;
 
 protected:
     void execute(RpcConnection *connection) override;

@@ -1,6 +1,7 @@
 #include "tarvolistcodingpresets.h"
 
 #include "commandkeywords.h"
+#include "devicelistrequest.h"
 #include "networkid.h"
 #include "rpcasynccalldata.h"
 #include "tarvodevice.h"
@@ -58,8 +59,9 @@ bool TarvoListCodingPresets::isAccepted(const CodingPreset &candidate, const Com
 void TarvoListCodingPresets::execute(RpcConnection *connection)
 {
     // Never sent: it names what is tested, for the device's reply handler.
-    request = CommandMessage(mode == 1 ? "PARAM;codecMode:double;LIST:codingPresets;"
-                                       : "PARAM;codecMode:single;LIST:codingPresets;");
+    request = DeviceListRequest{mode == 1 ? CodecMode::Double : CodecMode::Single,
+                                {std::string(KeyCodingPresets)}}
+                  .body(device ? quint32(device->id) : 0);
     if (mode != 0 && mode != 1) {
         d->response = CommandMessage(CommandMessage::ParamKind);
         d->response.setField(KeyCodingPresets, "", CommandMessage::InsertField);

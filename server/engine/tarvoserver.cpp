@@ -2,6 +2,7 @@
 
 #include "commandkeywords.h"
 #include "commandmessage.h"
+#include "devicerequest.h"
 #include "log.h"
 #include "rpcmessage.h"
 #include "rpcopenfilelimit.h"
@@ -219,8 +220,7 @@ RpcAsyncCall TarvoServer::handleRequest(TarvoClient *client, const RpcMessage &r
         return handleStoreRequest(phoneBook, client, request);
     if (target == TargetHistory)
         return handleStoreRequest(callHistory, client, request);
-    if (target.size() > TargetDevicePrefix.size()
-        && target.substr(0, TargetDevicePrefix.size()) == TargetDevicePrefix)
+    if (DeviceRequest::isDeviceTarget(target))
         return handleDeviceRequest(request);
     return errorReply(request.body, Cause113UnknownDestination);
 }
@@ -232,11 +232,9 @@ RpcAsyncCall TarvoServer::handleGeneralRequest(TarvoClient *client, const RpcMes
 
 RpcAsyncCall TarvoServer::handleDeviceRequest(const RpcMessage &request)
 {
-    const std::string_view target = request.body.value(KeyTarget);
     TarvoDevice *device = nullptr;
-    // Looked up unsigned, so "device.-1" names no device.
-    if (target.size() > TargetDevicePrefix.size())
-        device = devices.value(quint32(stringToInt(target.substr(TargetDevicePrefix.size()))));
+    if (const std::optional<quint32> id = DeviceRequest::deviceId(request.body))
+        device = devices.value(*id);
     if (!device)
         return errorReply(request.body, Cause113UnknownDestination);
     switch (request.body.kind) {
@@ -273,7 +271,7 @@ void TarvoServer::addCallHistoryEntry(const TarvoDevice &device,
     if (!connection.isLive() || connection.txCoding.algorithm == CodingAlgorithm::Invalid)
         return;
     CallHistoryEntry entry(connection);
-    entry.device = device.address;
+    entry.device = device.address();
     callHistory.add(entry);
     callHistory.writeLater();
 }
@@ -289,7 +287,7 @@ void TarvoServer::recordDialledCall(const TarvoDevice &device, int line, const Q
     entry.duration = 0;
     entry.direction = CallDirection::Outgoing;
     entry.type = line;
-    entry.device = device.address;
+    entry.device = device.address();
     entry.network = network;
     entry.setNumbers(numbers.split(QLatin1Char(',')));
     entry.txCodec = txCoding;

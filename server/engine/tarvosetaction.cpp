@@ -8,14 +8,10 @@
 
 using namespace CommandKeywords;
 
-namespace {
-
-} // namespace
-
 TarvoSetAction::TarvoSetAction(const RpcMessage &clientRequest, TarvoDevice *owner)
     : RpcDelegateCall(clientRequest, owner)
     , device(owner)
-    , codecIndex(codecNumber(clientRequest.body.value(KeyCodec)))
+    , settings(DeviceSetRequest::read(clientRequest.body))
 {
 }
 
@@ -23,14 +19,12 @@ void TarvoSetAction::execute(RpcConnection *connection)
 {
     // The answer grows in the call record while the exchanges run.
     d->response = CommandMessage(CommandMessage::ParamKind);
-    for (const auto &[key, value] : request.fields) {
-        if (key == KeyTarget || key == KeyCodec)
-            continue;
-        if (codecIndex == 0)
-            translateDeviceKey(key, value);
-        else
-            translateCodecKey(key, value);
-    }
+    if (settings.codec == DeviceRequest::NoCodec)
+        translateDeviceSettings();
+    else
+        translateCodecSettings();
+    for (const std::string &key : settings.otherKeys)
+        refuse(key, Cause102UnknownParameter);
     if (networkFields.empty() && audioFields.empty()) {
         complete();
         notifyFinished();
@@ -39,50 +33,64 @@ void TarvoSetAction::execute(RpcConnection *connection)
     sendRequest(connection);
 }
 
-void TarvoSetAction::translateDeviceKey(const std::string &key, const std::string &value)
+void TarvoSetAction::translateDeviceSettings()
 {
-    if (key == KeyClientDefaultNetwork) {
-        networkFields.emplace(KeyDefaultNetwork, value);
-    } else if (key == KeyClientCodecMode) {
-        if (value == ValueSingle)
+    if (settings.defaultNetwork)
+        networkFields.emplace(KeyDefaultNetwork, toWire(*settings.defaultNetwork));
+    if (settings.codecMode) {
+        if (*settings.codecMode == CodecMode::Single)
             audioFields.emplace(KeyCodecMode, ValueCmodeNormal);
-        else if (value == ValueDouble)
+        else if (*settings.codecMode == CodecMode::Double)
             audioFields.emplace(KeyCodecMode, ValueCmodeDouble);
         else
-            d->response.setField(key, Cause105InvalidValue, CommandMessage::InsertField);
-    } else if (key == KeyCodec1) {
-        // Decided by the model as it is now: "codec.1" sorts before
-        // "codecMode", so a mode set in the same request does not count yet.
-        const QString network = device->defaultNetwork;
-        if (device->codecMode != CodecMode::Single) {
-            audioFields.emplace(KeyDcodec1, value);
-        } else if (!network.startsWith(QLatin1String("mobile."))) {
-            audioFields.emplace(KeyCodec, value);
-        } else {
-            const std::string mobile = toWire(network);
-            networkFields.emplace(KeyNetwork, mobile);
-            const CodingParameters coding = CodingParameters::fromText(fromWire(value));
-            if (coding.algorithm == CodingAlgorithm::MobileVoice) {
-                networkFields.emplace(KeyMode, ValueGsmVoice);
-            } else {
-                networkFields.emplace(KeyMode, ValueData);
-                audioFields.emplace(KeyIpCodec, value);
-            }
-        }
-    } else if (key == KeyCodec2) {
-        audioFields.emplace(KeyDcodec2, value);
+            refuse(KeyClientCodecMode, Cause105InvalidValue);
+    }
+    if (settings.coding1)
+        translateCoding1(*settings.coding1);
+    if (settings.coding2)
+        audioFields.emplace(KeyDcodec2, toWire(*settings.coding2));
+    if (settings.textField)
+        refuse(KeyTextField, Cause102UnknownParameter);
+}
+
+void TarvoSetAction::translateCoding1(const QString &coding)
+{
+    // Decided by the model as it is now: a mode set in the same request
+    // counts only once the codec has taken it.
+    const QString network = device->defaultNetwork;
+    if (device->codecMode != CodecMode::Single) {
+        audioFields.emplace(KeyDcodec1, toWire(coding));
+    } else if (!network.startsWith(QLatin1String("mobile."))) {
+        audioFields.emplace(KeyCodec, toWire(coding));
     } else {
-        d->response.setField(key, Cause102UnknownParameter, CommandMessage::InsertField);
+        networkFields.emplace(KeyNetwork, toWire(network));
+        if (CodingParameters::fromText(coding).algorithm == CodingAlgorithm::MobileVoice) {
+            networkFields.emplace(KeyMode, ValueGsmVoice);
+        } else {
+            networkFields.emplace(KeyMode, ValueData);
+            audioFields.emplace(KeyIpCodec, toWire(coding));
+        }
     }
 }
 
-void TarvoSetAction::translateCodecKey(const std::string &key, const std::string &value)
+void TarvoSetAction::translateCodecSettings()
 {
-    if (key != KeyTextField) {
-        d->response.setField(key, Cause102UnknownParameter, CommandMessage::InsertField);
-        return;
-    }
-    device->setTextField(codecIndex, textFieldFromWire(value));
+    // A codec has its free text; everything else belongs to the device.
+    if (settings.textField)
+        device->setTextField(settings.codec, *settings.textField);
+    if (settings.defaultNetwork)
+        refuse(KeyClientDefaultNetwork, Cause102UnknownParameter);
+    if (settings.codecMode)
+        refuse(KeyClientCodecMode, Cause102UnknownParameter);
+    if (settings.coding1)
+        refuse(KeyCodec1, Cause102UnknownParameter);
+    if (settings.coding2)
+        refuse(KeyCodec2, Cause102UnknownParameter);
+}
+
+void TarvoSetAction::refuse(std::string_view key, std::string_view cause)
+{
+    d->response.setField(key, cause, CommandMessage::InsertField);
 }
 
 bool TarvoSetAction::createRequest(CommandMessage &body, int &timeoutSeconds)

@@ -1,6 +1,7 @@
 #ifndef TARVO_TARVOSETACTION_H
 #define TARVO_TARVOSETACTION_H
 
+#include "devicesetrequest.h"
 #include "rpcdelegatecall.h"
 
 class TarvoDevice;
@@ -17,7 +18,9 @@ public:
     TarvoSetAction(const RpcMessage &clientRequest, TarvoDevice *device);
 
     TarvoDevice *device;
-    int codecIndex;
+    // The settings asked for; the router lets through only a request that
+    // names codec 1 or 2, or no codec.
+    const DeviceSetRequest settings;
     // Codec keys still to be sent, in byte order of their keys; the first
     // value given for a key stays.
     CommandMessage::FieldMap networkFields;
@@ -29,8 +32,12 @@ protected:
     void handleResponse(const RpcMessage &reply) override;
 
 private:
-    void translateDeviceKey(const std::string &key, const std::string &value);
-    void translateCodecKey(const std::string &key, const std::string &value);
+    void translateDeviceSettings();
+    // Codec 1's coding goes where the device's mode and network say.
+    void translateCoding1(const QString &coding);
+    void translateCodecSettings();
+    // An answer under the operator's key, "return" staying "OK".
+    void refuse(std::string_view key, std::string_view cause);
     void applyNetworkKey(const std::string &key, const std::string &value);
     void applyAudioKey(const std::string &key, const std::string &value);
     void complete();

@@ -10,27 +10,10 @@
 #include "wiretext.h"
 
 #include <algorithm>
-#include <vector>
 
 using namespace CommandKeywords;
 
 namespace {
-
-// The non-empty parts between commas.
-std::vector<std::string> splitNumbers(std::string_view text)
-{
-    std::vector<std::string> numbers;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(',', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        if (end > start)
-            numbers.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return numbers;
-}
 
 // A codec's connection id: a non-empty run of decimal digits. Anything else
 // would give a connection under id 0 that no codec event ever removes.
@@ -44,36 +27,36 @@ bool isConnectionId(std::string_view text)
 
 TarvoSetupCallAction::TarvoSetupCallAction(const RpcMessage &clientRequest, TarvoDevice *owner)
     : TarvoCodecAction(clientRequest, owner)
+    , call(SetupCallRequest::read(clientRequest.body))
 {
 }
 
 void TarvoSetupCallAction::execute(RpcConnection *connection)
 {
-    const std::string_view codec = request.value(KeyCodec);
-    const std::string_view commLink = request.value(KeyClientCommLink);
-    const std::string_view requestNetwork = request.value(KeyNetwork);
-    const std::vector<std::string> numbers = splitNumbers(request.value(KeyNumbers));
-    if (numbers.empty() || (codec != ValueCodec1 && codec != ValueCodec2)
-        || (commLink != ValueAudio && commLink != ValueData)) {
+    QStringList numbers = call.numbers;
+    numbers.removeAll(QString());
+    const bool data = call.commLink == CommLink::Data;
+    if (numbers.isEmpty() || (call.codec != 1 && call.codec != 2)
+        || (call.commLink != CommLink::Audio && !data)) {
         refuseUnsupported();
         return;
     }
 
     codecRequest.setField(KeyAction, ActionCon);
-    codecRequest.setField(KeyCommLink, codec == ValueCodec2 ? ValueAudio2 : commLink);
-    if (!requestNetwork.empty())
-        codecRequest.setField(KeyNetwork, requestNetwork);
-    const std::string_view tx = request.value(KeyTxCodec);
-    if (!tx.empty())
-        codecRequest.setField(KeyCodec, tx);
+    codecRequest.setField(KeyCommLink, call.codec == 2 ? ValueAudio2 : data ? ValueData : ValueAudio);
+    const QString requestNetwork = call.network.value_or(QString());
+    if (!requestNetwork.isEmpty())
+        codecRequest.setField(KeyNetwork, toWire(requestNetwork));
+    const QString tx = call.txCodec.value_or(QString());
+    if (!tx.isEmpty())
+        codecRequest.setField(KeyCodec, toWire(tx));
     const bool isdn = network().startsWith(QLatin1String("isdn."));
     static constexpr std::string_view addressKeys[] = {KeyRemoteAddr, KeyRemoteAddr2,
                                                        KeyRemoteAddr3, KeyRemoteAddr4};
-    for (std::size_t i = 0; i < numbers.size() && i < std::size(addressKeys); ++i) {
-        const std::string number =
-            isdn ? device->applyOutgoingCallRule(fromWire(numbers[i])).toLatin1().toStdString()
-                 : numbers[i];
-        codecRequest.setField(addressKeys[i], number);
+    for (qsizetype i = 0; i < numbers.size() && i < qsizetype(std::size(addressKeys)); ++i) {
+        const QString &number = numbers.at(i);
+        codecRequest.setField(addressKeys[i],
+                              toWire(isdn ? device->applyOutgoingCallRule(number) : number));
     }
     sendRequest(connection);
 }
@@ -91,10 +74,9 @@ void TarvoSetupCallAction::handleResponse(const RpcMessage &reply)
         d->response.setField(KeyReturn, ReturnOk, CommandMessage::InsertField);
     } else {
         const std::string_view cause = reply.body.value(KeyCause);
-        if (request.value(KeyClientCommLink) != ValueData) {
-            device->recordDialledCall(codecIndex() - 1, network(),
-                                      fromWire(request.value(KeyNumbers)), txCoding(),
-                                      fromWire(cause));
+        if (call.commLink != CommLink::Data) {
+            device->recordDialledCall(call.codec - 1, network(), call.numbers.join(QLatin1Char(',')),
+                                      txCoding(), fromWire(cause));
         }
         d->response.setField(KeyCause, cause, CommandMessage::InsertField);
         d->response.setField(KeyReturn, ReturnError, CommandMessage::InsertField);
@@ -102,34 +84,29 @@ void TarvoSetupCallAction::handleResponse(const RpcMessage &reply)
     setCompleted();
 }
 
-int TarvoSetupCallAction::codecIndex() const
-{
-    return codecNumber(request.value(KeyCodec));
-}
-
 QString TarvoSetupCallAction::network() const
 {
-    const std::string_view given = request.value(KeyNetwork);
-    return given.empty() ? device->defaultNetwork : fromWire(given);
+    const QString given = call.network.value_or(QString());
+    return given.isEmpty() ? device->defaultNetwork : given;
 }
 
 CodingParameters TarvoSetupCallAction::txCoding() const
 {
-    const std::string_view tx = request.value(KeyTxCodec);
-    if (!tx.empty())
-        return CodingParameters::fromText(fromWire(tx));
-    return device->codec(codecIndex()).coding;
+    const QString tx = call.txCodec.value_or(QString());
+    if (!tx.isEmpty())
+        return CodingParameters::fromText(tx);
+    return device->codec(call.codec).coding;
 }
 
 void TarvoSetupCallAction::addConnection(int id)
 {
     // An id the device already holds belongs to another connection: the
     // device then refuses the new one.
-    if (request.value(KeyClientCommLink) == ValueData) {
+    if (call.commLink == CommLink::Data) {
         device->adoptConnection(TarvoDataConnection::connected(id, network()));
         return;
     }
-    auto audio = std::make_unique<TarvoAudioConnection>(codecIndex() - 1);
-    audio->startOutgoingCall(id, fromWire(request.value(KeyNumbers)), network(), txCoding());
+    auto audio = std::make_unique<TarvoAudioConnection>(call.codec - 1);
+    audio->startOutgoingCall(id, call.numbers.join(QLatin1Char(',')), network(), txCoding());
     device->adoptConnection(std::move(audio));
 }

@@ -1,6 +1,7 @@
 #ifndef TARVO_TARVOSETUPCALLACTION_H
 #define TARVO_TARVOSETUPCALLACTION_H
 
+#include "setupcallrequest.h"
 #include "tarvocodecaction.h"
 
 #include <QString>
@@ -24,13 +25,15 @@ protected:
     void handleResponse(const RpcMessage &reply) override;
 
 private:
-    // The codec of the call, 1 or 2: execute() refuses a request naming neither.
-    int codecIndex() const;
     // The request's network, or the device's default network without one.
     QString network() const;
     // The request's transmit coding, or the chosen codec's current coding.
     CodingParameters txCoding() const;
     void addConnection(int id);
+
+    // execute() refuses a call on neither codec, or on neither an audio nor
+    // a data link.
+    const SetupCallRequest call;
 };
 
 #endif // TARVO_TARVOSETUPCALLACTION_H

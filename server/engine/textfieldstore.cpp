@@ -32,9 +32,9 @@ void TextFieldStore::read(const QString &fileName)
         if (!device)
             continue;
         if (entry.value().has1)
-            device->textField1 = entry.value().texts.codec1;
+            device->restoreTextField(1, entry.value().texts.codec1);
         if (entry.value().has2)
-            device->textField2 = entry.value().texts.codec2;
+            device->restoreTextField(2, entry.value().texts.codec2);
     }
 }
 
@@ -42,7 +42,7 @@ bool TextFieldStore::write(const QString &fileName) const
 {
     TextFieldsDocument::DeviceTexts texts;
     for (auto it = devices.cbegin(); it != devices.cend(); ++it)
-        texts.insert(it.key(), {it.value()->textField1, it.value()->textField2});
+        texts.insert(it.key(), {it.value()->textField(1), it.value()->textField(2)});
     // Characters that XML cannot hold are left out by the writer; the rest
     // of every text is still worth keeping.
     bool leftOut = false;

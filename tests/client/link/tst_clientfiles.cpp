@@ -1,5 +1,4 @@
 #include "commandmessage.h"
-#include "commandvalue.h"
 #include "textfieldfile.h"
 #include "windowsettingsfile.h"
 
@@ -54,8 +53,6 @@ private slots:
     void damagedTextFieldFile_data();
     void damagedTextFieldFile();
     void textFieldSaveFailureLoggedOnChange();
-    void textFieldValue_data();
-    void textFieldValue();
 };
 
 void TestClientFiles::settingsBytes()
@@ -344,29 +341,6 @@ void TestClientFiles::textFieldSaveFailureLoggedOnChange()
                  .size(),
              1);
     QCOMPARE(log.texts().size(), 2);
-}
-
-void TestClientFiles::textFieldValue_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QByteArray>("wire");
-
-    QTest::newRow("plain") << "Studio 1" << QByteArray("Studio 1");
-    QTest::newRow("semicolon and backslash") << "a;b\\c" << QByteArray("a\\;b\\\\c");
-    QTest::newRow("line break") << "one\ntwo" << QByteArray("one\x1ftwo");
-    QTest::newRow("non-ASCII") << QString::fromUtf8("\xc3\xa9t\xc3\xa9 \xe2\x82\xac") << QByteArray("\xc3\xa9t\xc3\xa9 \xe2\x82\xac");
-}
-
-void TestClientFiles::textFieldValue()
-{
-    QFETCH(QString, text);
-    QFETCH(QByteArray, wire);
-    const QString value = CommandValue::textField(text);
-    QCOMPARE(value.toLatin1(), wire);
-    // What the server reads back from a request carrying it.
-    const CommandMessage message(("PARAM;textField:" + value.toLatin1() + ";").toStdString());
-    const std::string_view read = message.value("textField");
-    QCOMPARE(CommandValue::fromTextField(QString::fromLatin1(read.data(), qsizetype(read.size()))), text);
 }
 
 QTEST_MAIN(TestClientFiles)

@@ -26,17 +26,24 @@ public:
     struct Handled
     {
         int kind;
-        QString text;
+        PanelRequest request;
         RpcMessage reply;
     };
     QList<Handled> handled;
 
 protected:
-    void handleReply(int kind, const QString &text, const RpcMessage &reply) override
+    void handleReply(int kind, const PanelRequest &request, const RpcMessage &reply) override
     {
-        handled.append({kind, text, reply});
+        handled.append({kind, request, reply});
     }
 };
+
+// The one item a request of the tests asks for.
+QString itemOf(const PanelRequest &request)
+{
+    const auto *get = std::get_if<DeviceGetRequest>(&request);
+    return get && get->items.size() == 1 ? QString::fromStdString(get->items.front()) : QString();
+}
 
 QStringList comboTexts(const QComboBox *combo)
 {
@@ -46,8 +53,8 @@ QStringList comboTexts(const QComboBox *combo)
     return texts;
 }
 
-const QString alpha = QStringLiteral("PARAM;target:device.7;GET:alpha;");
-const QString beta = QStringLiteral("PARAM;target:device.7;GET:beta;");
+const DeviceGetRequest alpha{DeviceRequest::NoCodec, 0, {"alpha"}};
+const DeviceGetRequest beta{DeviceRequest::NoCodec, 0, {"beta"}};
 
 } // namespace
 
@@ -141,11 +148,11 @@ void TestTarvoWidget::repliesReachTheirRequests()
     const RecordingPanel::Handled &first = panel.handled.at(overtaken ? 1 : 0);
     const RecordingPanel::Handled &second = panel.handled.at(overtaken ? 0 : 1);
     QCOMPARE(first.kind, int(WidgetRequestKind::ListCodec));
-    QCOMPARE(first.text, alpha);
+    QCOMPARE(itemOf(first.request), QStringLiteral("alpha"));
     QCOMPARE(first.reply.type, RpcMessage::ResponseMessage);
     QCOMPARE(fieldText(first.reply.body, "which"), QStringLiteral("alpha"));
     QCOMPARE(second.kind, int(WidgetRequestKind::GetCodec));
-    QCOMPARE(second.text, beta);
+    QCOMPARE(itemOf(second.request), QStringLiteral("beta"));
     QCOMPARE(fieldText(second.reply.body, "which"), QStringLiteral("beta"));
     QCOMPARE(panel.pendingRequestCount(), 0);
     QTRY_VERIFY(panel.findChildren<RpcAsyncCallWatcher *>().isEmpty());
@@ -179,7 +186,7 @@ void TestTarvoWidget::lateReplyAfterReset()
     QCOMPARE(panel.pendingRequestCount(), 1);
     // The new request gets its own reply, and the panel redraws.
     QTRY_COMPARE(panel.handled.size(), 1);
-    QCOMPARE(panel.handled.first().text, beta);
+    QCOMPARE(itemOf(panel.handled.first().request), QStringLiteral("beta"));
     QCOMPARE(fieldText(panel.handled.first().reply.body, "which"), QStringLiteral("beta"));
     QCOMPARE(panel.codecWidget1->displayState, int(CodecDisplayState::DisplayInitFailed));
     QTRY_VERIFY(panel.findChildren<RpcAsyncCallWatcher *>().isEmpty());
@@ -212,9 +219,6 @@ void TestTarvoWidget::notStarted()
     RecordingPanel panel(client, 7, DeviceWidgetOptions());
     // Not connected.
     QVERIFY(!panel.postRequest(alpha, WidgetRequestKind::GetCodec));
-    QVERIFY(connectClient());
-    // Not a command.
-    QVERIFY(!panel.postRequest(QStringLiteral("HELLO;target:device.7;"), WidgetRequestKind::GetCodec));
     QCOMPARE(panel.pendingRequestCount(), 0);
     QVERIFY(panel.findChildren<RpcAsyncCallWatcher *>().isEmpty());
     QVERIFY(panel.handled.isEmpty());

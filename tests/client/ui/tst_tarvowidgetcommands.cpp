@@ -508,7 +508,7 @@ void TestTarvoWidgetCommands::hangupCallReply()
                                                      CallStatus::Established, CallDirection::Outgoing,
                                                      {QStringLiteral("5")}, QString());
     QVERIFY(call);
-    const QString request = QStringLiteral("DO;action:hangupCall;target:device.7;codec:codec.2;id:21;");
+    const HangupCallRequest request{2, QStringLiteral("21")};
     RpcMessage reply;
     reply.type = RpcMessage::ResponseMessage;
     reply.body = CommandMessage(std::string_view("DO;id:99;return:OK;"));

@@ -1,3 +1,4 @@
+#include "connectionopening.h"
 #include "tarvoabstractdevice.h"
 #include "tarvoaudioconnection.h"
 #include "tarvodataconnection.h"
@@ -90,6 +91,8 @@ private slots:
     void startCalls();
     void resetKeepsStartAndMode();
     void dataConnection();
+    void opening_data();
+    void opening();
 };
 
 void TestConnections::enumerationTexts()
@@ -738,6 +741,79 @@ void TestConnections::dataConnection()
     QVERIFY(c.network.isEmpty());
     QCOMPARE(c.commStatus, int(CommStatus::Invalid));
     QVERIFY(!c.partyResolved.isValid());
+}
+
+void TestConnections::opening_data()
+{
+    QTest::addColumn<int>("commLink");
+    QTest::addColumn<int>("commStatus");
+    QTest::addColumn<int>("direction");
+    // What a report opens under each rule: -1 nothing, else the line of a
+    // call (3 for a data link).
+    QTest::addColumn<int>("everyReport");
+    QTest::addColumn<int>("liveReportsOnly");
+
+    using namespace CommLink;
+    QTest::newRow("call being set up") << int(Audio) << int(CommStatus::Connecting)
+                                       << int(CallDirection::Outgoing) << 0 << 0;
+    QTest::newRow("codec 2's call up") << int(Audio2) << int(CommStatus::Connected)
+                                       << int(CallDirection::Incoming) << 1 << 1;
+    QTest::newRow("call going down") << int(Audio) << int(CommStatus::Disconnecting)
+                                     << int(CallDirection::Incoming) << 0 << -1;
+    QTest::newRow("call ended") << int(Audio2) << int(CommStatus::Disconnected)
+                                << int(CallDirection::Outgoing) << 1 << -1;
+    QTest::newRow("call of no known direction") << int(Audio) << int(CommStatus::Connected)
+                                                << int(CallDirection::Invalid) << 0 << -1;
+    QTest::newRow("data link up") << int(Data) << int(CommStatus::Connected)
+                                  << int(CallDirection::Invalid) << 3 << 3;
+    QTest::newRow("data link coming up") << int(Data) << int(CommStatus::Connecting)
+                                         << int(CallDirection::Invalid) << 3 << -1;
+    QTest::newRow("coordination line") << int(CoordLine) << int(CommStatus::Connected)
+                                       << int(CallDirection::Outgoing) << -1 << -1;
+    QTest::newRow("unknown link") << -1 << int(CommStatus::Connected)
+                                  << int(CallDirection::Outgoing) << -1 << -1;
+}
+
+// The one way a report becomes a connection, under the server's rule and
+// under the client's.
+void TestConnections::opening()
+{
+    QFETCH(int, commLink);
+    QFETCH(int, commStatus);
+    QFETCH(int, direction);
+    QFETCH(int, everyReport);
+    QFETCH(int, liveReportsOnly);
+    ConnectionOpening report;
+    report.commLink = commLink;
+    report.id = 12;
+    report.network = QStringLiteral("eth.1");
+    report.direction = direction;
+    report.commStatus = commStatus;
+    report.secondsAgo = 90;
+    const std::pair<ConnectionOpening::Rule, int> rules[] = {
+        {ConnectionOpening::EveryReport, everyReport},
+        {ConnectionOpening::LiveReportsOnly, liveReportsOnly}};
+    for (const auto &[rule, expected] : rules) {
+        const std::unique_ptr<TarvoBaseConnection> opened = report.open(rule);
+        QCOMPARE(opened != nullptr, expected >= 0);
+        if (!opened)
+            continue;
+        QCOMPARE(opened->id, 12);
+        QCOMPARE(opened->network, QStringLiteral("eth.1"));
+        QVERIFY(opened->isLive());
+        if (expected == 3) {
+            QCOMPARE(opened->commLink, int(CommLink::Data));
+            QCOMPARE(opened->commStatus, int(CommStatus::Connected));
+            continue;
+        }
+        const auto *call = dynamic_cast<const TarvoAudioConnection *>(opened.get());
+        QVERIFY(call);
+        QCOMPARE(call->commLink, expected == 1 ? int(CommLink::Audio2) : int(CommLink::Audio));
+        QCOMPARE(call->direction, direction);
+        QCOMPARE(call->commStatus, int(CommStatus::Connecting));
+        // A call already running keeps its true start.
+        QVERIFY(call->startTime <= QDateTime::currentDateTimeUtc().addSecs(-90));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestConnections)

@@ -15,6 +15,8 @@ private slots:
     void causeTextsAreExact();
     void causeCode_data();
     void causeCode();
+    void codecIndex_data();
+    void codecIndex();
     void missingFieldGivesSharedEmptyText();
 };
 
@@ -146,6 +148,39 @@ void TestCommandKeywords::missingFieldGivesSharedEmptyText()
     QVERIFY(empty->empty());
     QCOMPARE(message.field("missing", true), empty); // one shared text
     QVERIFY(message.field("missing", false) == nullptr);
+}
+
+void TestCommandKeywords::codecIndex_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("index");
+    QTest::newRow("codec 1") << QByteArray("codec.1") << 1;
+    QTest::newRow("codec 2") << QByteArray("codec.2") << 2;
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("prefix alone") << QByteArray("codec.") << 0;
+    QTest::newRow("codec 0") << QByteArray("codec.0") << 0;
+    QTest::newRow("codec 3") << QByteArray("codec.3") << 0;
+    QTest::newRow("codec 12") << QByteArray("codec.12") << 0;
+    // Any six characters before the number are not a codec's name.
+    QTest::newRow("other prefix") << QByteArray("xxxxxx1") << 0;
+    QTest::newRow("other case") << QByteArray("Codec.1") << 0;
+    QTest::newRow("leading zero") << QByteArray("codec.01") << 0;
+    QTest::newRow("sign") << QByteArray("codec.+2") << 0;
+    QTest::newRow("fraction") << QByteArray("codec.1.5") << 0;
+    QTest::newRow("trailing space") << QByteArray("codec.1 ") << 0;
+    QTest::newRow("trailing letter") << QByteArray("codec.1x") << 0;
+    QTest::newRow("huge number") << QByteArray("codec.99999999999999999999") << 0;
+    QTest::newRow("embedded nul") << QByteArray("codec.1\0", 8) << 0;
+}
+
+void TestCommandKeywords::codecIndex()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(int, index);
+    QCOMPARE(CommandKeywords::codecIndex(std::string_view(value.constData(), std::size_t(value.size()))), index);
+    // Each codec's value reads back as that codec.
+    if (index != 0)
+        QCOMPARE(CommandKeywords::codecValue(index), std::string_view(value.constData(), std::size_t(value.size())));
 }
 
 QTEST_APPLESS_MAIN(TestCommandKeywords)

@@ -1,5 +1,6 @@
 #include "audiolevelsevent.h"
 #include "availablenetworksevent.h"
+#include "codecmode.h"
 #include "commandkeywords.h"
 #include "commandmessage.h"
 #include "commstatusevent.h"
@@ -8,7 +9,6 @@
 #include "devicestatusevent.h"
 #include "networkevent.h"
 #include "sipregistrationevent.h"
-#include "tarvoabstractdevice.h"
 #include "textfieldevent.h"
 
 #include <QtTest>

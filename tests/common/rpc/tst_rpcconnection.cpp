@@ -1,5 +1,6 @@
 #include "fakepeer.h"
 #include "messagerecorder.h"
+#include "rawpeer.h"
 #include "rpcasynccalldata.h"
 #include "rpcanswerturns.h"
 #include "rpcasynccallwatcher.h"
@@ -13,12 +14,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -43,48 +38,6 @@ class ProbeConnection : public RpcClientConnection
 public:
     bool holdsFrameBuffer() const { return parser.hasBuffer(); }
     void setLastId(int id) { lastId = id; }
-};
-
-// A peer on a plain socket: it reads only when the test says so, and then
-// the system holds back whatever it has not read.
-class RawPeer
-{
-public:
-    explicit RawPeer(quint16 port)
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int small = 4096;
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address));
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    }
-    ~RawPeer() { ::close(fd); }
-
-    // What the system took of the bytes.
-    qsizetype write(const QByteArray &bytes)
-    {
-        if (bytes.isEmpty())
-            return 0;
-        const ssize_t n = ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
-        return n > 0 ? qsizetype(n) : 0;
-    }
-    // Reads what has arrived; the number of bytes.
-    qint64 readAll()
-    {
-        char block[65536];
-        qint64 total = 0;
-        ssize_t n;
-        while ((n = ::recv(fd, block, sizeof(block), 0)) > 0)
-            total += n;
-        return total;
-    }
-
-private:
-    int fd = -1;
 };
 
 // Hands every accepted socket to a new server connection.

@@ -1,3 +1,4 @@
+#include "probedevice.h"
 #include "tarvoclient.h"
 #include "tarvoclientview.h"
 #include "tarvodevice.h"
@@ -67,11 +68,11 @@ QStandardItemModel *oneRow(int connectionState, int deviceState)
     return model;
 }
 
-TarvoDevice *addDevice(TarvoServer &server, int id, const QString &address, int link, int state)
+ProbeDevice *addDevice(TarvoServer &server, int id, const QString &address, int link, int state)
 {
-    auto *device = new TarvoDevice(id, &server);
-    device->address = address;
-    device->connection.state = link;
+    auto *device = new ProbeDevice(id, &server);
+    device->setAddress(address);
+    device->link().state = link;
     device->deviceState = state;
     server.devices.insert(quint32(id), device);
     return device;
@@ -201,7 +202,7 @@ void TestTarvoDeviceView::rowsAndUpdates()
 
     addDevice(server, 7, QStringLiteral("10.0.0.7"), 0, -3);
     addDevice(server, 2, QStringLiteral("10.0.0.2"), 2, -2);
-    TarvoDevice *five = addDevice(server, 5, QStringLiteral("::1"), 3, 4);
+    ProbeDevice *five = addDevice(server, 5, QStringLiteral("::1"), 3, 4);
     view.setDevices(server.devices);
     QCOMPARE(model->rowCount(), 3);
     const int ids[] = {2, 5, 7};
@@ -219,7 +220,7 @@ void TestTarvoDeviceView::rowsAndUpdates()
     view.updateDevice(*five);
     QCOMPARE(changes.count(), 0);
 
-    five->connection.state = 1;
+    five->link().state = 1;
     view.updateDevice(*five);
     QCOMPARE(changes.count(), 1);
     QCOMPARE(changes.at(0).at(0).toModelIndex(), model->index(1, 2));

@@ -350,7 +350,7 @@ void TestTarvoManSvr::startUp()
     QCOMPARE(QDir(path("/logs")).entryList(QDir::Files).size(), 3);
 
     QCOMPARE(window->server.devices.size(), 1);
-    QCOMPARE(window->server.devices.value(4)->textField1, QStringLiteral("Studio 4"));
+    QCOMPARE(window->server.devices.value(4)->textField(1), QStringLiteral("Studio 4"));
     // A changed text field goes back to the file it came from.
     QCOMPARE(window->server.textFieldsFileName(), path("/TarvoManSvr.TextFields.xml"));
     QCOMPARE(contacts(*window), QStringList{QStringLiteral("Newsroom")});

@@ -4,6 +4,7 @@
 #include "messagerecorder.h"
 #include "numbertype.h"
 #include "operatorlink.h"
+#include "probedevice.h"
 #include "phonebookcallinfo.h"
 #include "phonebookentry.h"
 #include "tarvoaudioconnection.h"
@@ -23,14 +24,6 @@
 #include <memory>
 
 namespace {
-
-// A device whose codec signals the test hands in itself.
-class ProbeDevice : public TarvoDevice
-{
-public:
-    using TarvoDevice::TarvoDevice;
-    using TarvoDevice::handleEventSignal;
-};
 
 CommandMessage message(const char *text)
 {
@@ -119,8 +112,8 @@ void TestClientEvents::goldenBodies_data()
         << QByteArray("EVENT;eventType:audioLevels;rxL:;rxR:;source:device.1;txL:;txR:-3;");
     QTest::newRow("deviceStatus")
         << Build([](TarvoDevice &d) {
-               d.modelText = QStringLiteral("tarvo6");
-               d.versionText = QStringLiteral("4.2.1");
+               d.setModelText(QStringLiteral("tarvo6"));
+               d.setVersionText(QStringLiteral("4.2.1"));
                d.TarvoAbstractDevice::setDeviceState(TarvoDevice::SimLocked);
                return TarvoClientEvents::buildDeviceStatusEvent(d);
            })
@@ -164,7 +157,7 @@ void TestClientEvents::goldenBodies_data()
                       "source:device.1;");
     QTest::newRow("textField, two lines beyond Latin-1")
         << Build([](TarvoDevice &d) {
-               d.textField2 = QStringLiteral("Studio K\u00f6ln\nLine 2 \u2713");
+               d.restoreTextField(2, QStringLiteral("Studio K\u00f6ln\nLine 2 \u2713"));
                return TarvoClientEvents::buildTextFieldEvent(d, 2);
            })
         << QByteArray("EVENT;codec:codec.2;eventType:textField;source:device.1;"
@@ -248,7 +241,7 @@ void TestClientEvents::partyResolvedOncePerConnection()
     isdn.setNumbers({QStringLiteral("0000012345")});
     QVERIFY(contact.setCallInfo(isdn));
     server->phoneBook.entries.insert(contact.name, contact);
-    device->incomingCallRule = QStringLiteral("auto");
+    device->setIncomingCallRule(QStringLiteral("auto"));
 
     TarvoAudioConnection call(0);
     call.startCall(CallDirection::Incoming, 8, QStringLiteral("isdn.1"), 0);
@@ -264,7 +257,7 @@ void TestClientEvents::partyResolvedOncePerConnection()
 
     // Later records carry the same party without a second look-up or rule.
     server->phoneBook.entries.clear();
-    device->incomingCallRule = QStringLiteral("-2");
+    device->setIncomingCallRule(QStringLiteral("-2"));
     QCOMPARE(bodyText(TarvoClientEvents::buildCommStatusEvent(*device, call)), first);
 }
 
@@ -315,7 +308,7 @@ void TestClientEvents::textFieldRoundTrip()
     auto *copy = new TarvoDevice(1, &restored);
     restored.devices.insert(1, copy);
     QCOMPARE(restored.readTextFields(server->textFieldsFile), 0);
-    QCOMPARE(copy->textField2, text);
+    QCOMPARE(copy->textField(2), text);
 
     // The same text again: no event, no file write.
     QVERIFY(QFile::remove(server->textFieldsFile));
@@ -325,7 +318,7 @@ void TestClientEvents::textFieldRoundTrip()
     QCOMPARE(operatorLink.signalMessages.at(1).body.value("codec"), "codec.1");
     // Any index but 2 is codec 1's field.
     device->setTextField(0, QStringLiteral("zero"));
-    QCOMPARE(device->textField1, QStringLiteral("zero"));
+    QCOMPARE(device->textField(1), QStringLiteral("zero"));
 }
 
 void TestClientEvents::textFieldWriteRetriedAfterFullDisk()
@@ -361,8 +354,8 @@ void TestClientEvents::textFieldWriteRetriedAfterFullDisk()
     auto *copy = new TarvoDevice(1, &restored);
     restored.devices.insert(1, copy);
     restored.readTextFields(server->textFieldsFile);
-    QCOMPARE(copy->textField1, later);
-    QCOMPARE(copy->textField2, QStringLiteral("second"));
+    QCOMPARE(copy->textField(1), later);
+    QCOMPARE(copy->textField(2), QStringLiteral("second"));
 }
 
 void TestClientEvents::audioLevelsRelayedFromCodecOnly_data()
@@ -393,8 +386,8 @@ void TestClientEvents::audioLevelsRelayedFromCodecOnly()
     probe.close();
     device->setDatagramPort(levelPort);
     device->connect();
-    QVERIFY(device->datagramSocket >= 0);
-    QVERIFY(device->relaySource != 0);
+    QVERIFY(device->datagramSocket() >= 0);
+    QVERIFY(device->relaySource() != 0);
 
     OperatorLink metered(server->listener.serverPort());
     OperatorLink unmetered(server->listener.serverPort());

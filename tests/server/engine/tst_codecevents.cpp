@@ -4,6 +4,7 @@
 #include "codecprofile.h"
 #include "connectionenums.h"
 #include "operatorlink.h"
+#include "probedevice.h"
 #include "simulatedcodec.h"
 #include "tarvoaudioconnection.h"
 #include "tarvodevice.h"
@@ -18,24 +19,6 @@
 #include <memory>
 
 namespace {
-
-// A device without a codec link whose signal handlers the test calls itself.
-class ProbeDevice : public TarvoDevice
-{
-public:
-    using TarvoDevice::TarvoDevice;
-    using TarvoDevice::handleEventSignal;
-    using TarvoDevice::handleInfoSignal;
-
-    void signal(const QByteArray &text)
-    {
-        const CommandMessage message{std::string_view(text.constData(), size_t(text.size()))};
-        if (message.kind == CommandMessage::InfoKind)
-            handleInfoSignal(message);
-        else
-            handleEventSignal(message);
-    }
-};
 
 // Its event proves that every signal before it has been handled and pushed.
 const QByteArray marker = "EVENT;event_type:secondary_network;network:wifi.9;type:marker;";

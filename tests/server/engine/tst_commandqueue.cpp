@@ -3,6 +3,7 @@
 #include "commandkeywords.h"
 #include "log.h"
 #include "messagerecorder.h"
+#include "probedevice.h"
 #include "rpcasynccalldata.h"
 #include "rpcconnection.h"
 #include "rpcdelegatecall.h"
@@ -105,11 +106,11 @@ void TestCommandQueue::oneCommandAtATime()
     QCOMPARE(commands.first()->parent(), &device);
     commands[0]->answer();
     QCOMPARE(log, (QStringList{"start 1", "start 2"}));
-    QCOMPARE(device.commands.size(), 2);
+    QCOMPARE(device.commands().size(), 2);
     commands[1]->answer();
     commands[2]->answer();
     QCOMPARE(log, (QStringList{"start 1", "start 2", "start 3"}));
-    QVERIFY(device.commands.isEmpty());
+    QVERIFY(device.commands().isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (const QPointer<ProbeCommand> &command : commands)
         QVERIFY(command.isNull());
@@ -136,7 +137,7 @@ void TestCommandQueue::commandsFinishingAtOnceRunInsideEnqueue()
     device.enqueue(first);
     QCOMPARE(log, (QStringList{"start 1", "queued", "start 2", "start 3"}));
     QVERIFY(call.isCompleted());
-    QVERIFY(device.commands.isEmpty());
+    QVERIFY(device.commands().isEmpty());
     // Released later, never while they may still be on the stack.
     for (const QPointer<ProbeCommand> &command : commands)
         QVERIFY(!command.isNull());
@@ -156,14 +157,14 @@ void TestCommandQueue::handlerEnqueuesWhileItsCommandIsHead()
     // the chain, the timer starts for the retry.
     QVERIFY(!device.sendGetDevice());
     QCOMPARE(device.deviceState, int(TarvoDevice::IdentificationFailed));
-    QVERIFY(device.timer.isActive());
-    QVERIFY(device.commands.isEmpty());
+    QVERIFY(device.timer().isActive());
+    QVERIFY(device.commands().isEmpty());
 
     // The closing steps queue one another without a link: each fails at
     // once, and the end marker still makes the device ready.
     device.setDeviceState(TarvoDevice::Identifying);
     device.subscribeEvents();
-    QVERIFY(device.commands.isEmpty());
+    QVERIFY(device.commands().isEmpty());
     QCOMPARE(device.deviceState, int(TarvoDevice::Ready));
 }
 
@@ -185,9 +186,9 @@ void TestCommandQueue::longQueueOfInstantCommandsRunsWithoutRecursion()
         last = *command;
         device.enqueue(command);
     }
-    QCOMPARE(device.commands.size(), count + 1);
+    QCOMPARE(device.commands().size(), count + 1);
     head->answer();
-    QVERIFY(device.commands.isEmpty());
+    QVERIFY(device.commands().isEmpty());
     QVERIFY(last.isCompleted());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -212,10 +213,10 @@ void TestCommandQueue::operatorRequestsBeyondTheBoundAreRefused()
     QCOMPARE(refused.data()->response.value(CommandKeywords::KeyReturn), std::string_view("ERROR"));
     QCOMPARE(refused.data()->response.value(CommandKeywords::KeyCause),
              CommandKeywords::Cause115ResourceBusy);
-    QCOMPARE(device.commands.size(), TarvoDevice::maxQueuedOperatorRequests + 1);
+    QCOMPARE(device.commands().size(), TarvoDevice::maxQueuedOperatorRequests + 1);
 
     // Room again once the head is done.
-    static_cast<ProbeCommand *>(device.commands.first())->answer();
+    static_cast<ProbeCommand *>(device.commands().first())->answer();
     const RpcAsyncCall next = device.enqueueOperatorCommand(new ProbeCommand(6000, ProbeCommand::Wait, log));
     QVERIFY(!next.isFinished());
     QVERIFY(accepted.first().isCompleted());
@@ -255,17 +256,17 @@ void TestCommandQueue::operatorBytesBeyondTheBoundAreRefused()
     QVERIFY(refusal.hasField("numbers"));
     QVERIFY(refusal.value("numbers").empty());
     QVERIFY(refusal.textSize() < 1024);
-    QCOMPARE(device.commands.size(), 2);
+    QCOMPARE(device.commands().size(), 2);
     // A small request still fits.
     auto *small = new ProbeCommand(4, ProbeCommand::Wait, log);
     small->request = CommandMessage(std::string_view("PARAM;target:device.1;GET:deviceState;"));
     QVERIFY(!device.enqueueOperatorCommand(small).isFinished());
 
-    static_cast<ProbeCommand *>(device.commands.first())->answer();
+    static_cast<ProbeCommand *>(device.commands().first())->answer();
     QVERIFY(!dial(5).isFinished());
     QVERIFY(isBusy(dial(6)));
     device.abortPendingCommands(RpcConnection::CanceledError);
-    QVERIFY(device.commands.isEmpty());
+    QVERIFY(device.commands().isEmpty());
     // The books are clear again once the queue is empty.
     QVERIFY(!dial(7).isFinished());
     QVERIFY(!dial(8).isFinished());
@@ -289,7 +290,7 @@ void TestCommandQueue::abortCancelsWithoutCompletion()
         device.enqueue(command);
     }
     device.abortPendingCommands(RpcConnection::CanceledError);
-    QVERIFY(device.commands.isEmpty());
+    QVERIFY(device.commands().isEmpty());
     QCOMPARE(log, QStringList{"start 4"}); // the second never started
     QCOMPARE(finished, 0);
     for (const RpcAsyncCall &call : calls) {
@@ -326,13 +327,13 @@ void TestCommandQueue::unparsableTextQueuesNothing()
     device.enqueue(waiting);
     const RpcAsyncCall call = device.sendCommand("no command", TarvoDevice::PollNetworksCode);
     QCOMPARE(call.errorCode(), int(RpcConnection::SerializationError));
-    QCOMPARE(device.commands.size(), 1);
+    QCOMPARE(device.commands().size(), 1);
     // Queued behind another command, a text cannot fail yet.
     QCOMPARE(device.sendCommand("PARAM;target:network;LIST:default_network;",
                                 TarvoDevice::PollNetworksCode)
                  .errorCode(),
              0);
-    QCOMPARE(device.commands.size(), 2);
+    QCOMPARE(device.commands().size(), 2);
 }
 
 void TestCommandQueue::simpleAndDummyCommandsWithoutLink()
@@ -355,20 +356,20 @@ void TestCommandQueue::simpleAndDummyCommandsWithoutLink()
 void TestCommandQueue::deviceStateChangesOnlyOnce()
 {
     TarvoServer server;
-    auto *device = new TarvoDevice(1, &server);
+    auto *device = new ProbeDevice(1, &server);
     server.devices.insert(1, device);
     int changes = 0;
     connect(&server, &TarvoServer::deviceChanged, this, [&] { ++changes; });
 
     device->setDeviceState(TarvoDevice::IdentificationFailed);
     QCOMPARE(changes, 1);
-    QVERIFY(device->timer.isActive());
-    QCOMPARE(device->timer.interval(), 10000);
+    QVERIFY(device->timer().isActive());
+    QCOMPARE(device->timer().interval(), 10000);
     // The same value again: no change, and the timer runs on undisturbed.
-    device->timer.stop();
+    device->pollTimer().stop();
     device->setDeviceState(TarvoDevice::IdentificationFailed);
     QCOMPARE(changes, 1);
-    QVERIFY(!device->timer.isActive());
+    QVERIFY(!device->timer().isActive());
     device->setDeviceState(TarvoDevice::Identifying);
     QCOMPARE(changes, 2);
 }
@@ -442,9 +443,9 @@ void TestCommandQueue::isdnRules()
     QFETCH(QString, in);
     QFETCH(QString, out);
     TarvoDevice device(1, nullptr);
-    QCOMPARE(device.incomingCallRule, QStringLiteral("none"));
-    device.incomingCallRule = incoming;
-    device.outgoingCallRule = outgoing;
+    QCOMPARE(device.incomingCallRule(), QStringLiteral("none"));
+    device.setIncomingCallRule(incoming);
+    device.setOutgoingCallRule(outgoing);
     QCOMPARE(device.applyIncomingCallRule(number), in);
     QCOMPARE(device.applyOutgoingCallRule(number), out);
 }
@@ -473,19 +474,19 @@ void TestCommandQueue::datagramSocketAndActiveLink()
     device.setPort(codec.serverPort());
     device.setDatagramPort(quint16(datagramPort));
     device.connect();
-    QCOMPARE(device.datagramSocket >= 0, socket);
+    QCOMPARE(device.datagramSocket() >= 0, socket);
     if (socket)
-        QCOMPARE(AudioLevelRelay::localPort(device.datagramSocket), quint16(datagramPort));
+        QCOMPARE(AudioLevelRelay::localPort(device.datagramSocket()), quint16(datagramPort));
 
     device.setAddress(QStringLiteral("10.0.0.1"));
     device.setPort(1);
-    QCOMPARE(device.address, QStringLiteral("127.0.0.1"));
-    QCOMPARE(device.port, codec.serverPort());
+    QCOMPARE(device.address(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(device.port(), codec.serverPort());
     QTRY_COMPARE(device.connectionState(), int(RpcConnection::ConnectedState));
     QCOMPARE(device.deviceState, int(TarvoDevice::Identifying));
 
     device.disconnect();
-    QCOMPARE(device.datagramSocket, -1);
+    QCOMPARE(device.datagramSocket(), -1);
     if (socket) {
         // The port is free again.
         QUdpSocket again;
@@ -494,7 +495,7 @@ void TestCommandQueue::datagramSocketAndActiveLink()
     QTRY_COMPARE(device.connectionState(), int(RpcConnection::UnconnectedState));
     QCOMPARE(device.deviceState, int(TarvoDevice::NotConnected));
     device.setPort(2);
-    QCOMPARE(device.port, quint16(2));
+    QCOMPARE(device.port(), quint16(2));
 }
 
 void TestCommandQueue::codecRequestIsRefused()

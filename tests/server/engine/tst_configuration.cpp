@@ -62,9 +62,9 @@ QStringList TestConfiguration::deviceList(const TarvoServer &server)
     for (const TarvoDevice *device : server.devices) {
         list << QStringLiteral("%1@%2:%3/%4")
                     .arg(device->id)
-                    .arg(device->address)
-                    .arg(device->port)
-                    .arg(device->datagramPort);
+                    .arg(device->address())
+                    .arg(device->port())
+                    .arg(device->datagramPort());
     }
     return list;
 }
@@ -277,7 +277,7 @@ void TestConfiguration::devices()
     server.readConfiguration(path, options);
     QCOMPARE(deviceList(server), expected);
     for (const TarvoDevice *device : server.devices) {
-        QCOMPARE(device->server, &server);
+        QCOMPARE(device->server(), &server);
         QCOMPARE(device->parent(), &server);
         QCOMPARE(device->deviceState, int(TarvoDevice::NotConnected));
     }
@@ -302,15 +302,15 @@ void TestConfiguration::deviceChildren()
     const TarvoDevice *one = server.devices.value(1);
     QCOMPARE(one->codec1.name, QStringLiteral("NO NAME"));
     QCOMPARE(one->codec2.name, QStringLiteral("Studio B"));
-    QCOMPARE(one->incomingCallRule, QStringLiteral("auto"));
-    QCOMPARE(one->outgoingCallRule, QString());
+    QCOMPARE(one->incomingCallRule(), QStringLiteral("auto"));
+    QCOMPARE(one->outgoingCallRule(), QString());
     const TarvoDevice *two = server.devices.value(2);
     QCOMPARE(two->codec1.name, QStringLiteral("Studio A"));
-    QCOMPARE(two->incomingCallRule, QStringLiteral("-2"));
-    QCOMPARE(two->outgoingCallRule, QStringLiteral("0"));
+    QCOMPARE(two->incomingCallRule(), QStringLiteral("-2"));
+    QCOMPARE(two->outgoingCallRule(), QStringLiteral("0"));
     const TarvoDevice *three = server.devices.value(3);
-    QCOMPARE(three->incomingCallRule, QStringLiteral("none"));
-    QCOMPARE(three->outgoingCallRule, QStringLiteral("none"));
+    QCOMPARE(three->incomingCallRule(), QStringLiteral("none"));
+    QCOMPARE(three->outgoingCallRule(), QStringLiteral("none"));
 }
 
 void TestConfiguration::presets_data()
@@ -371,8 +371,8 @@ void TestConfiguration::textFieldsRoundTrip()
         auto *device = new TarvoDevice(id, &server);
         server.devices.insert(quint32(id), device);
     }
-    server.devices.value(1)->textField2 = QStringLiteral("line one\nline <two> & \u00e9\u20ac");
-    server.devices.value(3)->textField1 = QStringLiteral("  padded  ");
+    server.devices.value(1)->restoreTextField(2, QStringLiteral("line one\nline <two> & \u00e9\u20ac"));
+    server.devices.value(3)->restoreTextField(1, QStringLiteral("  padded  "));
     const QString path = dir->filePath(QStringLiteral("TarvoManSvr.TextFields.xml"));
     QVERIFY(server.writeTextFields(path));
 
@@ -390,8 +390,8 @@ void TestConfiguration::textFieldsRoundTrip()
         restarted.devices.insert(quint32(id), new TarvoDevice(id, &restarted));
     QCOMPARE(restarted.readTextFields(path), 0);
     for (int id : {1, 2, 3}) {
-        QCOMPARE(restarted.devices.value(id)->textField1, server.devices.value(id)->textField1);
-        QCOMPARE(restarted.devices.value(id)->textField2, server.devices.value(id)->textField2);
+        QCOMPARE(restarted.devices.value(id)->textField(1), server.devices.value(id)->textField(1));
+        QCOMPARE(restarted.devices.value(id)->textField(2), server.devices.value(id)->textField(2));
     }
 
     // A server without texts writes an empty list.
@@ -413,8 +413,8 @@ void TestConfiguration::textFieldsIgnoreUnknownDevices()
     TarvoServer server;
     server.devices.insert(1, new TarvoDevice(1, &server));
     server.readTextFields(path);
-    QCOMPARE(server.devices.value(1)->textField1, QString());
-    QCOMPARE(server.devices.value(1)->textField2, QStringLiteral("kept"));
+    QCOMPARE(server.devices.value(1)->textField(1), QString());
+    QCOMPARE(server.devices.value(1)->textField(2), QStringLiteral("kept"));
 
     const QString wrong = write("<?xml version=\"1.0\"?><settings version=\"2\"><devices>"
                                 "<device id=\"1\"><codec index=\"1\">no</codec></device>"
@@ -423,7 +423,7 @@ void TestConfiguration::textFieldsIgnoreUnknownDevices()
     MessageRecorder log;
     server.readTextFields(wrong);
     server.readTextFields(dir->filePath(QStringLiteral("missing.xml")));
-    QCOMPARE(server.devices.value(1)->textField1, QString());
+    QCOMPARE(server.devices.value(1)->textField(1), QString());
     QVERIFY(log.lines.isEmpty());
 }
 
@@ -434,7 +434,7 @@ void TestConfiguration::textFieldsUnwritablePath()
     const QString path = blocker + QStringLiteral("/TarvoManSvr.TextFields.xml");
     TarvoServer server;
     server.devices.insert(1, new TarvoDevice(1, &server));
-    server.devices.value(1)->textField1 = QStringLiteral("new");
+    server.devices.value(1)->restoreTextField(1, QStringLiteral("new"));
     MessageRecorder log;
     QVERIFY(!server.writeTextFields(path));
     QCOMPARE(log.lines.size(), 1);

@@ -99,7 +99,7 @@ void TestDatagramTargets::nextDatagramFollowsTheAnswer()
     device->setDatagramPort(levelPort);
     server->devices.insert(3, device);
     server->start();
-    QVERIFY(device->relaySource != 0);
+    QVERIFY(device->relaySource() != 0);
     const quint16 port = server->listener.serverPort();
 
     // Each round: register, then the next datagram must arrive; switch off,

@@ -137,7 +137,7 @@ void TestDeviceActions::startDevice(int replyDelayMs, bool playingCallEvents,
     device->connect();
     if (replyDelayMs == 0) {
         QTRY_COMPARE_WITH_TIMEOUT(device->deviceState, int(TarvoDevice::Ready), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(device->commands.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(device->commands().isEmpty(), 30000);
     }
 }
 
@@ -308,8 +308,8 @@ void TestDeviceActions::textFieldIsSetOnServerAlone()
     const QByteArray value("first\x1F" "Zo\xC3\xAB \xE2\x98\x83");
     QCOMPARE(text(ask("PARAM;codec:codec.2;name:x;target:device.1;textField:" + value + ";").body),
              QByteArray("PARAM;name:102-unknown parameter;return:OK;"));
-    QCOMPARE(device->textField2, QString::fromUtf8("first\nZo\xC3\xAB \xE2\x98\x83"));
-    QVERIFY(device->textField1.isEmpty());
+    QCOMPARE(device->textField(2), QString::fromUtf8("first\nZo\xC3\xAB \xE2\x98\x83"));
+    QVERIFY(device->textField(1).isEmpty());
     QVERIFY(QFile::exists(server->textFieldsFile));
     QCOMPARE(text(ask("PARAM;codec:codec.2;target:device.1;GET:textField;").body),
              "PARAM;return:OK;textField:" + value + ";");
@@ -411,7 +411,7 @@ void TestDeviceActions::dialSendsConnect()
 
     startDevice();
     device->defaultNetwork = defaultNetwork;
-    device->outgoingCallRule = outgoingRule;
+    device->setOutgoingCallRule(outgoingRule);
     const qsizetype mark = codec->receivedRequests().size();
     QCOMPARE(text(ask(request).body), reply);
     QCOMPARE(actionRequestsSince(mark),
@@ -484,7 +484,7 @@ void TestDeviceActions::refusedDialIsRecordedAtOnce()
     QCOMPARE(entry.duration, 0);
     QCOMPARE(entry.type, int(LineType::Audio2));
     QCOMPARE(entry.network, QStringLiteral("eth.1"));
-    QCOMPARE(entry.device, device->address);
+    QCOMPARE(entry.device, device->address());
     QCOMPARE(entry.txCodec.toText(), QStringLiteral("PCMA"));
     QTRY_VERIFY(QFile::exists(server->callHistory.fileName));
 

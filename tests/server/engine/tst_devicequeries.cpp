@@ -64,12 +64,12 @@ void TestDeviceQueries::cleanup()
 void TestDeviceQueries::populate()
 {
     device->deviceState = TarvoDevice::Ready;
-    device->modelText = QStringLiteral("Tarvo 6");
-    device->versionText = QStringLiteral("4.2.1");
-    device->buildDate = QDate(2020, 1, 15);
-    device->deviceOptions = 0x2C;
-    device->address = QStringLiteral("127.0.0.9");
-    device->port = 7010;
+    device->setModelText(QStringLiteral("Tarvo 6"));
+    device->setVersionText(QStringLiteral("4.2.1"));
+    device->setBuildDate(QDate(2020, 1, 15));
+    device->setDeviceOptions(0x2C);
+    device->setAddress(QStringLiteral("127.0.0.9"));
+    device->setPort(7010);
     device->defaultNetwork = QStringLiteral("eth.1");
     device->secondaryNetwork = QStringLiteral("isdn.1");
     device->codecMode = CodecMode::Double;
@@ -176,8 +176,8 @@ void TestDeviceQueries::getCodec()
     populate();
     device->codec1.name = QStringLiteral("Studio A");
     device->codec2.name = QString::fromUtf8("Zo\xC3\xAB \xE2\x98\x83");
-    device->textField1 = QStringLiteral("first\nsecond");
-    device->textField2 = QString::fromUtf8("Zo\xC3\xAB \xE2\x98\x83");
+    device->restoreTextField(1, QStringLiteral("first\nsecond"));
+    device->restoreTextField(2, QString::fromUtf8("Zo\xC3\xAB \xE2\x98\x83"));
     QCOMPARE(ask(request), reply);
 }
 
@@ -229,8 +229,8 @@ void TestDeviceQueries::list()
     if (networks)
         device->availableNetworks = QStringList{QStringLiteral("eth.1"), QStringLiteral("isdn.1")};
     device->codec1.name = QStringLiteral("Studio A");
-    device->textField1 = QStringLiteral("a\nb");
-    device->textField2 = QString::fromUtf8("\xC3\xA9");
+    device->restoreTextField(1, QStringLiteral("a\nb"));
+    device->restoreTextField(2, QString::fromUtf8("\xC3\xA9"));
     device->codec1.addCodingPreset(preset("G722", "G722"));
     device->codec1.addCodingPreset(preset("HQ", "MPA2P/48000/stereo/256000"));
     QCOMPARE(ask(request), reply);

@@ -1,5 +1,6 @@
 #include "codecprofile.h"
 #include "codingparameters.h"
+#include "probedevice.h"
 #include "rpcconnection.h"
 #include "simulatedcodec.h"
 #include "tarvobaseconnection.h"
@@ -62,7 +63,7 @@ private:
 
     std::unique_ptr<TarvoServer> server;
     std::unique_ptr<SimulatedCodec> codec;
-    TarvoDevice *device = nullptr;
+    ProbeDevice *device = nullptr;
     QList<int> states; // every device state the server was told of
 };
 
@@ -93,7 +94,7 @@ void TestIdentification::startDevice(const CodecProfile &profile)
 {
     codec = std::make_unique<SimulatedCodec>(profile);
     QVERIFY(codec->listen(0));
-    device = new TarvoDevice(1, server.get());
+    device = new ProbeDevice(1, server.get());
     server->devices.insert(1, device);
     device->setPort(codec->port());
     device->setDatagramPort(0);
@@ -217,7 +218,7 @@ void TestIdentification::chainSendsStepsInOrder()
     QTRY_COMPARE(device->deviceState, int(TarvoDevice::Ready));
     QCOMPARE(codec->receivedRequests(), requests);
     QCOMPARE(states, (QList<int>{-3, -2, 0}));
-    QVERIFY(device->timer.isActive());
+    QVERIFY(device->timer().isActive());
 
     // What the chain learnt.
     const CodecProfile &p = codec->profile();
@@ -229,12 +230,12 @@ void TestIdentification::chainSendsStepsInOrder()
                  return joined;
              }());
     QCOMPARE(device->defaultNetwork.toStdString(), p.defaultNetwork);
-    QCOMPARE(device->versionText.toStdString(), p.version);
+    QCOMPARE(device->versionText().toStdString(), p.version);
     QCOMPARE(device->codecMode, p.codecMode == "cmode_double" ? 1 : 0);
     QVERIFY(device->sipRegistration1.registered);
     if (profile == QLatin1String("mobile")) {
-        QCOMPARE(device->modelText, QStringLiteral("dransel4g"));
-        QCOMPARE(device->deviceOptions, 0x1e);
+        QCOMPARE(device->modelText(), QStringLiteral("dransel4g"));
+        QCOMPARE(device->deviceOptions(), 0x1e);
         QCOMPARE(device->dstreamMode, 1);
         QCOMPARE(device->secondaryNetwork, QStringLiteral("eth.1"));
         QCOMPARE(device->sipRegistration2.error, QStringLiteral("123-not registered"));
@@ -243,15 +244,15 @@ void TestIdentification::chainSendsStepsInOrder()
         QCOMPARE(device->codec1.codingPresets.size(), 2); // G722 and the voice preset
         QCOMPARE(device->codec2.codingPresets.size(), 1);
     } else if (profile == QLatin1String("double")) {
-        QCOMPARE(device->deviceOptions, 0x01); // model 3, options not asked
+        QCOMPARE(device->deviceOptions(), 0x01); // model 3, options not asked
         QCOMPARE(device->codec2.coding.toText(), QStringLiteral("PCMA"));
-        QCOMPARE(device->eimVersion, 0x1040002u);
+        QCOMPARE(device->eimVersion(), 0x1040002u);
     } else if (profile == QLatin1String("minimal")) {
-        QCOMPARE(device->deviceOptions, 0x01); // model 2
-        QCOMPARE(device->modelText, QStringLiteral("tarvo5"));
-        QCOMPARE(device->eimVersion, 0x1000000u);
+        QCOMPARE(device->deviceOptions(), 0x01); // model 2
+        QCOMPARE(device->modelText(), QStringLiteral("tarvo5"));
+        QCOMPARE(device->eimVersion(), 0x1000000u);
     } else {
-        QCOMPARE(device->deviceOptions, 0x06);
+        QCOMPARE(device->deviceOptions(), 0x06);
         QCOMPARE(device->codec1.coding.algorithm, int(CodingAlgorithm::G722));
         QCOMPARE(device->codec1.codingPresets.size(), 2);
         QCOMPARE(device->codec1.codingPresets.first().name, QStringLiteral("G722"));
@@ -340,15 +341,15 @@ void TestIdentification::whatTheChainLearns()
 
     const QByteArrayList &requests = codec->receivedRequests();
     QCOMPARE(device->deviceModel, modelIndex);
-    QCOMPARE(device->modelText, modelText);
+    QCOMPARE(device->modelText(), modelText);
     QCOMPARE(requests.contains("PARAM;target:general;LIST:device_opts;"), optionsAsked);
-    QCOMPARE(device->deviceOptions, deviceOptions);
-    QCOMPARE(device->buildDate.isValid(), buildDate.contains('-'));
+    QCOMPARE(device->deviceOptions(), deviceOptions);
+    QCOMPARE(device->buildDate().isValid(), buildDate.contains('-'));
     QCOMPARE(requests.contains("PARAM;target:network;GET:default_network;GET:secondary_network;"),
              bool(deviceOptions & TarvoDevice::IpDstreamMulti));
     QCOMPARE(requests.contains("PARAM;target:audio;GET:codec_mode;GET:dstream_mode;"),
              bool(deviceOptions & TarvoDevice::IpDstream));
-    QCOMPARE(device->eimVersion, eimVersion);
+    QCOMPARE(device->eimVersion(), eimVersion);
     const bool secondAccount = eimVersion > 0x200000fu;
     QCOMPARE(requests.contains(
                  "PARAM;network:aoip;target:network;GET:sip_state2;GET:sip_state_cause2;"),
@@ -425,8 +426,8 @@ void TestIdentification::chainFailureRetriesFromStart()
             sentAtFailure = codec->receivedRequests().size();
     });
     QTRY_COMPARE(device->deviceState, int(TarvoDevice::IdentificationFailed));
-    QVERIFY(device->timer.isActive());
-    QCOMPARE(device->timer.interval(), TarvoDevice::timerInterval());
+    QVERIFY(device->timer().isActive());
+    QCOMPARE(device->timer().interval(), TarvoDevice::timerInterval());
     QCOMPARE(sentAtFailure, codec->receivedRequests().size());
     QCOMPARE(SimulatedCodec::classify(CommandMessage(codec->receivedRequests().last().toStdString())),
              SimulatedCodec::Request(request));
@@ -435,7 +436,7 @@ void TestIdentification::chainFailureRetriesFromStart()
     codec->setProfile(good);
     codec->setReaction(SimulatedCodec::Request(request), SimulatedCodec::Answer);
     const qsizetype before = codec->receivedRequests().size();
-    device->timer.start(0);
+    device->pollTimer().start(0);
     QTRY_COMPARE(device->deviceState, int(TarvoDevice::Ready));
     QCOMPARE(requestsSince(before).first(),
              QByteArray("PARAM;target:general;GET:device;GET:version;GET:builddate;"));
@@ -515,20 +516,20 @@ void TestIdentification::defaultNetworkChangeChecksPresetsAgain()
         "LIST:samplerate;"));
 
     // While identifying the network is only stored: nothing is queued.
-    QTRY_VERIFY(device->commands.isEmpty());
-    device->timer.stop();
+    QTRY_VERIFY(device->commands().isEmpty());
+    device->pollTimer().stop();
     device->setDeviceState(TarvoDevice::Identifying);
     device->setDefaultNetwork(QStringLiteral("eth.2"));
     QCOMPARE(device->defaultNetwork, QStringLiteral("eth.2"));
     QCOMPARE(device->deviceState, int(TarvoDevice::Identifying));
-    QVERIFY(device->commands.isEmpty());
+    QVERIFY(device->commands().isEmpty());
 }
 
 void TestIdentification::linkLossResetsAndReconnects()
 {
     startDevice(CodecProfile());
     QTRY_COMPARE(device->deviceState, int(TarvoDevice::Ready));
-    QCOMPARE(device->modelText, QStringLiteral("tarvo6"));
+    QCOMPARE(device->modelText(), QStringLiteral("tarvo6"));
 
     // Two operator commands, one waiting on the codec, one queued behind it.
     codec->setReaction(SimulatedCodec::OtherRequest, SimulatedCodec::Ignore);
@@ -545,10 +546,10 @@ void TestIdentification::linkLossResetsAndReconnects()
 
     codec->closeLink();
     QTRY_COMPARE(device->deviceState, int(TarvoDevice::NotConnected));
-    QCOMPARE(device->modelText, QStringLiteral("Unknown"));
+    QCOMPARE(device->modelText(), QStringLiteral("Unknown"));
     QVERIFY(device->availableNetworks.isEmpty());
-    QVERIFY(!device->timer.isActive());
-    QVERIFY(device->commands.isEmpty());
+    QVERIFY(!device->timer().isActive());
+    QVERIFY(device->commands().isEmpty());
     for (const RpcAsyncCall &call : calls) {
         QVERIFY(call.isFailed());
         QCOMPARE(call.errorCode(), int(RpcConnection::CanceledError));
@@ -556,7 +557,7 @@ void TestIdentification::linkLossResetsAndReconnects()
 
     // The link comes back by itself and the codec is identified again.
     QTRY_COMPARE(device->deviceState, int(TarvoDevice::Ready));
-    QCOMPARE(device->modelText, QStringLiteral("tarvo6"));
+    QCOMPARE(device->modelText(), QStringLiteral("tarvo6"));
 }
 
 void TestIdentification::timeOutDropsAndReopensLink()

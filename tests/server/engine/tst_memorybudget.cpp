@@ -1,5 +1,6 @@
 #include "messagerecorder.h"
 #include "operatorlink.h"
+#include "rawpeer.h"
 #include "rpcmessage.h"
 #include "tarvoclient.h"
 #include "tarvoserver.h"
@@ -8,12 +9,6 @@
 #include <QLoggingCategory>
 #include <QElapsedTimer>
 #include <QTest>
-
-#include <arpa/inet.h>
-#include <cerrno>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <memory>
 #include <vector>
@@ -35,62 +30,10 @@ qint64 residentBytes()
     return -1;
 }
 
-// A hostile peer on a plain socket, so that what it sends or leaves unread
-// costs this process no memory of its own: only the server's part counts.
-class RawPeer
-{
-public:
-    RawPeer(quint16 port, int receiveBuffer)
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
-        const int sendBuffer = 64 * 1024;
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof(sendBuffer));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        // The listener's backlog takes the connection before the server
-        // accepts it on its event loop.
-        connected = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
-        sockaddr_in local{};
-        socklen_t length = sizeof(local);
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &length);
-        localPort = ntohs(local.sin_port);
-    }
-    ~RawPeer() { ::close(fd); }
-
-    // Sends what the system takes now of data up to end.
-    void pump(const QByteArray &data, qint64 end)
-    {
-        while (sent < end) {
-            const ssize_t n =
-                ::send(fd, data.constData() + sent, std::size_t(qMin<qint64>(end - sent, 256 * 1024)),
-                       MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (n > 0)
-                sent += n;
-            else if (n < 0 && errno == EINTR)
-                continue;
-            else
-                return;
-        }
-    }
-
-    // Collects what the server sent so far.
-    void receive()
-    {
-        char block[4096];
-        ssize_t n = 0;
-        while ((n = ::recv(fd, block, sizeof(block), MSG_DONTWAIT)) > 0)
-            received.append(block, qsizetype(n));
-    }
-
-    int fd = -1;
-    bool connected = false;
-    quint16 localPort = 0;
-    qint64 sent = 0;
-    QByteArray received;
-};
+// A hostile peer sends through a buffer of this size, so that what it
+// sends or leaves unread costs this process no memory of its own: only the
+// server's part counts.
+constexpr int peerSendBuffer = 64 * 1024;
 
 // A heartbeat request padded to the largest frame, under id 7.
 QByteArray largestHeartbeatFrame()
@@ -158,7 +101,7 @@ void TestMemoryBudget::nonReadingOperatorsUnderBroadcasts()
     OperatorLink valid(port);
     std::vector<std::unique_ptr<RawPeer>> stalled;
     for (int i = 0; i < 8; ++i) {
-        stalled.push_back(std::make_unique<RawPeer>(port, 4096));
+        stalled.push_back(std::make_unique<RawPeer>(port, 4096, peerSendBuffer));
         QVERIFY(stalled.back()->connected);
     }
     QTRY_COMPARE(server->clients.size(), 9);
@@ -208,7 +151,7 @@ void TestMemoryBudget::partialFramesAreHeldBack()
     const qint64 residentBefore = residentBytes();
     std::vector<std::unique_ptr<RawPeer>> hostile;
     for (int i = 0; i < peers; ++i) {
-        hostile.push_back(std::make_unique<RawPeer>(port, 64 * 1024));
+        hostile.push_back(std::make_unique<RawPeer>(port, 64 * 1024, peerSendBuffer));
         QVERIFY(hostile.back()->connected);
     }
     QTRY_COMPARE(server->clients.size(), peers + 1);
@@ -259,7 +202,7 @@ void TestMemoryBudget::partialFramesAreHeldBack()
     hostile.clear();
     QTRY_COMPARE_WITH_TIMEOUT(server->clients.size(), 1, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(server->linkMemory.heldBytes(), qint64(0), 20000);
-    RawPeer whole(port, 64 * 1024);
+    RawPeer whole(port, 64 * 1024, peerSendBuffer);
     QVERIFY(whole.connected);
     QTRY_VERIFY_WITH_TIMEOUT((whole.pump(frame, frame.size()), whole.receive(),
                               whole.received.size() >= rpcFrameHeaderSize),
@@ -288,7 +231,7 @@ void TestMemoryBudget::idleFramesGoBeforeAnActiveOne()
     qint64 residentPeak = residentBefore;
     std::vector<std::unique_ptr<RawPeer>> idle;
     for (int i = 0; i < idlePeers; ++i) {
-        idle.push_back(std::make_unique<RawPeer>(port, 64 * 1024));
+        idle.push_back(std::make_unique<RawPeer>(port, 64 * 1024, peerSendBuffer));
         QVERIFY(idle.back()->connected);
     }
     QTRY_COMPARE(server->clients.size(), idlePeers + 1);
@@ -307,7 +250,7 @@ void TestMemoryBudget::idleFramesGoBeforeAnActiveOne()
                  <= idlePeers * (idleShare + idleShare / 4 + mebibyte / 2),
              qPrintable(QString::number(server->linkMemory.heldBytes())));
 
-    RawPeer active(port, 64 * 1024);
+    RawPeer active(port, 64 * 1024, peerSendBuffer);
     QVERIFY(active.connected);
     qint64 heldPeak = 0;
     QTRY_VERIFY_WITH_TIMEOUT((active.pump(frame, frame.size()), active.receive(),

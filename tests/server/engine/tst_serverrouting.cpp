@@ -243,9 +243,9 @@ void TestServerRouting::generalLists()
 
     // Numeric order of ids; every configured device, identified or not.
     auto *second = new FakeDevice(10, server.get());
-    second->modelText = QStringLiteral("Mod\u00e9l");
-    second->versionText = QStringLiteral("2.1");
-    second->address = QStringLiteral("10.0.0.10");
+    second->setModelText(QStringLiteral("Mod\u00e9l"));
+    second->setVersionText(QStringLiteral("2.1"));
+    second->setAddress(QStringLiteral("10.0.0.10"));
     new FakeDevice(2, server.get());
     const CodingParameters coding = CodingParameters::fromText(QStringLiteral("OPUS"));
     server->codingPresets.insert(QStringLiteral("Voice"), coding);
@@ -357,10 +357,12 @@ void TestServerRouting::codecCheck_data()
                                  << false;
     QTest::newRow("get codec.2") << QByteArray("PARAM;codec:codec.2;target:device.1;GET:name;")
                                  << false;
+    // A codec is named exactly: another spelling of the number, or any six
+    // characters before it, names none.
     QTest::newRow("get codec.01") << QByteArray("PARAM;codec:codec.01;target:device.1;GET:name;")
-                                  << false;
-    QTest::newRow("first six not compared")
-        << QByteArray("PARAM;codec:xxxxxx2;target:device.1;GET:name;") << false;
+                                  << true;
+    QTest::newRow("first six compared")
+        << QByteArray("PARAM;codec:xxxxxx2;target:device.1;GET:name;") << true;
     QTest::newRow("get codec.3") << QByteArray("PARAM;codec:codec.3;target:device.1;GET:name;")
                                  << true;
     QTest::newRow("get codec.") << QByteArray("PARAM;codec:codec.;target:device.1;GET:name;")

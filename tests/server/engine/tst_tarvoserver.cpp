@@ -395,7 +395,7 @@ void TestTarvoServer::levelPortFreedWithTheServer()
         auto *device = new TarvoDevice(5, &owner);
         device->setDatagramPort(levelPort);
         device->connect();
-        QVERIFY(device->relaySource != 0);
+        QVERIFY(device->relaySource() != 0);
     }
     QUdpSocket again;
     QVERIFY(again.bind(QHostAddress::AnyIPv4, levelPort));
@@ -409,14 +409,14 @@ void TestTarvoServer::startAndStop()
     QTcpServer codec;
     QVERIFY(codec.listen(QHostAddress::LocalHost, 0));
     auto *device = new FakeDevice(1, server.get());
-    device->port = codec.serverPort();
+    device->setPort(codec.serverPort());
 
     const quint16 port = startServer();
     server->start();
     QCOMPARE(server->listener.serverPort(), port);
     QVERIFY(codec.waitForNewConnection(5000));
     QTcpSocket *codecSide = codec.nextPendingConnection();
-    QTRY_COMPARE(device->connection.state, int(RpcConnection::ConnectedState));
+    QTRY_COMPARE(device->connectionState(), int(RpcConnection::ConnectedState));
     QVERIFY(!codec.hasPendingConnections());
 
     OperatorLink link(port);
@@ -447,7 +447,7 @@ void TestTarvoServer::listensOnceThePortFrees()
     QTcpServer codec;
     QVERIFY(codec.listen(QHostAddress::LocalHost, 0));
     auto *device = new FakeDevice(1, server.get());
-    device->port = codec.serverPort();
+    device->setPort(codec.serverPort());
     server->listeningPort = port;
     server->listening.setRetryMilliseconds(20);
     QSignalSpy changes(server.get(), &TarvoServer::operatorListeningChanged);
@@ -460,7 +460,7 @@ void TestTarvoServer::listensOnceThePortFrees()
         QStringLiteral("Operators cannot connect on port %1: ").arg(port)));
     QVERIFY(server->listening.description().endsWith(QStringLiteral("; trying again every 20 ms")));
     QVERIFY(codec.waitForNewConnection(5000));
-    QTRY_COMPARE(device->connection.state, int(RpcConnection::ConnectedState));
+    QTRY_COMPARE(device->connectionState(), int(RpcConnection::ConnectedState));
 
     // Several tries fail; the log says so once, and the state stays.
     QTRY_VERIFY(server->listening.attempts() >= 4);
@@ -567,9 +567,9 @@ void TestTarvoServer::codecLinksAgainAtTheDescriptorLimit()
     RpcConnection::setTickIntervalForTesting(300);
     const auto restoreTicks = qScopeGuard([] { RpcConnection::setTickIntervalForTesting(0); });
     auto *device = new FakeDevice(1, server.get());
-    device->port = ntohs(address.sin_port);
+    device->setPort(ntohs(address.sin_port));
     const quint16 port = startServer();
-    QTRY_COMPARE(device->connection.state, int(RpcConnection::ConnectedState));
+    QTRY_COMPARE(device->connectionState(), int(RpcConnection::ConnectedState));
     const int codecSide = ::accept4(codecListener, nullptr, nullptr, SOCK_CLOEXEC);
     QVERIFY(codecSide >= 0);
     const auto closeCodecSide = qScopeGuard([codecSide] { ::close(codecSide); });
@@ -587,8 +587,8 @@ void TestTarvoServer::codecLinksAgainAtTheDescriptorLimit()
     // The codec's link closes: the descriptor it frees is the codec's to
     // link again, not the waiting operator's.
     QCOMPARE(::shutdown(codecSide, SHUT_RDWR), 0);
-    QTRY_VERIFY(device->connection.state != int(RpcConnection::ConnectedState));
-    QTRY_COMPARE_WITH_TIMEOUT(device->connection.state, int(RpcConnection::ConnectedState), 20000);
+    QTRY_VERIFY(device->connectionState() != int(RpcConnection::ConnectedState));
+    QTRY_COMPARE_WITH_TIMEOUT(device->connectionState(), int(RpcConnection::ConnectedState), 20000);
     QVERIFY(server->clients.isEmpty());
     QVERIFY(server->listener.isWaitingForDescriptor());
 }
